@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs every dependency from Debian's packages, builds Tolmer in Release
+# with all cores and installs the plug-in for the current user.
+# Extra CMake arguments may be passed in TOLMER_CMAKE_ARGS.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+    cmake make g++ pkg-config \
+    googletest libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev \
+    juce-modules-source-data \
+    python3 python3-numpy python3-scipy >/dev/null
+
+# shellcheck disable=SC2086
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release ${TOLMER_CMAKE_ARGS:-}
+cmake --build build -j"$(nproc)"
+cmake --install build

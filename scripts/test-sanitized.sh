@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the tests once more with address and undefined-behaviour sanitizers
+# (no recovery) in build-asan/ and runs them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLMER_SANITIZE=ON -DTOLMER_BUILD_BENCH=OFF
+cmake --build build-asan -j"$(nproc)"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan -j"$(nproc)" --output-on-failure

@@ -1,0 +1,191 @@
+// The parameter table: one record per parameter id, read by the processor,
+// the controller, the DSP engine and the editor.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace Tolmer {
+
+enum ParameterId : int32_t {
+    kParamFactoryPreset = 0,
+    kParamBypass,
+    kParamStereoizer,
+    kParamInputSource,
+    kParamUpSampling,
+    kParamCabinetSim,
+    kParamInput,
+    kParamOutput,
+    kParamGateType,
+    kParamNoiseGate,
+    kParamGateThreshold,  // 10
+    kParamAmbience,
+    kParamChMode,
+    kParamAttenuator,
+    kParamPresence,
+    kParamBass,
+    kParamMiddle,
+    kParamTreble,
+    kParamLoudness1,
+    kParamLoudness2,
+    kParamMaster,  // 20
+    kParamPpiVolume,
+    kParamLow,
+    kParamHigh,
+    kParamBoost,
+    kParamPTubeBias,
+    kParamPresenceType,
+    kParamBypassMaster,
+    kParamDumpingFactor,
+    kParamR1,
+    kParamR2,  // 30
+    kParamR3,
+    kParamR4,
+    kParamR5,
+    kParamR6,
+    kParamR7,
+    kParamR8,
+    kParamR9,
+    kParamR10,
+    kParamR11,
+    kParamR12,  // 40
+    kParamR13,
+    kParamR16,
+    kParamR17,
+    kParamR18,
+    kParamR19,
+    kParamR20,
+    kParamR21,
+    kParamR22,
+    kParamR23,
+    kParamR24,  // 50
+    kParamR25,
+    kParamR34,
+    kParamR35,
+    kParamR44,
+    kParamR45,
+    kParamR46,
+    kParamVR3,
+    kParamVR4,
+    kParamVR4Master,
+    kParamVR5,  // 60
+    kParamVR6,
+    kParamVR7,
+    kParamVR8,
+    kParamC1,
+    kParamC2,
+    kParamC3,
+    kParamC4,
+    kParamC5,
+    kParamC6,
+    kParamC7,  // 70
+    kParamC8,
+    kParamC9,
+    kParamC10,
+    kParamC26,
+    kParamC12,
+    kParamC27,
+    kParamC14,
+    kParamC15,
+    kParamC16,
+    kParamLanguage,  // 80
+    kParamShowsTooltips,
+    kParamZoom,
+    kParamShowsPartsValue,
+    kParamKnobMode,
+    kParamSrcPhase,
+    kParamLatencyNotification,
+    kParamCyclicClearCaches,  // 87
+    kNumParameters
+};
+
+inline constexpr int32_t kFirstAmpParam = kParamChMode;       // 12
+inline constexpr int32_t kLastAmpParam = kParamC16;           // 79
+inline constexpr int32_t kNumPresetColumns = 80;              // ids 0..79
+inline constexpr int32_t kFirstSetting = kParamLanguage;      // 80
+
+// Four-character ids, first character in the most significant byte.
+inline constexpr uint32_t kFactoryPresetListId = 0x70727374;  // 'prst'
+inline constexpr uint32_t kResetParamId = 0x72657374;         // 'rest'
+
+enum ParameterKind : int32_t {
+    kParamKindPreset = 0,
+    kParamKindSwitch = 1,
+    kParamKindList = 2,
+    kParamKindRange = 3,
+};
+
+enum ParamRoute : int32_t {
+    kRouteDirect = 0,
+    kRouteRamped = 1,
+    kRouteDeferred = 2,
+    kRouteDirectPrepare = 3,
+    kRouteDirectSettle = 4,
+};
+
+// The deferred-setting slots (route slot of the deferred ids).
+enum PendingSetting : int32_t {
+    kPendingBypass = 0,
+    kPendingInputSource = 1,
+    kPendingUpSampling = 2,
+    kPendingCabinet = 3,
+    kPendingGateType = 4,
+    kPendingSrcPhase = 5,
+    kPendingTopology = 6,
+    kNumPendingSettings = 7
+};
+
+struct ParameterDefinition {
+    std::string_view name;
+    int32_t kind;
+    int32_t route;
+    int32_t routeSlot;
+    int32_t routeSubSlot;
+    double maxValue;
+    double minValue;
+    double defaultValue;
+    std::string_view unit;
+    int32_t stepCount;
+    bool notAvailable;
+    double range;
+    double rangeInverse;
+
+    // Maximum before minimum; step count, range and inverse range are derived.
+    constexpr ParameterDefinition(std::string_view name_, int32_t kind_, int32_t route_,
+                                  int32_t slot_, int32_t subSlot_, double max_, double min_,
+                                  double default_, std::string_view unit_, bool notAvailable_)
+        : name(name_), kind(kind_), route(route_), routeSlot(slot_), routeSubSlot(subSlot_),
+          maxValue(max_), minValue(min_), defaultValue(default_), unit(unit_),
+          stepCount(static_cast<int32_t>(max_ - min_)), notAvailable(notAvailable_),
+          range(max_ - min_), rangeInverse(1.0 / (max_ - min_)) {}
+
+    // The default as a normalized value.
+    constexpr double normalizedDefault() const { return (defaultValue - minValue) * rangeInverse; }
+};
+
+extern const std::array<ParameterDefinition, kNumParameters> parameterDefinitions;
+
+// True for the ids 0..87.
+constexpr bool isParameterId(int64_t id) { return id >= 0 && id < kNumParameters; }
+
+// The processor's conversion of a normalized value to a plain value for the
+// switch, list and range kinds. A not-available id yields its default. A NaN
+// gives 0 for a switch or a list and NaN for a range (the caller keeps the
+// previous value then). Preset records are not converted here.
+double normalizedToPlain(const ParameterDefinition& def, double normalized);
+
+// List-name tables; entry k names plain value k.
+extern const std::array<std::string_view, 4> inputSourceNames;
+extern const std::array<std::string_view, 4> upSamplingNames;
+extern const std::array<std::string_view, 8> cabinetSimNames;
+extern const std::array<std::string_view, 4> gateTypeNames;
+extern const std::array<std::string_view, 9> chModeNames;
+extern const std::array<std::string_view, 9> attenuatorNames;
+extern const std::array<std::string_view, 2> presenceTypeNames;
+extern const std::array<std::string_view, 2> languageNames;
+extern const std::array<std::string_view, 5> zoomNames;
+extern const std::array<std::string_view, 2> knobModeNames;
+extern const std::array<std::string_view, 2> srcPhaseNames;
+
+}  // namespace Tolmer

@@ -1,0 +1,140 @@
+#include "core/ParameterDefinitions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+using namespace Tolmer;
+
+namespace {
+
+struct ConversionCase {
+    int id;
+    double normalized;
+    double plain;
+};
+
+class NormalizedToPlain : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(NormalizedToPlain, GivesThePlainValue) {
+    const auto c = GetParam();
+    EXPECT_DOUBLE_EQ(normalizedToPlain(parameterDefinitions[c.id], c.normalized), c.plain)
+        << "id " << c.id << " x " << c.normalized;
+}
+
+const double kJustAboveQuarter = std::nextafter(0.25, 1.0);
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NormalizedToPlain,
+    ::testing::Values(
+        // a list of 4 entries ("Up Sampling")
+        ConversionCase{kParamUpSampling, 0.0, 0.0}, ConversionCase{kParamUpSampling, 0.25, 0.0},
+        ConversionCase{kParamUpSampling, kJustAboveQuarter, 1.0},
+        ConversionCase{kParamUpSampling, 0.3, 1.0}, ConversionCase{kParamUpSampling, 1.0 / 3.0, 1.0},
+        ConversionCase{kParamUpSampling, 2.0 / 3.0, 2.0},
+        ConversionCase{kParamUpSampling, 0.75, 2.0}, ConversionCase{kParamUpSampling, 1.0, 3.0},
+        ConversionCase{kParamUpSampling, kNaN, 0.0},
+        // out-of-range inputs are held to 0..1
+        ConversionCase{kParamUpSampling, 7.0, 3.0}, ConversionCase{kParamUpSampling, -2.0, 0.0},
+        // a switch
+        ConversionCase{kParamBypass, 0.5, 0.0}, ConversionCase{kParamBypass, 0.5000001, 1.0},
+        ConversionCase{kParamBypass, 0.51, 1.0}, ConversionCase{kParamBypass, 0.0, 0.0},
+        ConversionCase{kParamBypass, kNaN, 0.0},
+        // ranges
+        ConversionCase{kParamInput, 0.0, -25.0}, ConversionCase{kParamInput, 0.5, 0.0},
+        ConversionCase{kParamInput, 1.0, 25.0}, ConversionCase{kParamPTubeBias, 0.5, -35.0},
+        ConversionCase{kParamGateThreshold, 0.5, -105.0}, ConversionCase{kParamBass, 0.25, 2.5},
+        // not-available ids always give their default
+        ConversionCase{kParamNoiseGate, 0.0, 1.0}, ConversionCase{kParamCabinetSim, 0.0, 1.0},
+        ConversionCase{kParamCabinetSim, 1.0, 1.0}, ConversionCase{kParamGateType, 0.0, 2.0},
+        ConversionCase{kParamGateType, kNaN, 2.0}, ConversionCase{kParamStereoizer, 0.0, 1.0},
+        ConversionCase{kParamR3, 1.0, 5.5}, ConversionCase{kParamR45, 0.0, 9.0}));
+
+TEST(NormalizedToPlainNaN, RangeGivesNaNSoTheCallerKeepsItsValue) {
+    EXPECT_TRUE(std::isnan(normalizedToPlain(parameterDefinitions[kParamInput], kNaN)));
+}
+
+TEST(ParameterTable, HasEightyEightRecordsAndElevenNotAvailable) {
+    ASSERT_EQ(parameterDefinitions.size(), 88u);
+    std::set<int> notAvailable;
+    for (int id = 0; id < kNumParameters; ++id)
+        if (parameterDefinitions[id].notAvailable) notAvailable.insert(id);
+    EXPECT_EQ(notAvailable, (std::set<int>{2, 5, 8, 9, 31, 32, 33, 34, 42, 45, 55}));
+    int hostParams = 0;
+    for (int id = 1; id < kNumParameters; ++id) hostParams += !parameterDefinitions[id].notAvailable;
+    EXPECT_EQ(hostParams, 76);
+    for (int id : notAvailable) {
+        const auto name = parameterDefinitions[id].name;
+        EXPECT_TRUE(name.ends_with(" (N/A)")) << id;
+    }
+}
+
+TEST(ParameterTable, StepCountsRangesAndUnits) {
+    const std::pair<int, int> steps[] = {
+        {kParamBypass, 1},     {kParamInputSource, 3}, {kParamUpSampling, 3}, {kParamGateType, 3},
+        {kParamCabinetSim, 7}, {kParamChMode, 8},      {kParamAttenuator, 8}, {kParamPresenceType, 1},
+        {kParamKnobMode, 1},   {kParamZoom, 4},        {kParamInput, 50},     {kParamOutput, 50},
+        {kParamGateThreshold, 50}, {kParamBoost, 20},  {kParamPTubeBias, 30}, {kParamBass, 10},
+        {kParamC16, 10},       {kParamNoiseGate, 1},   {kParamSrcPhase, 1},   {kParamLanguage, 1}};
+    for (auto [id, n] : steps) EXPECT_EQ(parameterDefinitions[id].stepCount, n) << id;
+    EXPECT_DOUBLE_EQ(parameterDefinitions[kParamPTubeBias].rangeInverse, 1.0 / 30.0);
+    EXPECT_DOUBLE_EQ(parameterDefinitions[kParamGateThreshold].rangeInverse, 1.0 / 50.0);
+
+    for (int id = 0; id < kNumParameters; ++id) {
+        const auto& d = parameterDefinitions[id];
+        EXPECT_GT(d.range, 0.0) << id;
+        EXPECT_GE(d.defaultValue, d.minValue) << id;
+        EXPECT_LE(d.defaultValue, d.maxValue) << id;
+        if (d.kind == kParamKindSwitch) {
+            EXPECT_EQ(d.stepCount, 1) << id;
+        }
+        const bool dB = id == kParamInput || id == kParamOutput || id == kParamGateThreshold || id == kParamBoost;
+        EXPECT_EQ(d.unit, dB ? "dB" : id == kParamPTubeBias ? "V" : "") << id;
+        EXPECT_EQ(d.name.empty(), id >= kParamLanguage) << id;
+        const bool topSlot = id == 0 || id == kParamLanguage;
+        EXPECT_EQ(d.routeSlot == -1, topSlot) << id;
+        EXPECT_EQ(d.routeSubSlot, topSlot ? -1 : 0) << id;
+    }
+}
+
+TEST(ParameterTable, RoutesAndSlots) {
+    std::set<int> deferred, ramped, settle;
+    for (int id = 0; id < kNumParameters; ++id) {
+        const auto& d = parameterDefinitions[id];
+        if (d.route == kRouteDeferred) deferred.insert(id);
+        if (d.route == kRouteRamped) ramped.insert(id);
+        if (d.route == kRouteDirectSettle) settle.insert(id);
+        EXPECT_NE(d.route, kRouteDirectPrepare) << id;
+    }
+    EXPECT_EQ(deferred, (std::set<int>{1, 3, 4, 5, 8, 12, 29, 30, 39, 43, 46, 85}));
+    EXPECT_EQ(ramped, (std::set<int>{6, 7, 9, 11}));
+    EXPECT_EQ(settle, (std::set<int>{44, 47, 63}));
+    EXPECT_EQ(parameterDefinitions[kParamSrcPhase].routeSlot, kPendingSrcPhase);
+    EXPECT_EQ(parameterDefinitions[kParamGateType].routeSlot, kPendingGateType);
+    EXPECT_EQ(parameterDefinitions[kParamR20].routeSlot, kPendingTopology);
+    EXPECT_EQ(parameterDefinitions[kParamOutput].routeSlot, 1);
+}
+
+TEST(ListNames, EveryListHasStepCountPlusOneEntries) {
+    const std::pair<int, size_t> lists[] = {
+        {kParamInputSource, inputSourceNames.size()}, {kParamUpSampling, upSamplingNames.size()},
+        {kParamCabinetSim, cabinetSimNames.size()},   {kParamGateType, gateTypeNames.size()},
+        {kParamChMode, chModeNames.size()},           {kParamAttenuator, attenuatorNames.size()},
+        {kParamPresenceType, presenceTypeNames.size()}, {kParamLanguage, languageNames.size()},
+        {kParamZoom, zoomNames.size()},               {kParamKnobMode, knobModeNames.size()},
+        {kParamSrcPhase, srcPhaseNames.size()}};
+    for (auto [id, n] : lists) EXPECT_EQ(size_t(parameterDefinitions[id].stepCount + 1), n) << id;
+    EXPECT_EQ(upSamplingNames[2], "176.4/192kHz");
+    EXPECT_EQ(chModeNames[4], "Jump");
+    EXPECT_EQ(attenuatorNames[8], "1%/5%");
+}
+
+TEST(ParameterIds, FourCharacterCodes) {
+    EXPECT_EQ(kFactoryPresetListId, ('p' << 24 | 'r' << 16 | 's' << 8 | 't'));
+    EXPECT_EQ(kResetParamId, ('r' << 24 | 'e' << 16 | 's' << 8 | 't'));
+}
+
+}  // namespace
