@@ -1,0 +1,27 @@
+// Small numeric helpers shared by the signal chain and the amp model.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace Tolmer {
+
+// Every digital angle of the system is capped at 0.96 pi.
+inline constexpr double kMaxDigitalAngle = 3.015928947446201;
+inline constexpr double kPi = 3.14159265358979323846;
+
+// round(x): nearest integer, halves away from zero (x plus 0.49999999999999994
+// with the sign of x, then truncated).
+inline double roundHalfAway(double x) {
+    return std::trunc(x + std::copysign(0.49999999999999994, x));
+}
+
+inline int32_t roundToInt(double x) { return static_cast<int32_t>(roundHalfAway(x)); }
+
+// Digital angle 2 pi f / fs, capped at kMaxDigitalAngle.
+inline double cappedAngle(double frequency, double rate) {
+    const double w = 2.0 * kPi * frequency / rate;
+    return w < kMaxDigitalAngle ? w : kMaxDigitalAngle;
+}
+
+}  // namespace Tolmer
