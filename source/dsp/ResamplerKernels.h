@@ -1,0 +1,75 @@
+// The fixed FIR kernels of the resampler stages, in minimum and linear phase,
+// each with its precomputed spectrum (see FirConvolver.h for the layout).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace Tolmer {
+
+enum ResamplerType : int32_t {
+    kOversample2 = 0,
+    kOversample4 = 1,
+    kOversample8 = 2,
+    kInternal16 = 3,
+    kInternal8 = 4,
+    kInternal4 = 5,
+    kInternal2 = 6,
+    kNumResamplerTypes = 7
+};
+
+struct ResamplerTypeInfo {
+    int32_t factor;          // factor when none is given
+    int32_t taps;
+    int32_t latencyLinear;   // delay of the kernel's peak, at the higher rate
+    int32_t latencyMinimum;
+    bool lowPass;            // second-order low-pass on an interpolating stage
+};
+
+inline constexpr std::array<ResamplerTypeInfo, kNumResamplerTypes> kResamplerTypes = {{
+    {2, 64, 31, 2, false},
+    {4, 128, 63, 5, false},
+    {8, 256, 127, 10, false},
+    {16, 512, 255, 38, true},
+    {8, 256, 127, 19, true},
+    {4, 128, 63, 9, true},
+    {2, 64, 31, 4, true},
+}};
+
+// Each type holds, one behind the other: minimum-phase kernel (taps),
+// its spectrum (2 x taps), linear-phase kernel (taps), its spectrum (2 x taps).
+inline constexpr int32_t kResamplerKernelTableSize = 8448;
+
+// The double table; the float table holds its values rounded to float.
+extern const std::array<double, kResamplerKernelTableSize> kResamplerKernelTablesDouble;
+extern const std::array<float, kResamplerKernelTableSize> kResamplerKernelTablesFloat;
+
+template <typename T>
+struct ResamplerKernel {
+    const T* kernel;    // taps values
+    const T* spectrum;  // 2 x taps values
+    int32_t taps;
+};
+
+// Offset of a type's block in the tables.
+constexpr int32_t resamplerTableOffset(ResamplerType type) {
+    int32_t offset = 0;
+    for (int32_t t = 0; t < type; ++t) offset += 6 * kResamplerTypes[t].taps;
+    return offset;
+}
+
+template <typename T>
+ResamplerKernel<T> resamplerKernel(ResamplerType type, bool minimumPhase) {
+    const T* table;
+    if constexpr (sizeof(T) == sizeof(float))
+        table = kResamplerKernelTablesFloat.data();
+    else
+        table = kResamplerKernelTablesDouble.data();
+    const int32_t taps = kResamplerTypes[type].taps;
+    const T* base = table + resamplerTableOffset(type) + (minimumPhase ? 0 : 3 * taps);
+    return {base, base + taps, taps};
+}
+
+static_assert(resamplerTableOffset(kNumResamplerTypes) == kResamplerKernelTableSize);
+
+}  // namespace Tolmer
