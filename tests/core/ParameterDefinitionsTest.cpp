@@ -16,6 +16,10 @@ struct ConversionCase {
     double plain;
 };
 
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << "id " << c.id << " x " << c.normalized << " -> " << c.plain;
+}
+
 class NormalizedToPlain : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(NormalizedToPlain, GivesThePlainValue) {
