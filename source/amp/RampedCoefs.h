@@ -1,0 +1,289 @@
+// Coefficients and gains that glide linearly to new values over a fixed number
+// of samples, so that no parameter change ever steps a filter or a gain.
+//
+// A ramp lasts kRampSeconds of its domain's rate. A new target always starts a
+// full-length ramp from the present value; the last tick copies the target, so
+// a ramp lands exactly on it whatever the rounding of the steps.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace Tolmer {
+
+inline constexpr double kRampSeconds = 0.002;
+
+namespace detail {
+// The largest value of T below one half: x + copysign(h, x), truncated, rounds
+// half away from zero without turning 0.49999999999999994 into 1.
+template <typename T>
+inline constexpr T kHalfBelow = T(0.49999999999999994);
+template <>
+inline constexpr float kHalfBelow<float> = 0.49999997f;
+
+// Ordered and different; a NaN on either side counts as equal.
+template <typename T>
+inline bool differs(T a, T b) {
+    return a < b || a > b;
+}
+}  // namespace detail
+
+// Ramp length of a domain and its reciprocal.
+template <typename T>
+struct RampLength {
+    int32_t length = 0;
+    T recip = T(0);
+
+    // From a sample count x (rate x seconds, in T): rounded half away from zero.
+    static RampLength fromSamples(T x) {
+        const T rounded = std::trunc(x + std::copysign(detail::kHalfBelow<T>, x));
+        RampLength r;
+        r.length = static_cast<int32_t>(rounded);
+        r.recip = T(1) / rounded;
+        return r;
+    }
+
+    // The coefficient ramp of a domain running at rate Hz.
+    static RampLength forRate(int32_t rate, T seconds = T(kRampSeconds)) {
+        return fromSamples(static_cast<T>(rate) * seconds);
+    }
+};
+
+// N coefficients of one filter section, each with its own ramp, and the mask of
+// those still moving. A coefficient whose bit is clear has step 0 and sits on
+// its target.
+template <typename T, int N>
+struct CRampedCoefs {
+    static_assert(N >= 1 && N <= 32, "the running mask holds 32 coefficients");
+
+    T current[N] = {};
+    T target[N] = {};
+    T step[N] = {};
+    T recip[N] = {};
+    int32_t length[N] = {};
+    int32_t count[N] = {};
+    uint32_t running = 0;
+
+    // New targets in coefficient order. A value equal to the present one (or a
+    // NaN) stops that coefficient where it is; any other starts a full ramp.
+    void setTargets(const T* v) {
+        for (int i = 0; i < N; ++i) setTarget(i, v[i]);
+    }
+    template <typename... V>
+        requires(sizeof...(V) == N)
+    void setTargets(V... v) {
+        const T values[N] = {static_cast<T>(v)...};
+        setTargets(values);
+    }
+
+    void setTarget(int i, T v) {
+        target[i] = v;
+        count[i] = 0;
+        const uint32_t bit = uint32_t(1) << i;
+        if (detail::differs(v, current[i])) {
+            step[i] = (v - current[i]) * recip[i];
+            running |= bit;
+        } else {
+            step[i] = T(0);
+            running &= ~bit;
+        }
+    }
+
+    // One sample; true while some coefficient still runs afterwards. Costs one
+    // test when nothing runs.
+    bool tick() {
+        if (running == 0) return false;
+        for (int i = 0; i < N; ++i) {
+            current[i] += step[i];
+            count[i] += 1;
+            // A length below 1 (no length set yet) lands on the first tick.
+            if ((running >> i & 1u) && count[i] >= length[i]) finishOne(i);
+        }
+        return running != 0;
+    }
+
+    // One sample of coefficient i alone (for sets whose entries are ticked by
+    // different stages); returns its value for this sample.
+    T tickOne(int i) {
+        if (running >> i & 1u) {
+            current[i] += step[i];
+            count[i] += 1;
+            if (count[i] >= length[i]) finishOne(i);
+        }
+        return current[i];
+    }
+
+    // New length for every coefficient; running coefficients land at once.
+    void setLength(const RampLength<T>& r) {
+        for (int i = 0; i < N; ++i) {
+            length[i] = r.length;
+            recip[i] = r.recip;
+            if (running >> i & 1u) finishOne(i);
+        }
+    }
+
+    // Finishes every ramp at once (nothing changes on an idle set).
+    void snap() {
+        if (running != 0) finishAll();
+    }
+
+    // Puts every coefficient on its target, running or not.
+    void finishAll() {
+        for (int i = 0; i < N; ++i) {
+            current[i] = target[i];
+            step[i] = T(0);
+            count[i] = 0;
+        }
+        running = 0;
+    }
+
+    // Stops coefficient i where it stands; its target stays for a later finish.
+    void hold(int i) {
+        step[i] = T(0);
+        count[i] = 0;
+        running &= ~(uint32_t(1) << i);
+    }
+
+    bool isRunning(int i) const { return (running >> i & 1u) != 0; }
+
+private:
+    void finishOne(int i) {
+        current[i] = target[i];
+        step[i] = T(0);
+        count[i] = 0;
+        running &= ~(uint32_t(1) << i);
+    }
+};
+
+// One ramped value (a gain or a fade) with the rules of one coefficient above.
+// Constructed with length 1 and recip 0: before a length is set, a new target
+// is reached at the first tick.
+template <typename T>
+struct CRampedValue {
+    T current = T(0);
+    T target = T(0);
+    T step = T(0);
+    T recip = T(0);
+    int32_t length = 1;
+    int32_t count = 0;
+    bool running = false;
+
+    void setTarget(T v) {
+        target = v;
+        count = 0;
+        running = detail::differs(v, current);
+        step = running ? (v - current) * recip : T(0);
+    }
+
+    // Advances one sample and returns the value to use for it.
+    T tick() {
+        if (running) {
+            current += step;
+            count += 1;
+            if (count >= length) finish();
+        }
+        return current;
+    }
+
+    void setLength(const RampLength<T>& r) {
+        length = r.length;
+        recip = r.recip;
+        snap();
+    }
+
+    // Finishes a running ramp at its target.
+    void snap() {
+        if (running) finish();
+    }
+
+    // Puts the value on its target, running or not.
+    void finish() {
+        current = target;
+        step = T(0);
+        count = 0;
+        running = false;
+    }
+
+    // Stops where it stands; the target stays for a later finish.
+    void hold() {
+        step = T(0);
+        count = 0;
+        running = false;
+    }
+
+    // A full-length ramp from initial to final.
+    void begin(T initial, T final) {
+        current = initial;
+        target = final;
+        count = 0;
+        step = (final - initial) * recip;
+        running = true;
+    }
+
+    // Sets value and target at once, with no ramp.
+    void reset(T v) {
+        target = v;
+        finish();
+    }
+};
+
+// A filter section of the amp model: N ramped coefficients and M integrator
+// states. The section recursion: t_k = s_k + c_k s_(k-1) (k = 1..M-1, from the
+// old states); v = x + s0 + t_1 + ... + t_(M-1); s0' = s0 + c0 v; the output
+// weighs v, s0', t_1, t_2, ... with the coefficients c_M .. c_(N-1).
+template <typename T, int N, int M>
+struct CRampedFilter {
+    static_assert(M >= 1 && M < N, "a section needs at least one tap");
+
+    CRampedCoefs<T, N> coefs;
+    T state[M] = {};
+
+    T process(T x) {
+        coefs.tick();
+        const T* c = coefs.current;
+        T next[M];
+        T v = x + state[0];
+        for (int k = 1; k < M; ++k) {
+            next[k] = state[k] + c[k] * state[k - 1];
+            v += next[k];
+        }
+        next[0] = state[0] + c[0] * v;
+        T y = c[M] * v;
+        for (int k = 0; k < M && M + 1 + k < N; ++k) y += c[M + 1 + k] * next[k];
+        for (int k = 0; k < M; ++k) state[k] = next[k];
+        return y;
+    }
+
+    void clearState() {
+        for (T& s : state) s = T(0);
+    }
+};
+
+// The first-order channel input network: three ramped coefficients a0, a1, a2
+// and one state.
+template <typename T>
+struct CInputNetwork {
+    CRampedCoefs<T, 3> coefs;
+    T state = T(0);
+
+    // u = s + x; s' = s + a0 u; y = a1 u + a2 s'.
+    T process(T x) {
+        coefs.tick();
+        const T u = state + x;
+        state += coefs.current[0] * u;
+        return coefs.current[1] * u + coefs.current[2] * state;
+    }
+
+    // From a sample count (rate x kRampSeconds); returns the length it set, for
+    // the other sets of the domain.
+    RampLength<T> setRampLength(T samples) {
+        const RampLength<T> r = RampLength<T>::fromSamples(samples);
+        coefs.setLength(r);
+        return r;
+    }
+    void setRampLength(const RampLength<T>& r) { coefs.setLength(r); }
+
+    void clearState() { state = T(0); }
+};
+
+}  // namespace Tolmer

@@ -1,0 +1,88 @@
+#include "dsp/FX.h"
+
+#include <utility>
+
+namespace Tolmer {
+
+template <typename T>
+CFX<T>::CFX(RatePointers ratePointers, ParamList paramList)
+    : rates(ratePointers), params(std::move(paramList)) {
+    params.shrink_to_fit();
+}
+
+template <typename T>
+CFX<T>::~CFX() = default;
+
+template <typename T>
+void CFX<T>::settle() {}
+
+template <typename T>
+void CFX<T>::snapParam(int, int) {}
+
+template <typename T>
+int CFX<T>::getParamDomain(int) {
+    return kDomainOversampled;
+}
+
+template <typename T>
+void CFX<T>::updateParam(int, int) {}
+
+template <typename T>
+void CFX<T>::setupRamps(int) {}
+
+template <typename T>
+void CFX<T>::setupFixedFilters(int) {}
+
+template <typename T>
+void CFX<T>::processPre(T*, int) {}
+
+template <typename T>
+void CFX<T>::processMain(T*, int) {}
+
+template <typename T>
+void CFX<T>::processPost(T*, int) {}
+
+template <typename T>
+void CFX<T>::clearState(int) {}
+
+template <typename T>
+void CFX<T>::snapRamps(int) {}
+
+template <typename T>
+bool CFX<T>::runStage(int domain, T* buf, int n, bool silentIn) {
+    if (domain == kDomainHost && !(flags & kFxHasPre)) return silentIn;
+    if (domain == kDomainInternal && !(flags & kFxHasPost)) return silentIn;
+    IdleTracker& tracker = trackers[domain];
+    if (!tracker.shouldProcess(silentIn)) return true;
+    switch (domain) {
+        case kDomainHost: processPre(buf, n); break;
+        case kDomainOversampled: processMain(buf, n); break;
+        default: processPost(buf, n); break;
+    }
+    if (tracker.countSilent(silentIn, n)) {
+        clearState(domain);
+        snapRamps(domain);
+    }
+    return false;
+}
+
+template <typename T>
+bool CFX<T>::runOutputSections(T* buf, int n, bool silentIn) {
+    if (!(flags & kFxOutputFilter)) return silentIn;
+    IdleTracker& tracker = trackers[kFxOutputTracker];
+    if (!tracker.shouldProcess(silentIn)) return true;
+    outputLowPass.processBlock(buf, n);
+    outputDcBlocker.processBlock(buf, n);
+    tracker.countSilent(silentIn, n);
+    return false;
+}
+
+template <typename T>
+void CFX<T>::makeDomainIdle(int domain) {
+    if (trackers[domain].makeIdle()) clearState(domain);
+}
+
+template class CFX<float>;
+template class CFX<double>;
+
+}  // namespace Tolmer
