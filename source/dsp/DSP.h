@@ -1,0 +1,162 @@
+// The signal chain engine: one mono chain per sample type, from the input mix
+// through the noise gate, the amp model's three rate domains, the resampler
+// stages and the cabinet, to the output gain, the change fade, the stereoizer
+// and the ambience. It routes parameter changes to its blocks and applies
+// structural settings under a short fade of the output.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "amp/Amp1987X.h"
+#include "amp/RampedCoefs.h"
+#include "core/ParameterDefinitions.h"
+#include "core/SharedTypes.h"
+#include "dsp/Ambience.h"
+#include "dsp/CabinetConvolver.h"
+#include "dsp/FX.h"
+#include "dsp/NoiseGate.h"
+#include "dsp/ResamplerStage.h"
+#include "dsp/Stereoizer.h"
+
+namespace Tolmer {
+
+// CDSP::flags bits.
+enum DspFlags : int32_t {
+    kDspRateSet = 1,            // the engine has a sample rate
+    kDspSettingsPending = 2,    // deferred settings wait; direct updates are held back
+    kDspSettleRequested = 4,    // the amp model is to be settled
+    kDspLatencyChanged = 8,     // the chain's latency changed (cleared by the processor)
+};
+
+// CDSP::fadeFlags bits.
+enum FadeFlags : int32_t {
+    kFadeRequested = 1,
+    kFadeFalling = 2,
+    kFadeAtBottom = 4,
+};
+
+// A rate domain's rate and the rate its blocks were last configured for.
+struct DomainRate {
+    int32_t rate = -1;
+    int32_t appliedRate = -1;
+};
+
+// One deferred setting: the value waiting and the value in use.
+struct PendingSlot {
+    double target = -1.0;
+    double applied = -1.0;
+};
+
+// Number of parameter pointers handed to the amp model.
+inline constexpr int32_t kAmpParamCount = 61;
+
+// The change fade and the ramped gains last this long.
+inline constexpr double kChangeFadeSeconds = 0.01;
+inline constexpr double kGainRampSeconds = 0.002;
+
+template <typename T>
+class alignas(32) CDSP {
+public:
+    using ParamList = typename CFX<T>::ParamList;
+
+    // values: the plain values of ids 0..79; settings: those of ids 80..87;
+    // ampParams: the amp model's 61 parameter pointers in position order.
+    CDSP(const double* values, const double* settings, ParamList ampParams);
+    virtual ~CDSP();
+
+    CDSP(const CDSP&) = delete;
+    CDSP& operator=(const CDSP&) = delete;
+
+    // The cabinet slot: filters n internal-rate samples in place and returns
+    // the outgoing silence flag. This body processes nothing.
+    virtual bool processCab(T* buf, int n, bool silentIn);
+    // Selects the cabinet (the applied cabinet setting, truncated). This body
+    // turns the cabinet stage off.
+    virtual void setCab(int cabinet);
+
+    // --- Rates and buffers -------------------------------------------------
+    // hostRate: the integer part of a supported host rate.
+    void setSampleRate(int hostRate);
+    void setupUpsampler();
+    void setupDownsampler();
+    void setupOutputResampler();
+    void reconfigureDomain(int domain);
+    // Sizes the block buffers for blocks of up to maxBlockSize host samples.
+    void allocateBuffers(int maxBlockSize);
+    void freeBuffers();
+
+    // --- Parameters ------------------------------------------------------------
+    void onParameterChanged(int id);
+    void onRampedParameterChanged(int id);
+    // Applies every waiting deferred setting; true when the applied bypass changed.
+    bool applyPendingSettings();
+    void applyDirectParameters();
+    void applyGateType();
+
+    // --- Block path ------------------------------------------------------------
+    // Mixes the input channels into dst (the first output channel) with the
+    // input gain. Non-finite samples become 0 and the mix is limited to
+    // +-kInputLimit, so that no filter state can be poisoned.
+    void mixInput(T* dst, T* const* in, int n, bool stereoIn);
+    // Runs the mono block through the chain in place; silence: SilenceBits.
+    void processChain(T* buf, int n, int32_t* silence);
+    // Output gain, change fade, stereoizer and ambience.
+    void processOutput(T* const* out, int n, bool stereoOut, int32_t* silence);
+    void processChangeFade(T* const* ch, int n);
+    void processChangeFadeMono(T* const* ch, int n);
+    void clearStages();
+    void resetState();
+
+    // Largest block given to allocateBuffers (0 while no buffers are held).
+    int32_t maxBlockSize() const { return blockCapacity; }
+    // Chain latency in host samples (before the processor's rounding).
+    double latencyHostSamples() const {
+        return static_cast<double>(static_cast<float>(domainRates[kDomainHost].rate) * latencySeconds);
+    }
+
+    // Largest magnitude that the input mix lets into the chain.
+    static constexpr T kInputLimit = T(1.0e6);
+
+    // --- State, in order -------------------------------------------------------
+    const double* values;
+    const double* settings;
+    int32_t oversamplingFactor = 1;
+    int32_t flags = 0;
+    std::unique_ptr<T[]> workBuffer;
+    int32_t workBufferSize = 0;
+    DomainRate domainRates[3];
+    CResamplerStage<T> upsampler{true};
+    CResamplerStage<T> downsampler{false};
+    CResamplerStage<T> outputResampler{true};
+    int32_t fadeFlags = 0;
+    CRampedValue<T> fade;
+    PendingSlot pending[kNumPendingSettings];
+    CRampedCoefs<T, 2> gains;
+    CNoiseGate<T> gate;
+    C1987X<T> amp;
+    CCabinetConvolver<T> cabinet;
+    CStereoizer<T> stereoizer;
+    CAmbience<T> ambience;
+    float latencySeconds = 0.0f;
+
+private:
+    void runChainPiece(T* buf, int n, int32_t* silence);
+    void runOutputPiece(T* const* out, int offset, int n, bool stereoOut, int32_t* silence);
+    void changeFade(T* const* ch, int channels, int n);
+    void applyDirectAction(int id);
+    void applyGateThreshold();
+    void refreshDomainAfterSettings(int domain);
+    void reconfigureAmpDomain(int domain);
+    void clearResampler(CResamplerStage<T>& stage);
+    void mirrorUpsampler();
+    double appliedValue(PendingSetting slot) const { return pending[slot].applied; }
+
+    int32_t blockCapacity = 0;
+};
+
+extern template class CDSP<float>;
+extern template class CDSP<double>;
+
+}  // namespace Tolmer
