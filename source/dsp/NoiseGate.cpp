@@ -1,0 +1,392 @@
+#include "dsp/NoiseGate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "dsp/DspMath.h"
+
+namespace Tolmer {
+
+namespace {
+
+struct FirstOrderDesign {
+    double b0, b1, a1;
+};
+struct SecondOrderDesign {
+    double b0, b1, b2, a1, a2;
+};
+
+double angle(double radiansPerSecond, double rate) {
+    return std::min(radiansPerSecond / rate, kMaxDigitalAngle);
+}
+
+double tangentK(double w) { return std::sin(w) / (1.0 + std::cos(w)); }
+
+FirstOrderDesign lowPass1(double w) {
+    const double k = tangentK(w);
+    return {k / (1.0 + k), k / (1.0 + k), (k - 1.0) / (k + 1.0)};
+}
+FirstOrderDesign highPass1(double w) {
+    const double k = tangentK(w);
+    return {1.0 / (1.0 + k), -1.0 / (1.0 + k), (k - 1.0) / (k + 1.0)};
+}
+FirstOrderDesign allPass1(double w) {
+    const double k = tangentK(w);
+    const double b0 = (1.0 - k) / (1.0 + k);
+    return {b0, -1.0, -b0};
+}
+SecondOrderDesign lowPass2(double w, double d) {
+    const double s = std::sin(w), c = std::cos(w), den = 2.0 + d * s;
+    const double b0 = (1.0 - c) / den;
+    return {b0, 2.0 * b0, b0, -4.0 * c / den, (2.0 - d * s) / den};
+}
+SecondOrderDesign highPass2(double w, double d) {
+    const double s = std::sin(w), c = std::cos(w), den = 2.0 + d * s;
+    const double b0 = (1.0 + c) / den;
+    return {b0, -2.0 * b0, b0, -4.0 * c / den, (2.0 - d * s) / den};
+}
+
+template <typename T>
+void assign(FirstOrderSection<T>& f, const FirstOrderDesign& d) {
+    f.b0 = T(d.b0);
+    f.b1 = T(d.b1);
+    f.a1 = T(d.a1);
+}
+template <typename T>
+void assign(BiquadSection<T>& f, const SecondOrderDesign& d) {
+    f.b0 = T(d.b0);
+    f.b1 = T(d.b1);
+    f.b2 = T(d.b2);
+    f.a1 = T(d.a1);
+    f.a2 = T(d.a2);
+}
+
+// Angular frequencies (rad/s) of the band split and of the phase-keeping network.
+constexpr double kOmega1450 = 9110.6186954104;
+constexpr double kOmega500 = 3141.592653589793;
+constexpr double kOmega2000 = 12566.370614359172;
+// With the first-order stage A these make a ninth-order Butterworth split.
+constexpr double kSplitDampings[4] = {0.3472963553338606, 1.0, 1.5320888862379558, 1.8793852415718166};
+constexpr double kHighDetectorDamping = 1.414213562373095;
+constexpr double kTailPhaseKeep = 0.003;
+constexpr double kTailBandSplit = 0.006;
+constexpr double kLog2Of10Over20 = 0.16609640474436813;
+
+}  // namespace
+
+// u = g x |x| - h clamped to 0..1 (a NaN gives 0); the envelope chases up to
+// three times u while u exceeds it, so the attack is faster than the release.
+template <typename T>
+T CNoiseGate<T>::envelopeStep(T& e, T u, T k) {
+    u = u > T(0) ? (u < T(1) ? u : T(1)) : T(0);
+    e += k * (u * (T(1) + T(2) * std::max(u - e, T(-0.75))) - e);
+    return std::min(e, T(1));
+}
+
+template <typename T>
+void CNoiseGate<T>::setSampleRate(double rate) {
+    if (mode == 2) {
+        designBandSplit(rate);
+    } else if (mode == 1) {
+        designPhaseKeep(rate);
+        tailSamples = static_cast<int32_t>(rate * kTailPhaseKeep);
+        silentCount = 0;
+    } else {
+        tailSamples = 0;
+        silentCount = 0;
+    }
+    const T k = T(1.01 / (rate / double(envelopeRate) + 1.0));
+    for (int l = 0; l < 3; ++l) {
+        lanes[l].coef = k;
+        bandCoef[l] = k;
+    }
+    amount.setLength(RampLength<T>::fromSamples(T(rate) * amountRampTime));
+    if (!idle) makeIdleAndClear();
+}
+
+template <typename T>
+void CNoiseGate<T>::designPhaseKeep(double rate) {
+    const FirstOrderDesign lp2k = lowPass1(angle(kOmega2000, rate));
+    for (auto& f : lowPass2k) assign(f, lp2k);
+    const double w500 = angle(kOmega500, rate);
+    for (auto& f : lowPass500) assign(f, lowPass1(w500));
+    assign(highPass500, highPass1(w500));
+    assign(highPass2k, highPass2(angle(kOmega2000, rate), kHighDetectorDamping));
+}
+
+template <typename T>
+void CNoiseGate<T>::designBandSplit(double rate) {
+    const double w1 = angle(kOmega1450, rate);
+    const double w2 = angle(kOmega500, rate);
+    auto setFirst = [](VectorFirstOrder& st, int lane, const FirstOrderDesign& d) {
+        st.b0[lane] = T(d.b0);
+        st.b1[lane] = T(d.b1);
+        st.c[lane] = T(-d.a1);
+    };
+    auto setSecond = [](VectorSecondOrder& st, int lane, const SecondOrderDesign& d) {
+        st.b0[lane] = T(d.b0);
+        st.b1[lane] = T(d.b1);
+        st.b2[lane] = T(d.b2);
+        st.c1[lane] = T(-d.a1);
+        st.c2[lane] = T(-d.a2);
+    };
+    // Stage A: 1450 Hz, bands 0 and 1 low-pass, band 2 high-pass.
+    setFirst(firstOrder[0], 0, lowPass1(w1));
+    setFirst(firstOrder[0], 1, lowPass1(w1));
+    setFirst(firstOrder[0], 2, highPass1(w1));
+    // Stage B: 500 Hz, band 0 low-pass, band 1 high-pass, band 2 all-pass.
+    setFirst(firstOrder[1], 0, lowPass1(w2));
+    setFirst(firstOrder[1], 1, highPass1(w2));
+    setFirst(firstOrder[1], 2, allPass1(w2));
+    // Stage C: 500 Hz, band 0 low-pass, band 1 high-pass; band 2 passes.
+    setFirst(firstOrder[2], 0, lowPass1(w2));
+    setFirst(firstOrder[2], 1, highPass1(w2));
+    // Stages D to G: 1450 Hz second order.
+    for (int st = 0; st < 4; ++st) {
+        setSecond(secondOrder[st], 0, lowPass2(w1, kSplitDampings[st]));
+        setSecond(secondOrder[st], 1, lowPass2(w1, kSplitDampings[st]));
+        setSecond(secondOrder[st], 2, highPass2(w1, kSplitDampings[st]));
+    }
+    tailSamples = static_cast<int32_t>(rate * kTailBandSplit);
+    silentCount = 0;
+}
+
+template <typename T>
+void CNoiseGate<T>::applyType(int gateType, double rate) {
+    switch (gateType) {
+        case kGateTypePhKeep: setMode(1, rate); break;
+        case kGateTypeXover: setMode(2, rate); break;
+        case kGateTypeAttenuate: setMode(0, rate); break;
+        default: on = false; break;
+    }
+}
+
+template <typename T>
+void CNoiseGate<T>::setMode(int newMode, double rate) {
+    if (newMode == 1) {
+        mode = 1;
+        lanes[0].scale = T(20000);
+        lanes[1].scale = T(9000);
+        lanes[2].scale = T(20000);
+        for (Lane& l : lanes) l.scaledThreshold = l.scale * l.threshold;
+        designPhaseKeep(rate);
+        tailSamples = static_cast<int32_t>(rate * kTailPhaseKeep);
+        silentCount = 0;
+    } else if (newMode == 2) {
+        mode = 2;
+        for (int l = 0; l < 3; ++l) {
+            lanes[l].scale = T(3000);
+            lanes[l].scaledThreshold = T(3000) * lanes[l].threshold;
+            bandScale[l] = T(3000);
+            bandLaneScale[l] = T(3000);
+        }
+        designBandSplit(rate);
+    } else {
+        // The tail keeps its value until the next rate set-up.
+        mode = 0;
+        lanes[0].scale = T(1600);
+        lanes[0].scaledThreshold = T(1600) * lanes[0].threshold;
+    }
+    on = true;
+    clear();
+}
+
+template <typename T>
+void CNoiseGate<T>::setThresholdDb(double db) {
+    setThreshold(T(std::exp2(db * kLog2Of10Over20)));
+}
+
+template <typename T>
+void CNoiseGate<T>::setThreshold(T t) {
+    if (!on) return;
+    for (int l = 0; l < 2; ++l) {
+        lanes[l].threshold = t;
+        lanes[l].scaledThreshold = t * lanes[l].scale;
+    }
+    if (mode == 2) {
+        // The high band opens only ten times (20 dB) above the threshold.
+        bandOffset[0] = -t * bandLaneScale[0];
+        bandOffset[1] = -t * bandLaneScale[1];
+        bandOffset[2] = T(-10) * t * bandLaneScale[2];
+    } else {
+        lanes[2].threshold = t;
+        lanes[2].scaledThreshold = t * lanes[2].scale;
+    }
+}
+
+template <typename T>
+void CNoiseGate<T>::setAmount(T a) {
+    if (on)
+        amount.setTarget(a);
+    else
+        amount.reset(a);
+}
+
+template <typename T>
+void CNoiseGate<T>::clear() {
+    if (mode == 2)
+        clearBandSplit();
+    else
+        clearPhaseKeep();
+}
+
+template <typename T>
+void CNoiseGate<T>::clearBandSplit() {
+    for (auto& st : firstOrder) std::fill(std::begin(st.s), std::end(st.s), T(0));
+    for (auto& st : secondOrder) {
+        std::fill(std::begin(st.s1), std::end(st.s1), T(0));
+        std::fill(std::begin(st.s2), std::end(st.s2), T(0));
+    }
+}
+
+template <typename T>
+void CNoiseGate<T>::clearPhaseKeep() {
+    for (auto& f : lowPass2k) f.reset();
+    for (auto& f : lowPass500) f.reset();
+    highPass500.reset();
+    highPass2k.reset();
+}
+
+template <typename T>
+void CNoiseGate<T>::makeIdleAndClear() {
+    idle = true;
+    silentCount = 0;
+    clear();
+}
+
+template <typename T>
+bool CNoiseGate<T>::process(T* buf, int n, bool silentIn) {
+    if (n < 0) n = 0;
+    if (!on) {
+        if (!idle) makeIdleAndClear();
+        return silentIn;
+    }
+    if (silentIn && idle) return true;
+
+    switch (mode) {
+        case 1: runMode1(buf, n); break;
+        case 2: runMode2(buf, n); break;
+        default: runMode0(buf, n); break;
+    }
+    recoverIfNotFinite();
+
+    if (!silentIn) {
+        idle = false;
+        silentCount = 0;
+        return false;
+    }
+    silentCount += n;
+    if (silentCount >= tailSamples) {
+        idle = true;
+        amount.snap();
+        clear();
+    }
+    return false;
+}
+
+template <typename T>
+void CNoiseGate<T>::runMode0(T* buf, int n) {
+    Lane& l0 = lanes[0];
+    for (int i = 0; i < n; ++i) {
+        const T a = amount.tick();
+        const T x = finiteOrZero(buf[i]);
+        const T p = envelopeStep(l0.envelope, l0.scale * x * std::abs(x) - l0.scaledThreshold, l0.coef);
+        buf[i] = x * (T(1) + a * (p - T(1)));
+    }
+}
+
+template <typename T>
+void CNoiseGate<T>::runMode1(T* buf, int n) {
+    Lane& l0 = lanes[0];
+    Lane& l1 = lanes[1];
+    Lane& l2 = lanes[2];
+    for (int i = 0; i < n; ++i) {
+        const T a = amount.tick();
+        const T x = finiteOrZero(buf[i]);
+
+        const T h = highPass2k.process(x);
+        const T p2 = envelopeStep(l2.envelope, l2.scale * h * std::abs(h) - l2.scaledThreshold, l2.coef);
+        const T g2 = T(1) - a + a * p2;
+        T y = x;
+        for (auto& f : lowPass2k) {
+            const T low = f.process(y);
+            y = low + g2 * (y - low);
+        }
+
+        const T m = highPass500.process(y);
+        const T p1 = envelopeStep(l1.envelope, l1.scale * m * std::abs(m) - l1.scaledThreshold, l1.coef);
+        const T g1 = T(1) - a + a * p1;
+        for (auto& f : lowPass500) {
+            const T low = f.process(y);
+            y = low + g1 * (y - low);
+        }
+
+        const T p0 = envelopeStep(l0.envelope, l0.scale * y * std::abs(y) - l0.scaledThreshold, l0.coef);
+        buf[i] = (T(1) - a + a * p0) * y;
+    }
+}
+
+template <typename T>
+void CNoiseGate<T>::runMode2(T* buf, int n) {
+    for (int i = 0; i < n; ++i) {
+        const T a = amount.tick();
+        const T x = finiteOrZero(buf[i]);
+        T v[kLanes] = {x, x, x, x};
+        for (auto& st : firstOrder) {
+            for (int l = 0; l < kLanes; ++l) {
+                const T y = st.b0[l] * v[l] + st.s[l];
+                st.s[l] = st.b1[l] * v[l] + st.c[l] * y;
+                v[l] = y;
+            }
+        }
+        for (auto& st : secondOrder) {
+            for (int l = 0; l < kLanes; ++l) {
+                const T y = st.b0[l] * v[l] + st.s1[l];
+                st.s1[l] = st.b1[l] * v[l] + st.c1[l] * y + st.s2[l];
+                st.s2[l] = st.b2[l] * v[l] + st.c2[l] * y;
+                v[l] = y;
+            }
+        }
+        T p[kLanes];
+        for (int l = 0; l < kLanes; ++l) {
+            const T u = bandScale[l] * v[l] * std::abs(v[l]) + bandOffset[l];
+            p[l] = envelopeStep(bandEnvelope[l], u, bandCoef[l]);
+        }
+        // A band opens whenever it or a higher band is above its threshold.
+        const T g2 = p[2];
+        const T g1 = std::max(p[1], g2);
+        const T g0 = std::max(p[0], g1);
+        const T one = T(1) - a;
+        buf[i] = (one + a * g0) * v[0] - (one + a * g1) * v[1] + (one + a * g2) * v[2];
+    }
+}
+
+// Clears every state should a value ever leave the finite range (only an input
+// near the largest finite value can do that), so the gate recovers by itself.
+template <typename T>
+void CNoiseGate<T>::recoverIfNotFinite() {
+    T sum = T(0);
+    for (const Lane& l : lanes) sum += l.envelope;
+    for (int l = 0; l < kLanes; ++l) sum += bandEnvelope[l];
+    if (mode == 2) {
+        for (const auto& st : firstOrder)
+            for (int l = 0; l < kLanes; ++l) sum += st.s[l];
+        for (const auto& st : secondOrder)
+            for (int l = 0; l < kLanes; ++l) sum += st.s1[l] + st.s2[l];
+    } else {
+        for (const auto& f : lowPass2k) sum += f.s;
+        for (const auto& f : lowPass500) sum += f.s;
+        sum += highPass500.s + highPass2k.s1 + highPass2k.s2;
+    }
+    if (std::isfinite(sum)) return;
+    for (Lane& l : lanes) l.envelope = T(0);
+    for (int l = 0; l < kLanes; ++l) bandEnvelope[l] = T(0);
+    clearBandSplit();
+    clearPhaseKeep();
+}
+
+template class CNoiseGate<float>;
+template class CNoiseGate<double>;
+
+}  // namespace Tolmer
