@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace Tolmer {
 
@@ -22,6 +23,18 @@ inline int32_t roundToInt(double x) { return static_cast<int32_t>(roundHalfAway(
 inline double cappedAngle(double frequency, double rate) {
     const double w = 2.0 * kPi * frequency / rate;
     return w < kMaxDigitalAngle ? w : kMaxDigitalAngle;
+}
+
+}  // namespace Tolmer
+
+namespace Tolmer {
+
+// A sample that is not a finite number (NaN or infinite) is taken as 0 by the
+// stages that keep state, so that one bad sample cannot poison a filter or a
+// delay line for good.
+template <typename T>
+inline T finiteOrZero(T x) {
+    return std::abs(x) <= std::numeric_limits<T>::max() ? x : T(0);
 }
 
 }  // namespace Tolmer
