@@ -1,0 +1,96 @@
+#include "dsp/Stereoizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/DspMath.h"
+
+namespace Tolmer {
+
+namespace {
+constexpr double kLineSeconds = 0.020037;
+// Dampings of the two sections of a fourth-order Butterworth high-pass.
+constexpr double kHighPassDampings[2] = {0.7653668647301796, 1.8477590650225735};
+}  // namespace
+
+template <typename T>
+CStereoizer<T>::CStereoizer() : line(T(kLineSeconds), 1) {}
+
+template <typename T>
+void CStereoizer<T>::setSampleRate(double newRate) {
+    rate = T(newRate);
+    line.resize(newRate);
+    tailSamples = line.getSize();
+    silentCount = 0;
+    if (newRate != 0.0) readDelay = static_cast<int32_t>(newRate * double(readDelayTime));
+
+    {
+        const double w = cappedAngle(double(highCut), newRate);
+        const double k = std::sin(w) / (1.0 + std::cos(w));
+        lowPass.b0 = lowPass.b1 = T(k / (1.0 + k));
+        lowPass.a1 = T((k - 1.0) / (k + 1.0));
+    }
+    {
+        const double w = cappedAngle(double(lowCut), newRate);
+        const double s = std::sin(w), c = std::cos(w);
+        BiquadSection<T>* sections[2] = {&highPass1, &highPass2};
+        for (int i = 0; i < 2; ++i) {
+            const double d = kHighPassDampings[i];
+            const double den = 2.0 + d * s;
+            BiquadSection<T>& f = *sections[i];
+            f.b0 = f.b2 = T((1.0 + c) / den);
+            f.b1 = T(-2.0 * (1.0 + c) / den);
+            f.a1 = T(-4.0 * c / den);
+            f.a2 = T((2.0 - d * s) / den);
+        }
+    }
+    if (!idle) makeIdleAndClear();
+}
+
+template <typename T>
+void CStereoizer<T>::clear() {
+    lowPass.reset();
+    highPass1.reset();
+    highPass2.reset();
+    line.reset();
+}
+
+template <typename T>
+void CStereoizer<T>::makeIdleAndClear() {
+    idle = true;
+    silentCount = 0;
+    clear();
+}
+
+template <typename T>
+bool CStereoizer<T>::process(T* right, T* left, int n, bool silentIn) {
+    if (n < 0) n = 0;
+    const bool quiet = silentIn || !on;
+    if ((quiet && idle) || !line.isReady()) {
+        std::copy(left, left + n, right);
+        return silentIn;
+    }
+    for (int i = 0; i < n; ++i) {
+        const T x = finiteOrZero(left[i]);
+        const T r = line.read(readDelay);
+        const T h = line.fadeGain(readDelay);
+        const T side = highPass2.process(highPass1.process(lowPass.process(h * r)));
+        line.writeFrame()[0] = quiet ? T(0) : x;
+        right[i] = x - width * side;
+        left[i] = x + width * side;
+        line.advance();
+    }
+    if (!quiet) {
+        idle = false;
+        silentCount = 0;
+        return false;
+    }
+    silentCount += n;
+    if (silentCount >= tailSamples) makeIdleAndClear();
+    return false;
+}
+
+template class CStereoizer<float>;
+template class CStereoizer<double>;
+
+}  // namespace Tolmer
