@@ -1,0 +1,257 @@
+#include "dsp/Ambience.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "dsp/DspMath.h"
+
+namespace Tolmer {
+
+void makePairwiseCoprime(int32_t* lengths, int count) {
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (int i = 0; i < count && !changed; ++i) {
+            for (int j = i + 1; j < count; ++j) {
+                if (std::gcd(lengths[i], lengths[j]) != 1) {
+                    lengths[j] += 1;
+                    changed = true;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// Lengths round(rate x time), made pairwise coprime; returns the longest.
+template <typename T>
+int32_t lineLengths(const T* times, int32_t* lengths, int count, double rate) {
+    for (int k = 0; k < count; ++k) lengths[k] = roundToInt(rate * double(times[k]));
+    makePairwiseCoprime(lengths, count);
+    return *std::max_element(lengths, lengths + count);
+}
+
+constexpr double kLevelRampSeconds = 0.002;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+template <typename T>
+CFeedbackDelayNetwork<T>::CFeedbackDelayNetwork(const AmbienceDescriptor<T>& d)
+    : longestTime(*std::max_element(d.lineTimes, d.lineTimes + kLines)),
+      line(longestTime, kLines),
+      decayTime(d.decayTime),
+      decayExponent(T(-3) / d.decayTime),
+      dampingFrequency(d.dampingFrequency) {
+    for (int k = 0; k < kLines; ++k) {
+        times[k] = d.lineTimes[k];
+        gains[k] = T(std::pow(10.0, double(decayExponent) * double(times[k])));
+    }
+}
+
+template <typename T>
+void CFeedbackDelayNetwork<T>::setSampleRate(double fs) {
+    if (T(fs) != rate) {
+        rate = T(fs);
+        longestLength = lineLengths(times, lengths, kLines, fs);
+        if (double(longestLength) / fs > double(longestTime)) {
+            longestTime = T(double(longestLength) / fs);
+            line.setCapacityTime(longestTime);
+        }
+        line.resize(fs);
+        line.reset();
+    }
+    // Each line decays by 60 dB over T60 of its round trips.
+    for (int k = 0; k < kLines; ++k)
+        gains[k] = T(std::pow(10.0, double(decayExponent) * double(times[k])));
+    // One-pole low-pass of unit gain at DC.
+    const double w = std::min(2.0 * kPi * double(dampingFrequency) / fs, kPi);
+    const double a = 2.0 - std::cos(w);
+    const double p = a - std::sqrt(a * a - 1.0);
+    for (int k = 0; k < kLines; ++k) {
+        b0[k] = T(1.0 - p);
+        b1[k] = T(0);
+        pole[k] = T(p);
+    }
+}
+
+template <typename T>
+void CFeedbackDelayNetwork<T>::step(T x, T* o) {
+    const T h = line.fadeGain(longestLength);
+    for (int k = 0; k < kLines; ++k) {
+        const T r = line.read(lengths[k], k) * h;
+        const T y = b0[k] * r + state[k];
+        state[k] = b1[k] * r + pole[k] * y;
+        o[k] = y;
+    }
+    T* frame = line.writeFrame();
+    for (int k = 0; k < kLines; ++k) frame[k] = x + gains[k] * o[k];
+    line.advance();
+}
+
+template <typename T>
+void CFeedbackDelayNetwork<T>::clear() {
+    line.reset();
+    std::fill(std::begin(state), std::end(state), T(0));
+}
+
+// ---------------------------------------------------------------------------
+
+template <typename T>
+CAmbience<T>::CAmbience(const AmbienceDescriptor<T>& d, T maxWetLevel)
+    : maxWet(maxWetLevel),
+      network(d),
+      diffuserLongestTime(*std::max_element(d.diffuserTimes, d.diffuserTimes + 4)),
+      diffuser(diffuserLongestTime, 4),
+      decayTime(d.decayTime) {
+    for (int k = 0; k < 4; ++k) {
+        diffuserTimes[k] = d.diffuserTimes[k];
+        diffuserGains[k] = d.diffuserGain;
+    }
+}
+
+template <typename T>
+void CAmbience<T>::setSampleRate(double fs) {
+    tailSamples = static_cast<int32_t>(fs * double(decayTime));
+    silentCount = 0;
+    network.setSampleRate(fs);
+    if (T(fs) != diffuserRate) setupDiffuser(fs);
+    wet.setLength(RampLength<T>::fromSamples(T(fs * kLevelRampSeconds)));
+}
+
+template <typename T>
+void CAmbience<T>::setupDiffuser(double fs) {
+    diffuserRate = T(fs);
+    diffuserLongest = lineLengths(diffuserTimes, diffuserLengths, 4, fs);
+    if (double(diffuserLongest) / fs > double(diffuserLongestTime)) {
+        diffuserLongestTime = T(double(diffuserLongest) / fs);
+        diffuser.setCapacityTime(diffuserLongestTime);
+    }
+    diffuser.resize(fs);
+    diffuser.reset();
+}
+
+template <typename T>
+void CAmbience<T>::setLevel(T level) {
+    wet.setTarget(level * maxWet);
+    on = wet.target != T(0);
+}
+
+template <typename T>
+void CAmbience<T>::clear() {
+    network.clear();
+    diffuser.reset();
+    wet.snap();
+}
+
+template <typename T>
+void CAmbience<T>::makeIdleAndClear() {
+    idle = true;
+    silentCount = 0;
+    clear();
+}
+
+template <typename T>
+void CAmbience<T>::release() {
+    network.release();
+    diffuser.release();
+}
+
+// All-pass of one lane: d = the lane's delayed value, w = u + g d is written,
+// the output is d - g w.
+template <typename T>
+void CAmbience<T>::diffuseStereo(T u0, T u1, T* out) {
+    const T h = diffuser.fadeGain(diffuserLongest);
+    T* frame = diffuser.writeFrame();
+    T u[2] = {u0, u1};
+    for (int c = 0; c < 2; ++c) {
+        for (int k = 2 * c; k < 2 * c + 2; ++k) {
+            const T d = diffuser.read(diffuserLengths[k], k) * h;
+            const T w = u[c] + diffuserGains[k] * d;
+            frame[k] = w;
+            u[c] = d - diffuserGains[k] * w;
+        }
+    }
+    diffuser.advance();
+    out[0] = u[0];
+    out[1] = u[1];
+}
+
+template <typename T>
+T CAmbience<T>::diffuseMono(T u) {
+    const T h = diffuser.fadeGain(diffuserLongest);
+    T* frame = diffuser.writeFrame();
+    for (int k = 0; k < 4; ++k) {
+        const T d = diffuser.read(diffuserLengths[k], k) * h;
+        const T w = u + diffuserGains[k] * d;
+        frame[k] = w;
+        u = d - diffuserGains[k] * w;
+    }
+    diffuser.advance();
+    return u;
+}
+
+template <typename T>
+bool CAmbience<T>::processStereo(T* left, T* right, const T* dry, int n, bool silentIn) {
+    if (n < 0) n = 0;
+    const bool quiet = silentIn || !on;
+    if ((quiet && idle) || !network.getLine().isReady() || !diffuser.isReady()) return silentIn;
+    T o[8];
+    T y[2];
+    for (int i = 0; i < n; ++i) {
+        const T level = wet.tick();
+        network.step(finiteOrZero(dry[i]), o);
+        diffuseStereo(o[0] + o[1] + o[2] + o[3], o[4] + o[5] + o[6] + o[7], y);
+        left[i] += level * y[0];
+        right[i] += level * y[1];
+    }
+    if (!quiet) {
+        idle = false;
+        silentCount = 0;
+        return false;
+    }
+    silentCount += n;
+    if (silentCount >= tailSamples) makeIdleAndClear();
+    return false;
+}
+
+template <typename T>
+bool CAmbience<T>::runMono(T* buf, int n, bool feed) {
+    T o[8];
+    for (int i = 0; i < n; ++i) {
+        const T level = wet.tick();
+        network.step(feed ? finiteOrZero(buf[i]) : T(0), o);
+        const T sum = ((o[0] + o[1]) + (o[2] + o[3])) + ((o[4] + o[5]) + (o[6] + o[7]));
+        buf[i] += T(0.5) * level * diffuseMono(sum);
+    }
+    return false;
+}
+
+template <typename T>
+bool CAmbience<T>::processMono(T* buf, int n, bool silentIn) {
+    if (n < 0) n = 0;
+    if (!network.getLine().isReady() || !diffuser.isReady()) return silentIn;
+    if (on && !silentIn) {
+        runMono(buf, n, true);
+        idle = false;
+        silentCount = 0;
+        return false;
+    }
+    // An idle ambience skips silent blocks, as every stage does.
+    if (idle) return silentIn;
+    runMono(buf, n, false);
+    silentCount += n;
+    if (silentCount >= tailSamples) makeIdleAndClear();
+    return false;
+}
+
+template class CFeedbackDelayNetwork<float>;
+template class CFeedbackDelayNetwork<double>;
+template class CAmbience<float>;
+template class CAmbience<double>;
+
+}  // namespace Tolmer
