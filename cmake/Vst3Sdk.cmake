@@ -28,6 +28,8 @@ set(VST3SDK_SOURCES
   ${_sdk}/public.sdk/source/vst/vsteditcontroller.cpp
   ${_sdk}/public.sdk/source/vst/vstparameters.cpp
   ${_sdk}/public.sdk/source/vst/vstinitiids.cpp
+  # Interface ids that the SDK copy leaves undefined (the project's own file).
+  ${CMAKE_CURRENT_LIST_DIR}/../source/sdk/SdkIids.cpp
 )
 
 add_library(vst3sdk STATIC ${VST3SDK_SOURCES})

@@ -1,0 +1,69 @@
+#include "core/ComponentState.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace Tolmer {
+
+namespace {
+
+uint64_t toLittleEndian(uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return v;
+    } else {
+        uint64_t r = 0;
+        for (int i = 0; i < 8; ++i) r |= ((v >> (8 * i)) & 0xFFu) << (8 * (7 - i));
+        return r;
+    }
+}
+
+bool readExactly(Steinberg::IBStream* stream, void* buffer, int32_t bytes) {
+    if (!stream) return false;
+    Steinberg::int32 got = 0;
+    if (stream->read(buffer, bytes, &got) != Steinberg::kResultOk) return false;
+    return got == bytes;
+}
+
+bool writeExactly(Steinberg::IBStream* stream, void* buffer, int32_t bytes) {
+    if (!stream) return false;
+    Steinberg::int32 put = 0;
+    if (stream->write(buffer, bytes, &put) != Steinberg::kResultOk) return false;
+    return put == bytes;
+}
+
+}  // namespace
+
+bool readStateValue(Steinberg::IBStream* stream, double& value) {
+    uint64_t raw = 0;
+    if (!readExactly(stream, &raw, kStateValueBytes)) return false;
+    value = std::bit_cast<double>(toLittleEndian(raw));
+    return true;
+}
+
+bool writeStateValue(Steinberg::IBStream* stream, double value) {
+    uint64_t raw = toLittleEndian(std::bit_cast<uint64_t>(value));
+    return writeExactly(stream, &raw, kStateValueBytes);
+}
+
+bool readStateHeader(Steinberg::IBStream* stream) {
+    unsigned char head[kStateReservedBytes];
+    return readExactly(stream, head, kStateReservedBytes);
+}
+
+bool writeStateHeader(Steinberg::IBStream* stream) {
+    unsigned char head[kStateReservedBytes] = {};
+    return writeExactly(stream, head, kStateReservedBytes);
+}
+
+double stateValueForId(int32_t id, double stored) {
+    const ParameterDefinition& def = parameterDefinitions[static_cast<size_t>(id)];
+    if (def.notAvailable || !std::isfinite(stored)) return def.defaultValue;
+    double v = stored;
+    if (v < def.minValue) v = def.minValue;
+    if (v > def.maxValue) v = def.maxValue;
+    if (def.kind == kParamKindList) v = std::round(v);
+    return v;
+}
+
+}  // namespace Tolmer

@@ -1,0 +1,257 @@
+#include "core/Controller.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "core/ComponentState.h"
+#include "core/FactoryPresets.h"
+#include "core/HostParameters.h"
+#include "core/ParameterDefinitions.h"
+#include "core/PluginIds.h"
+
+namespace Steinberg {
+namespace Vst {
+
+using namespace Tolmer;
+
+namespace {
+
+// Host titles of the settings 80..87 (the titles of their menu entries).
+constexpr std::array<std::string_view, 8> kSettingTitles = {
+    "Language",          "Shows Tooltips", "Zoom",
+    "Shows Parts Value", "Knob Mode",      "SRC Phase",
+    "Latency Notification", "Cyclic Clear Caches (during no input)"};
+
+constexpr int32 kListFlags = ParameterInfo::kCanAutomate | ParameterInfo::kIsList;  // 9
+
+const ParameterDefinition& def(int32 id) { return parameterDefinitions[static_cast<size_t>(id)]; }
+
+}  // namespace
+
+Controller::Controller() { ProcessorLink::addController(this); }
+
+Controller::~Controller() { ProcessorLink::removeController(this); }
+
+tresult PLUGIN_API Controller::initialize(FUnknown* context) {
+    try {
+        if (EditControllerEx1::initialize(context) != kResultOk) return kResultFalse;
+        setKnobMode(kLinearMode);
+
+        // Id 0: the factory program list and its program-change parameter.
+        String128 title;
+        copyToString128(def(kParamFactoryPreset).name, title);
+        auto* list = new ProgramList(title, kFactoryPresetListId, kRootUnitId);
+        String128 name;
+        for (int32 k = 0; k < kNumPrograms; ++k) {
+            copyToString128(programName(k), name);
+            list->addProgram(name);
+        }
+        addProgramList(list);
+        auto* programChange = new NamedListParameter(
+            title, kFactoryPresetListId, ParameterInfo::kIsList | ParameterInfo::kIsProgramChange, kRootUnitId);
+        for (int32 k = 0; k < kNumPrograms; ++k) programChange->appendName(programName(k));
+        parameters.addParameter(programChange);
+
+        for (int32 id = 1; id <= kParamAmbience; ++id) {
+            const ParameterDefinition& d = def(id);
+            if (d.notAvailable) continue;
+            switch (d.kind) {
+                case kParamKindList:
+                    if (id == kParamInputSource)
+                        addListParameter(parameters, id, d.name, inputSourceNames, kListFlags, kRootUnitId);
+                    else
+                        addListParameter(parameters, id, d.name, upSamplingNames, kListFlags, kRootUnitId);
+                    break;
+                case kParamKindSwitch:
+                    addSwitchParameter(parameters, id, d.name, "", d.defaultValue,
+                                       ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, kRootUnitId);
+                    break;
+                case kParamKindRange:
+                    addRangeParameter(parameters, id, kRootUnitId);
+                    break;
+                default:
+                    break;
+            }
+        }
+        addParameters();
+        parametersAdded();
+        addSettingParameters();
+        return kResultOk;
+    } catch (...) {
+        return kOutOfMemory;
+    }
+}
+
+void Controller::addSettingParameters() {
+    for (int32 id = kParamLanguage; id <= kParamCyclicClearCaches; ++id) {
+        std::string_view title = kSettingTitles[static_cast<size_t>(id - kParamLanguage)];
+        switch (id) {
+            case kParamLanguage:
+                addListParameter(parameters, id, title, languageNames, ParameterInfo::kIsList, kRootUnitId);
+                break;
+            case kParamZoom:
+                addListParameter(parameters, id, title, zoomNames, ParameterInfo::kIsList, kRootUnitId);
+                break;
+            case kParamKnobMode:
+                addListParameter(parameters, id, title, knobModeNames, ParameterInfo::kIsList, kRootUnitId);
+                break;
+            case kParamSrcPhase:
+                addListParameter(parameters, id, title, srcPhaseNames, ParameterInfo::kIsList, kRootUnitId);
+                break;
+            default:
+                addSwitchParameter(parameters, id, title, "", 0.0, ParameterInfo::kNoFlags, kRootUnitId);
+                break;
+        }
+    }
+}
+
+tresult PLUGIN_API Controller::terminate() {
+    ProcessorLink::unlink(this);
+    return EditControllerEx1::terminate();
+}
+
+tresult PLUGIN_API Controller::disconnect(IConnectionPoint* other) {
+    ProcessorLink::unlink(this);
+    return EditControllerEx1::disconnect(other);
+}
+
+tresult PLUGIN_API Controller::setComponentState(IBStream* state) {
+    try {
+        if (!processorBusFlags) sendAddressMessage();
+        flushProcessorReports();
+        return readComponentState(state);
+    } catch (...) {
+        return kInternalError;
+    }
+}
+
+tresult Controller::readComponentState(IBStream* state) {
+    if (!state) return kResultFalse;
+    if (state->seek(kStateReservedBytes, IBStream::kIBSeekSet, nullptr) != kResultOk) return kResultFalse;
+    for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
+        double stored = 0.0;
+        if (!readStateValue(state, stored)) return kResultFalse;
+        const ParamValue plain = stateValueForId(id, stored);
+        setParamNormalized(static_cast<ParamID>(id), plainParamToNormalized(static_cast<ParamID>(id), plain));
+    }
+    return kResultOk;
+}
+
+tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value) {
+    try {
+        if (tag == kResetParamId) {
+            sendClearMessage();
+            return kResultOk;
+        }
+        tresult result = EditControllerEx1::setParamNormalized(tag, value);
+        if (result != kResultOk) return result;
+        if (tag == kFactoryPresetListId) {
+            int32 index = presetIndexFromNormalized(value);
+            if (index > kNumPrograms - 1) index = kNumPrograms - 1;
+            if (index >= 0 && index < kNumFactoryPresets) loadFactoryPreset(index);
+        }
+        // An open editor's control and value texts follow here once the
+        // product offers an editor.
+        flushProcessorReports();
+        return kResultOk;
+    } catch (...) {
+        return kInternalError;
+    }
+}
+
+void Controller::loadFactoryPreset(int32 index) {
+    if (!isLoadablePreset(index)) return;
+    const FactoryPresetRow& row = factoryPresetTable()[static_cast<size_t>(index)];
+    for (int32 id = 1; id < kNumPresetColumns; ++id) {
+        // Not-available ids have no host parameter; a host is only sent
+        // normalized values of real parameters.
+        if (!isPresetLoadedId(id) || def(id).notAvailable) continue;
+        const auto tag = static_cast<ParamID>(id);
+        const ParamValue n = plainParamToNormalized(tag, row[static_cast<size_t>(id)]);
+        setParamNormalized(tag, n);
+        performEdit(tag, n);
+    }
+}
+
+tresult PLUGIN_API Controller::getParameterInfo(int32 paramIndex, ParameterInfo& info) {
+    if (paramIndex < 0 || paramIndex >= getParameterCount()) return kInvalidArgument;
+    return EditControllerEx1::getParameterInfo(paramIndex, info);
+}
+
+tresult PLUGIN_API Controller::getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string) {
+    if (!string) return kInvalidArgument;
+    try {
+        return EditControllerEx1::getParamStringByValue(tag, valueNormalized, string);
+    } catch (...) {
+        string[0] = 0;
+        return kInternalError;
+    }
+}
+
+tresult PLUGIN_API Controller::getParamValueByString(ParamID tag, TChar* string, ParamValue& valueNormalized) {
+    if (!string) return kInvalidArgument;
+    try {
+        return EditControllerEx1::getParamValueByString(tag, string, valueNormalized);
+    } catch (...) {
+        return kInternalError;
+    }
+}
+
+tresult PLUGIN_API Controller::getUnitInfo(int32 unitIndex, UnitInfo& info) {
+    if (unitIndex < 0 || unitIndex >= getUnitCount()) return kInvalidArgument;
+    return EditControllerEx1::getUnitInfo(unitIndex, info);
+}
+
+bool Controller::isEditorViewName(FIDString name) {
+    return name != nullptr && std::strcmp(name, ViewType::kEditor) == 0;
+}
+
+EditorView* Controller::createEditor(FIDString /*name*/) { return nullptr; }
+
+IPlugView* PLUGIN_API Controller::createView(FIDString name) {
+    try {
+        EditorView* view = createEditor(name);
+        return view;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void Controller::editorDestroyed(EditorView* destroyed) {
+    if (editor == destroyed) editor = nullptr;
+}
+
+void Controller::processorBusesChanged() {
+    // An open editor rebuilds its input-source control and its status overlay
+    // here; the product offers no editor view yet.
+}
+
+void Controller::processorStatusChanged() {
+    // An open editor refreshes its status overlay here.
+}
+
+void Controller::sendAddressMessage() {
+    IMessage* message = allocateMessage();
+    if (!message) return;
+    message->setMessageID(kAddressMessageId);
+    if (IAttributeList* attributes = message->getAttributes())
+        attributes->setInt(kAddressAttribute, static_cast<int64>(reinterpret_cast<std::uintptr_t>(this)));
+    sendMessage(message);
+    message->release();
+}
+
+void Controller::sendClearMessage() {
+    IMessage* message = allocateMessage();
+    if (!message) return;
+    message->setMessageID(kClearMessageId);
+    sendMessage(message);
+    message->release();
+}
+
+void Controller::flushProcessorReports() {
+    if (linkedProcessor) linkedProcessor->flushPendingReports();
+}
+
+}  // namespace Vst
+}  // namespace Steinberg

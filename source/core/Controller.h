@@ -1,0 +1,74 @@
+// The edit controller: the host parameters, units and the factory program
+// list built from the parameter table, the mirror of the processor's state,
+// the reset and preset requests, and the editor hook.
+#pragma once
+
+#include "core/ProcessorLink.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+namespace Steinberg {
+namespace Vst {
+
+
+class Controller : public EditControllerEx1 {
+public:
+    Controller();
+    ~Controller() override;
+
+    //--- IPluginBase
+    tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
+    tresult PLUGIN_API terminate() SMTG_OVERRIDE;
+    //--- IConnectionPoint
+    tresult PLUGIN_API disconnect(IConnectionPoint* other) SMTG_OVERRIDE;
+    //--- IEditController
+    tresult PLUGIN_API setComponentState(IBStream* state) SMTG_OVERRIDE;
+    tresult PLUGIN_API setParamNormalized(ParamID tag, ParamValue value) SMTG_OVERRIDE;
+    tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) SMTG_OVERRIDE;
+    tresult PLUGIN_API getParamStringByValue(ParamID tag, ParamValue valueNormalized,
+                                             String128 string) SMTG_OVERRIDE;
+    tresult PLUGIN_API getParamValueByString(ParamID tag, TChar* string,
+                                             ParamValue& valueNormalized) SMTG_OVERRIDE;
+    IPlugView* PLUGIN_API createView(FIDString name) SMTG_OVERRIDE;
+    //--- IUnitInfo
+    tresult PLUGIN_API getUnitInfo(int32 unitIndex, UnitInfo& info) SMTG_OVERRIDE;
+
+    void editorDestroyed(EditorView* editor) SMTG_OVERRIDE;
+
+    // Hook for a product's host parameters; empty here.
+    virtual void addParameters() {}
+    // Called right after addParameters; empty.
+    virtual void parametersAdded() {}
+    // The editor for a view name; none is offered yet.
+    virtual EditorView* createEditor(FIDString name);
+
+    static bool isEditorViewName(FIDString name);
+
+    // Loads factory preset row index (1..7) into the host parameters and
+    // reports each value to the host as an edit; 0 loads nothing.
+    void loadFactoryPreset(int32 index);
+
+    // Called by the linked processor on the user-interface thread after a new
+    // bus arrangement, and after a set-up that changed its status word.
+    void processorBusesChanged();
+    void processorStatusChanged();
+
+    // --- The link (written by the processor and ProcessorLink) ---------------
+    const int32* processorBusFlags = nullptr;
+    const int32* processorStatus = nullptr;
+    int32 processingFlags = 0;
+    EditorView* editor = nullptr;  // the editor most recently created, null when none
+    ProcessorLinkEnd* linkedProcessor = nullptr;
+
+    OBJ_METHODS(Controller, EditControllerEx1)
+    REFCOUNT_METHODS(EditControllerEx1)
+
+protected:
+    void addSettingParameters();
+    void sendAddressMessage();
+    void sendClearMessage();
+    void flushProcessorReports();
+    tresult readComponentState(IBStream* state);
+};
+
+}  // namespace Vst
+}  // namespace Steinberg

@@ -1,0 +1,48 @@
+// The link between a processor and the controller of the same module. The
+// controller names itself to the processor by its address ("Address"); the
+// processor accepts only the address of a controller that is alive in this
+// module. A module-wide registry of live controllers, guarded by a mutex,
+// decides, and it drops the link on both sides when either goes away.
+#pragma once
+
+#include "pluginterfaces/base/ftypes.h"
+
+namespace Steinberg {
+namespace Vst {
+
+class Controller;
+
+// The processor's end of the link (the processor derives it).
+class ProcessorLinkEnd {
+public:
+    virtual ~ProcessorLinkEnd() = default;
+    // Reports held back for the user-interface thread (latency changes, the
+    // hand-over of the processor's words); the controller calls it from its
+    // user-interface entry points.
+    virtual void flushPendingReports() = 0;
+
+    // The linked controller, or null; written only by ProcessorLink.
+    Controller* controller = nullptr;
+};
+
+
+class ProcessorLink {
+public:
+    static void addController(Controller* controller);
+    // Drops the controller from the registry and unlinks its processor.
+    static void removeController(Controller* controller);
+
+    // Links the processor with the live controller at the address; any earlier
+    // link of either side is dropped first. False, and nothing changed, when
+    // no live controller of this module has that address.
+    static bool link(ProcessorLinkEnd* processor, int64 address);
+
+    // Drops the link of one side (no-op when it has none).
+    static void unlink(ProcessorLinkEnd* processor);
+    static void unlink(Controller* controller);
+
+    static bool isLive(const Controller* controller);
+};
+
+}  // namespace Vst
+}  // namespace Steinberg
