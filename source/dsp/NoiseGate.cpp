@@ -85,6 +85,12 @@ T CNoiseGate<T>::envelopeStep(T& e, T u, T k) {
 }
 
 template <typename T>
+CNoiseGate<T>::CNoiseGate() {
+    // The high band passes stage C unchanged.
+    firstOrder[2].b0[2] = T(1);
+}
+
+template <typename T>
 void CNoiseGate<T>::setSampleRate(double rate) {
     if (mode == 2) {
         designBandSplit(rate);

@@ -27,6 +27,8 @@ class CNoiseGate {
 public:
     static constexpr int kLanes = 4;
 
+    CNoiseGate();
+
     // Rate set-up of the host domain: redesigns the current mode's network,
     // the detectors' smoothing and the amount ramp; a running gate turns idle
     // and is cleared.
