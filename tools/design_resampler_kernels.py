@@ -1,0 +1,298 @@
+#!/usr/bin/python3
+"""Designs the FIR kernels of the resampler stages and writes them, with their
+spectra, to source/dsp/ResamplerKernels.cpp.
+
+Every kernel runs at the higher of a stage's two rates. Frequencies below are
+given as nu, relative to fN, the Nyquist frequency of the lower rate; at the
+kernel's rate fN is 0.5 / factor cycles per sample.
+
+Linear-phase kernels are designed as symmetric FIRs by linear programming: the
+amplitude response is linear in the taps, so the pass band, the fixed levels of
+the transition band, a monotonic fall through it, the stop-band bounds, the sum
+of the taps and (types 0 to 2) the sums of the polyphase branches are all linear
+constraints, and the stop-band level from 1.2 fN up is minimised.
+
+Minimum-phase kernels start from a symmetric prototype designed the same way to
+the minimum-phase figures; its minimum-phase twin (same magnitude) comes from
+the folded real cepstrum, and is cut to the tap count.
+
+The output is deterministic: run the script again and it writes the same file.
+
+Usage: design_resampler_kernels.py [output path] [--report]
+"""
+
+import os
+import sys
+
+import numpy as np
+from scipy.optimize import linprog
+
+# type, factor, taps, latency linear, latency minimum, length of the symmetric
+# prototype behind the minimum-phase kernel
+TYPES = [
+    (0, 2, 64, 31, 2, 56),
+    (1, 4, 128, 63, 5, 108),
+    (2, 8, 256, 127, 10, 212),
+    (3, 16, 512, 255, 38, 511),
+    (4, 8, 256, 127, 19, 255),
+    (5, 4, 128, 63, 9, 127),
+    (6, 2, 64, 31, 4, 63),
+]
+
+# Figures the kernels are designed to (levels in dB relative to the sum of taps).
+OVERSAMPLE_LINEAR = dict(
+    total=0.995421, branch=0.985421, centre_extra=0.01,
+    pass_edge=0.82, pass_db=0.08,
+    points=[(0.89, -1.0), (0.915, -3.0), (1.0, -40.0)],
+    stop=[(1.0, 1.2, -34.0)],
+    floor_from=1.2,
+)
+OVERSAMPLE_MINIMUM = dict(
+    total=1.00475,
+    pass_edge=0.8, pass_db=0.1,
+    points=[(0.915, -3.0), (1.0, -38.0)],
+    stop=[(1.0, 1.2, -31.0)],
+    floor_from=1.2,
+)
+INTERNAL_LINEAR = dict(
+    total=0.997673,
+    pass_edge=0.8, pass_db=0.02,
+    points=[(0.9, -1.0), (0.94, -3.0), (1.0, -10.9), (1.1, -40.0)],
+    stop=[(1.1, 1.2, -40.0)],
+    floor_from=1.2,
+)
+INTERNAL_MINIMUM = dict(INTERNAL_LINEAR, total=0.997705)
+
+GRID_PER_TAP = 16
+CEPSTRUM_FFT = 1 << 18
+
+
+def symmetric_basis(length):
+    """Matrix E with h = E x for the free half x of a symmetric kernel, and the
+    distance of each free tap from the centre (for the cosine sums)."""
+    half = (length + 1) // 2
+    basis = np.zeros((length, half))
+    centre = (length - 1) / 2.0
+    offsets = np.zeros(half)
+    for k in range(half):
+        j = int(np.floor(centre)) - k if length % 2 else length // 2 - 1 - k
+        basis[j, k] = 1.0
+        basis[length - 1 - j, k] = 1.0
+        offsets[k] = centre - j
+    return basis, offsets
+
+
+def amplitude_matrix(offsets, omega):
+    """Real amplitude A(w) = sum over taps of h[j] cos((j - centre) w) as a
+    matrix over the free half."""
+    m = 2.0 * np.cos(np.outer(omega, offsets))
+    m[:, offsets == 0.0] *= 0.5
+    return m
+
+
+def design_symmetric(length, factor, fig):
+    """Symmetric kernel of `length` taps meeting the figures in `fig`."""
+    basis, offsets = symmetric_basis(length)
+    n = basis.shape[1]
+    total = fig["total"]
+    grid = np.linspace(0.0, float(factor), GRID_PER_TAP * length + 1)  # nu
+
+    def amp(nu):
+        return amplitude_matrix(offsets, np.pi * np.asarray(nu, dtype=float) / factor)
+
+    # Variables: the free taps, then t (stop-band level above floor_from).
+    a_ub, b_ub, a_eq, b_eq = [], [], [], []
+
+    def ub(rows, bounds):
+        a_ub.append(np.hstack([rows, np.zeros((rows.shape[0], 1))]))
+        b_ub.append(bounds)
+
+    # Sum of taps.
+    a_eq.append(np.hstack([amp([0.0]), [[0.0]]]))
+    b_eq.append([total])
+    # Levels at fixed frequencies.
+    for nu, db in fig["points"]:
+        a_eq.append(np.hstack([amp([nu]), [[0.0]]]))
+        b_eq.append([total * 10.0 ** (db / 20.0)])
+    # Polyphase branch sums.
+    if "branch" in fig:
+        centre = (length - 1) // 2
+        rows, values = [], []
+        for b in range(factor):
+            row = np.zeros(length)
+            row[b::factor] = 1.0
+            rows.append(row @ basis)
+            values.append(fig["branch"] / factor + (fig["centre_extra"] if centre % factor == b else 0.0))
+        # Branches that mirror each other carry the same equation; keep one of each.
+        keep = []
+        for i, r in enumerate(rows):
+            if not any(np.allclose(r, rows[k]) for k in keep):
+                keep.append(i)
+        a_eq.append(np.hstack([np.array([rows[i] for i in keep]), np.zeros((len(keep), 1))]))
+        b_eq.append([values[i] for i in keep])
+
+    # Pass band.
+    pb = grid[grid <= fig["pass_edge"]]
+    m = amp(pb)
+    hi = total * (10.0 ** (fig["pass_db"] / 20.0) - 1.0)
+    lo = total * (1.0 - 10.0 ** (-fig["pass_db"] / 20.0))
+    ub(m / hi, np.full(len(pb), total / hi + 1.0))
+    ub(-m / lo, np.full(len(pb), -total / lo + 1.0))
+
+    # Transition: falls monotonically from the pass-band edge to the last fixed level.
+    last = max(nu for nu, _ in fig["points"])
+    tb = np.concatenate([[fig["pass_edge"]], grid[(grid > fig["pass_edge"]) & (grid < last)], [last]])
+    m = amp(tb)
+    ub((m[1:] - m[:-1]) / total, np.zeros(len(tb) - 1))
+
+    # Stop-band bounds.
+    for lo_nu, hi_nu, db in fig["stop"]:
+        sb = grid[(grid >= lo_nu) & (grid < hi_nu)]
+        m = amp(sb)
+        bound = total * 10.0 ** (db / 20.0)
+        ub(m / bound, np.ones(len(sb)))
+        ub(-m / bound, np.ones(len(sb)))
+
+    # Minimised floor; rows scaled by a nominal level so the solver sees unit sizes.
+    sb = grid[grid >= fig["floor_from"]]
+    m = amp(sb)
+    scale = total * 1e-4
+    col = -np.ones((len(sb), 1))
+    a_ub.append(np.hstack([m / scale, col]))
+    b_ub.append(np.zeros(len(sb)))
+    a_ub.append(np.hstack([-m / scale, col]))
+    b_ub.append(np.zeros(len(sb)))
+
+    c = np.zeros(n + 1)
+    c[-1] = 1.0
+    res = linprog(
+        c,
+        A_ub=np.vstack(a_ub), b_ub=np.concatenate(b_ub),
+        A_eq=np.vstack(a_eq), b_eq=np.concatenate(b_eq),
+        bounds=[(None, None)] * (n + 1),
+        method="highs",
+    )
+    if res.status != 0:
+        raise RuntimeError(f"design failed for {length} taps, factor {factor}: {res.message}")
+    return basis @ res.x[:n]
+
+
+def minimum_phase(prototype, taps):
+    """Minimum-phase kernel with the prototype's magnitude, from the folded real
+    cepstrum, cut to `taps` taps."""
+    spectrum = np.abs(np.fft.fft(prototype, CEPSTRUM_FFT))
+    floor = spectrum.max() * 1e-9
+    cepstrum = np.fft.ifft(np.log(np.maximum(spectrum, floor))).real
+    fold = np.zeros(CEPSTRUM_FFT)
+    fold[0] = cepstrum[0]
+    fold[1:CEPSTRUM_FFT // 2] = 2.0 * cepstrum[1:CEPSTRUM_FFT // 2]
+    fold[CEPSTRUM_FFT // 2] = cepstrum[CEPSTRUM_FFT // 2]
+    kernel = np.fft.ifft(np.exp(np.fft.fft(fold))).real[:taps]
+    return kernel * (prototype.sum() / kernel.sum())
+
+
+def spectrum_layout(kernel):
+    """DFT of the kernel zero-padded to twice its length: H(0), H(N/2), then
+    Re and Im of H(1) .. H(N/2 - 1)."""
+    n = 2 * len(kernel)
+    h = np.fft.fft(kernel, n)
+    out = np.empty(n)
+    out[0] = h[0].real
+    out[1] = h[n // 2].real
+    out[2::2] = h[1:n // 2].real
+    out[3::2] = h[1:n // 2].imag
+    return out
+
+
+def design_all():
+    kernels = []
+    for rtype, factor, taps, _, _, proto in TYPES:
+        oversample = rtype <= 2
+        lin_fig = OVERSAMPLE_LINEAR if oversample else INTERNAL_LINEAR
+        min_fig = OVERSAMPLE_MINIMUM if oversample else INTERNAL_MINIMUM
+        linear = np.zeros(taps)
+        linear[:taps - 1] = design_symmetric(taps - 1, factor, lin_fig)
+        prototype = design_symmetric(proto, factor, min_fig)
+        minimum = minimum_phase(prototype, taps)
+        kernels.append((minimum, linear))
+    return kernels
+
+
+def response_db(kernel, factor, nu):
+    w = np.pi * np.asarray(nu, dtype=float) / factor
+    h = np.exp(-1j * np.outer(w, np.arange(len(kernel)))) @ kernel
+    return 20.0 * np.log10(np.abs(h) / abs(kernel.sum()))
+
+
+def report(kernels):
+    for (rtype, factor, taps, lat_lin, lat_min, _), (minimum, linear) in zip(TYPES, kernels):
+        for name, k, lat in (("min", minimum, lat_min), ("lin", linear, lat_lin)):
+            grid = np.linspace(0.0, factor, 8 * taps * 16 + 1)
+            db = response_db(k, factor, grid)
+            pb = np.abs(db[grid <= (0.82 if rtype <= 2 and name == "lin" else 0.8)]).max()
+            worst = db[grid >= 1.0].max()
+            above = db[grid >= 1.2].max()
+            pts = [0.89, 0.9, 0.915, 0.94, 1.0, 1.1]
+            levels = " ".join(f"{p}:{v:.2f}" for p, v in zip(pts, response_db(k, factor, pts)))
+            print(f"type {rtype} {name}: peak {int(np.argmax(np.abs(k)))} (want {lat}) sum {k.sum():.7f} "
+                  f"pass {pb:.4f} {levels} worst>=fN {worst:.2f} >=1.2 {above:.2f}")
+
+
+def format_table(kernels):
+    values = []
+    for minimum, linear in kernels:
+        values.extend(minimum)
+        values.extend(spectrum_layout(minimum))
+        values.extend(linear)
+        values.extend(spectrum_layout(linear))
+    assert len(values) == 8448
+    lines = [
+        "// Generated by tools/design_resampler_kernels.py; do not edit by hand.",
+        "// For each resampler type 0 to 6: minimum-phase kernel, its spectrum,",
+        "// linear-phase kernel, its spectrum (spectra: DFT of the kernel zero-padded",
+        "// to twice its length; H(0), H(N/2), then Re and Im of H(1) .. H(N/2 - 1)).",
+        '#include "dsp/ResamplerKernels.h"',
+        "",
+        "namespace Tolmer {",
+        "",
+        "namespace {",
+        "",
+        "constexpr std::array<float, kResamplerKernelTableSize> roundedToFloat(",
+        "    const std::array<double, kResamplerKernelTableSize>& values) {",
+        "    std::array<float, kResamplerKernelTableSize> out{};",
+        "    for (int32_t i = 0; i < kResamplerKernelTableSize; ++i) out[i] = static_cast<float>(values[i]);",
+        "    return out;",
+        "}",
+        "",
+        "}  // namespace",
+        "",
+        "constexpr std::array<double, kResamplerKernelTableSize> kResamplerKernelTablesDouble = {{",
+    ]
+    for i in range(0, len(values), 4):
+        chunk = values[i:i + 4]
+        lines.append("    " + " ".join(f"{float(v):.17g}," for v in chunk))
+    lines += [
+        "}};",
+        "",
+        "constexpr std::array<float, kResamplerKernelTableSize> kResamplerKernelTablesFloat =",
+        "    roundedToFloat(kResamplerKernelTablesDouble);",
+        "",
+        "}  // namespace Tolmer",
+        "",
+    ]
+    return "\n".join(lines)
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    out = args[0] if args else os.path.join(here, "..", "source", "dsp", "ResamplerKernels.cpp")
+    kernels = design_all()
+    if "--report" in sys.argv:
+        report(kernels)
+    with open(out, "w") as f:
+        f.write(format_table(kernels))
+
+
+if __name__ == "__main__":
+    main()
