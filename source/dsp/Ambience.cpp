@@ -27,9 +27,8 @@ void makePairwiseCoprime(int32_t* lengths, int count) {
 namespace {
 
 // Lengths round(rate x time), made pairwise coprime; returns the longest.
-template <typename T>
-int32_t lineLengths(const T* times, int32_t* lengths, int count, double rate) {
-    for (int k = 0; k < count; ++k) lengths[k] = roundToInt(rate * double(times[k]));
+int32_t lineLengths(const double* times, int32_t* lengths, int count, double rate) {
+    for (int k = 0; k < count; ++k) lengths[k] = roundToInt(rate * times[k]);
     makePairwiseCoprime(lengths, count);
     return *std::max_element(lengths, lengths + count);
 }
@@ -41,15 +40,15 @@ constexpr double kLevelRampSeconds = 0.002;
 // ---------------------------------------------------------------------------
 
 template <typename T>
-CFeedbackDelayNetwork<T>::CFeedbackDelayNetwork(const AmbienceDescriptor<T>& d)
-    : longestTime(*std::max_element(d.lineTimes, d.lineTimes + kLines)),
+CFeedbackDelayNetwork<T>::CFeedbackDelayNetwork(const AmbienceDescriptor& d)
+    : longestTime(T(*std::max_element(d.lineTimes, d.lineTimes + kLines))),
       line(longestTime, kLines),
-      decayTime(d.decayTime),
-      decayExponent(T(-3) / d.decayTime),
-      dampingFrequency(d.dampingFrequency) {
+      decayTime(T(d.decayTime)),
+      decayExponent(T(-3.0 / d.decayTime)),
+      dampingFrequency(T(d.dampingFrequency)) {
     for (int k = 0; k < kLines; ++k) {
         times[k] = d.lineTimes[k];
-        gains[k] = T(std::pow(10.0, double(decayExponent) * double(times[k])));
+        gains[k] = T(std::pow(10.0, double(decayExponent) * times[k]));
     }
 }
 
@@ -67,7 +66,7 @@ void CFeedbackDelayNetwork<T>::setSampleRate(double fs) {
     }
     // Each line decays by 60 dB over T60 of its round trips.
     for (int k = 0; k < kLines; ++k)
-        gains[k] = T(std::pow(10.0, double(decayExponent) * double(times[k])));
+        gains[k] = T(std::pow(10.0, double(decayExponent) * times[k]));
     // One-pole low-pass of unit gain at DC.
     const double w = std::min(2.0 * kPi * double(dampingFrequency) / fs, kPi);
     const double a = 2.0 - std::cos(w);
@@ -102,15 +101,15 @@ void CFeedbackDelayNetwork<T>::clear() {
 // ---------------------------------------------------------------------------
 
 template <typename T>
-CAmbience<T>::CAmbience(const AmbienceDescriptor<T>& d, T maxWetLevel)
+CAmbience<T>::CAmbience(const AmbienceDescriptor& d, T maxWetLevel)
     : maxWet(maxWetLevel),
       network(d),
-      diffuserLongestTime(*std::max_element(d.diffuserTimes, d.diffuserTimes + 4)),
+      diffuserLongestTime(T(*std::max_element(d.diffuserTimes, d.diffuserTimes + 4))),
       diffuser(diffuserLongestTime, 4),
-      decayTime(d.decayTime) {
+      decayTime(T(d.decayTime)) {
     for (int k = 0; k < 4; ++k) {
         diffuserTimes[k] = d.diffuserTimes[k];
-        diffuserGains[k] = d.diffuserGain;
+        diffuserGains[k] = T(d.diffuserGain);
     }
 }
 

@@ -12,24 +12,22 @@
 
 namespace Tolmer {
 
-// The constant design of the room.
-template <typename T>
+// The constant design of the room, shared by both sample types so that their
+// line lengths are the same.
 struct AmbienceDescriptor {
-    T lineTimes[8];
-    T diffuserTimes[4];
-    T decayTime;  // T60, seconds
-    T diffuserGain;
-    T dampingFrequency;  // Hz
+    double lineTimes[8];
+    double diffuserTimes[4];
+    double decayTime;  // T60, seconds
+    double diffuserGain;
+    double dampingFrequency;  // Hz
 };
 
-template <typename T>
-inline constexpr AmbienceDescriptor<T> kAmbienceDescriptor = {
-    {T(0.03985), T(0.034669), T(0.031732), T(0.030149), T(0.037935), T(0.036096), T(0.033271),
-     T(0.028772)},
-    {T(0.005), T(0.00173), T(0.00535), T(0.00185)},
-    T(1.0),
-    T(0.7),
-    T(2800.0),
+inline constexpr AmbienceDescriptor kAmbienceDescriptor = {
+    {0.03985, 0.034669, 0.031732, 0.030149, 0.037935, 0.036096, 0.033271, 0.028772},
+    {0.005, 0.00173, 0.00535, 0.00185},
+    1.0,
+    0.7,
+    2800.0,
 };
 
 // Makes lengths pairwise coprime: while some pair (i, j), i < j, taken with i
@@ -43,7 +41,7 @@ class CFeedbackDelayNetwork {
 public:
     static constexpr int kLines = 8;
 
-    explicit CFeedbackDelayNetwork(const AmbienceDescriptor<T>& d);
+    explicit CFeedbackDelayNetwork(const AmbienceDescriptor& d);
 
     // Lengths and line only when the rate changed (may allocate); gains and
     // damping always.
@@ -66,7 +64,7 @@ private:
     CDelayLine<T> line;
     int32_t lengths[kLines] = {};
     int32_t longestLength = 0;
-    T times[kLines];
+    double times[kLines];
     T gains[kLines];
     T decayTime;
     T decayExponent;  // -3 / T60
@@ -80,7 +78,7 @@ private:
 template <typename T>
 class CAmbience {
 public:
-    explicit CAmbience(const AmbienceDescriptor<T>& d = kAmbienceDescriptor<T>, T maxWetLevel = T(0.5));
+    explicit CAmbience(const AmbienceDescriptor& d = kAmbienceDescriptor, T maxWetLevel = T(0.5));
 
     // Sizes the lines on a new rate (may allocate), redesigns gains and
     // damping, sets the level ramp and the one-second tail.
@@ -127,7 +125,7 @@ private:
     CDelayLine<T> diffuser;
     int32_t diffuserLengths[4] = {};
     int32_t diffuserLongest = 0;
-    T diffuserTimes[4];
+    double diffuserTimes[4];
     T diffuserGains[4];
     CRampedValue<T> wet;
     bool on = false;
