@@ -144,7 +144,9 @@ public:
 private:
     void runChainPiece(T* buf, int n, int32_t* silence);
     void runOutputPiece(T* const* out, int offset, int n, bool stereoOut, int32_t* silence);
-    void changeFade(T* const* ch, int channels, int n);
+    // The change fade over the given channels; true when the rest of the block
+    // was dropped because the applied bypass changed at the fade's bottom.
+    bool changeFade(T* const* ch, int channels, int n);
     void applyDirectAction(int id);
     void applyGateThreshold();
     void refreshDomainAfterSettings(int domain);
