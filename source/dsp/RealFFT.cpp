@@ -1,22 +1,13 @@
-#pragma GCC diagnostic ignored "-Wpsabi"
 #include "dsp/RealFFT.h"
 
 #include <cmath>
 #include <utility>
 
+#include "dsp/VectorOps.h"
+
 namespace Tolmer {
 
 namespace {
-
-#if defined(__GNUC__)
-#define TOLMER_INLINE inline __attribute__((always_inline))
-#else
-#define TOLMER_INLINE inline
-#endif
-
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define TOLMER_FFT_WIDE 1
-#endif
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
@@ -35,62 +26,13 @@ int32_t passTableSize(int32_t M) {
 
 int32_t realStepCount(int32_t M) { return M / 2 + 1; }
 
-// 32-byte vectors of T (4 doubles or 8 floats); in the plain build the
-// compiler splits them into 16-byte halves.
-template <typename T>
-struct Vec;
-template <>
-struct Vec<double> {
-    typedef double Type __attribute__((vector_size(32)));
-    typedef long long Index __attribute__((vector_size(32)));
-    static constexpr int32_t kLanes = 4;
-    static TOLMER_INLINE Type zipLo(Type a, Type b) { return __builtin_shuffle(a, b, Index{0, 4, 1, 5}); }
-    static TOLMER_INLINE Type zipHi(Type a, Type b) { return __builtin_shuffle(a, b, Index{2, 6, 3, 7}); }
-    static TOLMER_INLINE Type evens(Type a, Type b) { return __builtin_shuffle(a, b, Index{0, 2, 4, 6}); }
-    static TOLMER_INLINE Type odds(Type a, Type b) { return __builtin_shuffle(a, b, Index{1, 3, 5, 7}); }
-    static TOLMER_INLINE Type reverse(Type a) { return __builtin_shuffle(a, Index{3, 2, 1, 0}); }
-};
-template <>
-struct Vec<float> {
-    typedef float Type __attribute__((vector_size(32)));
-    typedef int Index __attribute__((vector_size(32)));
-    static constexpr int32_t kLanes = 8;
-    static TOLMER_INLINE Type zipLo(Type a, Type b) {
-        return __builtin_shuffle(a, b, Index{0, 8, 1, 9, 2, 10, 3, 11});
-    }
-    static TOLMER_INLINE Type zipHi(Type a, Type b) {
-        return __builtin_shuffle(a, b, Index{4, 12, 5, 13, 6, 14, 7, 15});
-    }
-    static TOLMER_INLINE Type evens(Type a, Type b) {
-        return __builtin_shuffle(a, b, Index{0, 2, 4, 6, 8, 10, 12, 14});
-    }
-    static TOLMER_INLINE Type odds(Type a, Type b) {
-        return __builtin_shuffle(a, b, Index{1, 3, 5, 7, 9, 11, 13, 15});
-    }
-    static TOLMER_INLINE Type reverse(Type a) { return __builtin_shuffle(a, Index{7, 6, 5, 4, 3, 2, 1, 0}); }
-};
-
-template <typename T>
-TOLMER_INLINE typename Vec<T>::Type load(const T* p) {
-    typename Vec<T>::Type v;
-    __builtin_memcpy(&v, p, sizeof(v));
-    return v;
-}
-template <typename T>
-TOLMER_INLINE void store(T* p, typename Vec<T>::Type v) {
-    __builtin_memcpy(p, &v, sizeof(v));
-}
-template <typename T>
-TOLMER_INLINE typename Vec<T>::Type splat(T x) {
-    return typename Vec<T>::Type{} + x;
-}
-
 // Radix-4 butterfly on (a, b, c, d) for the forward direction; the outputs
 // 1 to 3 are still to be multiplied by their twiddles.
 template <typename V>
 struct Butterfly {
     V y0r, y0i, u1r, u1i, u2r, u2i, u3r, u3i;
-    TOLMER_INLINE Butterfly(V ar, V ai, V br, V bi, V cr, V ci, V dr, V di) {
+    TOLMER_INLINE Butterfly(const V& ar, const V& ai, const V& br, const V& bi, const V& cr, const V& ci,
+                            const V& dr, const V& di) {
         const V t0r = ar + cr, t0i = ai + ci;
         const V t1r = ar - cr, t1i = ai - ci;
         const V t2r = br + dr, t2i = bi + di;
@@ -179,8 +121,10 @@ TOLMER_INLINE void radix4PassWide(int32_t m, int32_t s, const T* __restrict tw,
 // Stores four vectors interleaved element by element:
 // out = a0 b0 c0 d0 a1 b1 c1 d1 ...
 template <typename T>
-TOLMER_INLINE void storeInterleaved4(T* out, typename Vec<T>::Type a, typename Vec<T>::Type b,
-                                     typename Vec<T>::Type c, typename Vec<T>::Type d) {
+TOLMER_INLINE void storeInterleaved4(T* out, const typename Vec<T>::Type& a,
+                                     const typename Vec<T>::Type& b,
+                                     const typename Vec<T>::Type& c,
+                                     const typename Vec<T>::Type& d) {
     using VT = Vec<T>;
     constexpr int32_t lanes = VT::kLanes;
     const auto acLo = VT::zipLo(a, c), acHi = VT::zipHi(a, c);
@@ -454,20 +398,15 @@ void transformPlain(bool inverse, int32_t n, const T* tw, T* scratch, T* a) {
         forwardImpl(n, tw, scratch, a);
 }
 
-#ifdef TOLMER_FFT_WIDE
+#ifdef TOLMER_WIDE_VECTORS
 // The same code compiled for 256-bit vectors, chosen at init() when the CPU has them.
 template <typename T>
-__attribute__((target("avx2,fma"))) void transformWide(bool inverse, int32_t n, const T* tw,
+TOLMER_WIDE_TARGET void transformWide(bool inverse, int32_t n, const T* tw,
                                                        T* scratch, T* a) {
     if (inverse)
         inverseImpl(n, tw, scratch, a);
     else
         forwardImpl(n, tw, scratch, a);
-}
-
-bool cpuHasWideVectors() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 #endif
 
@@ -518,7 +457,7 @@ void CRealFft<T>::init(int32_t n) {
         t[k] = static_cast<T>(0.5 * std::cos(angle));
         t[stepCount + k] = static_cast<T>(0.5 * std::sin(angle));
     }
-#ifdef TOLMER_FFT_WIDE
+#ifdef TOLMER_WIDE_VECTORS
     wideVectors = cpuHasWideVectors();
 #endif
     size = n;
@@ -527,7 +466,7 @@ void CRealFft<T>::init(int32_t n) {
 template <typename T>
 void CRealFft<T>::transform(bool inverse, T* a) {
     if (size < 2) return;
-#ifdef TOLMER_FFT_WIDE
+#ifdef TOLMER_WIDE_VECTORS
     if (wideVectors) {
         transformWide(inverse, size, w.data(), work.data(), a);
         return;
