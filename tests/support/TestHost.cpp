@@ -1,0 +1,353 @@
+#include "support/TestHost.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#ifndef TOLMER_BUNDLE_BINARY
+#define TOLMER_BUNDLE_BINARY ""
+#endif
+
+namespace TestHost {
+
+std::string bundleBinaryPath() { return TOLMER_BUNDLE_BINARY; }
+
+//------------------------------------------------------------------------
+Module::Module(const std::string& path) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+        const char* e = dlerror();
+        error_ = e ? e : "dlopen failed";
+        return;
+    }
+    using EntryProc = bool (*)(void*);
+    auto entry = reinterpret_cast<EntryProc>(symbol("ModuleEntry"));
+    auto getFactory = reinterpret_cast<GetFactoryProc>(symbol("GetPluginFactory"));
+    if (!entry || !getFactory) {
+        error_ = "entry points missing";
+        return;
+    }
+    if (!entry(handle_)) {
+        error_ = "ModuleEntry failed";
+        return;
+    }
+    factory_ = getFactory();
+    if (!factory_) error_ = "no factory";
+}
+
+Module::~Module() {
+    if (factory_) factory_->release();
+    if (handle_) {
+        using ExitProc = bool (*)();
+        if (auto exitProc = reinterpret_cast<ExitProc>(symbol("ModuleExit"))) exitProc();
+        dlclose(handle_);
+    }
+}
+
+void* Module::symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+
+//------------------------------------------------------------------------
+tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** obj) {
+    if (FUnknownPrivate::iidEqual(iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+        *obj = this;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+tresult PLUGIN_API HostWithoutMessages::createInstance(TUID cid, TUID iid, void** obj) {
+    if (FUnknownPrivate::iidEqual(cid, IMessage::iid) || FUnknownPrivate::iidEqual(iid, IMessage::iid)) {
+        *obj = nullptr;
+        return kResultFalse;
+    }
+    return HostApplication::createInstance(cid, iid, obj);
+}
+
+//------------------------------------------------------------------------
+tresult PLUGIN_API ConnectionProxy::connect(IConnectionPoint* other) {
+    destination = other;
+    return kResultOk;
+}
+
+tresult PLUGIN_API ConnectionProxy::disconnect(IConnectionPoint*) {
+    destination = nullptr;
+    return kResultOk;
+}
+
+tresult PLUGIN_API ConnectionProxy::notify(IMessage* message) {
+    if (!message) return kInvalidArgument;
+    const char* id = message->getMessageID();
+    messages.emplace_back(id ? id : "");
+    if (rewriteAddress && id && std::strcmp(id, "Address") == 0 && message->getAttributes())
+        message->getAttributes()->setInt("Controller", rewrittenAddress);
+    return destination ? destination->notify(message) : kResultFalse;
+}
+
+tresult PLUGIN_API ConnectionProxy::queryInterface(const TUID iid, void** obj) {
+    if (FUnknownPrivate::iidEqual(iid, IConnectionPoint::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+        *obj = this;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+int32 ConnectionProxy::count(const std::string& id) const {
+    int32 n = 0;
+    for (const auto& m : messages) n += m == id ? 1 : 0;
+    return n;
+}
+
+//------------------------------------------------------------------------
+void ParameterChanges::add(ParamID id, ParamValue value, int32 offset) {
+    int32 index = 0;
+    IParamValueQueue* queue = addParameterData(id, index);
+    int32 point = 0;
+    if (queue) queue->addPoint(offset, value, point);
+}
+
+IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData(int32 index) {
+    if (index < 0 || index >= used) return nullptr;
+    return &queues[static_cast<size_t>(index)];
+}
+
+IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const ParamID& id, int32& index) {
+    for (int32 i = 0; i < used; ++i)
+        if (queues[static_cast<size_t>(i)].id == id) {
+            index = i;
+            return &queues[static_cast<size_t>(i)];
+        }
+    if (used >= kMaxQueues) return nullptr;
+    Queue& q = queues[static_cast<size_t>(used)];
+    q.id = id;
+    q.count = 0;
+    index = used++;
+    return &q;
+}
+
+tresult PLUGIN_API ParameterChanges::queryInterface(const TUID iid, void** obj) {
+    if (FUnknownPrivate::iidEqual(iid, IParameterChanges::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+        *obj = this;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+tresult PLUGIN_API ParameterChanges::Queue::getPoint(int32 index, int32& offset, ParamValue& value) {
+    if (index < 0 || index >= count) return kResultFalse;
+    offset = offsets[static_cast<size_t>(index)];
+    value = values[static_cast<size_t>(index)];
+    return kResultOk;
+}
+
+tresult PLUGIN_API ParameterChanges::Queue::addPoint(int32 offset, ParamValue value, int32& index) {
+    if (count >= kMaxPoints) return kResultFalse;
+    offsets[static_cast<size_t>(count)] = offset;
+    values[static_cast<size_t>(count)] = value;
+    index = count++;
+    return kResultOk;
+}
+
+tresult PLUGIN_API ParameterChanges::Queue::queryInterface(const TUID iid, void** obj) {
+    if (FUnknownPrivate::iidEqual(iid, IParamValueQueue::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+        *obj = this;
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+//------------------------------------------------------------------------
+template <typename T>
+AudioBlock<T>::AudioBlock(int32 inChannels, int32 outChannels, int32 samples)
+    : in(static_cast<size_t>(inChannels), std::vector<T>(static_cast<size_t>(samples), T(0))),
+      out(static_cast<size_t>(outChannels), std::vector<T>(static_cast<size_t>(samples), T(0))) {
+    for (size_t c = 0; c < in.size() && c < inPtr.size(); ++c) inPtr[c] = in[c].data();
+    for (size_t c = 0; c < out.size() && c < outPtr.size(); ++c) outPtr[c] = out[c].data();
+    inBus.numChannels = inChannels;
+    outBus.numChannels = outChannels;
+    if constexpr (sizeof(T) == 8) {
+        inBus.channelBuffers64 = reinterpret_cast<Sample64**>(inPtr.data());
+        outBus.channelBuffers64 = reinterpret_cast<Sample64**>(outPtr.data());
+        data.symbolicSampleSize = kSample64;
+    } else {
+        inBus.channelBuffers32 = reinterpret_cast<Sample32**>(inPtr.data());
+        outBus.channelBuffers32 = reinterpret_cast<Sample32**>(outPtr.data());
+        data.symbolicSampleSize = kSample32;
+    }
+    data.processMode = kRealtime;
+    data.numSamples = samples;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+}
+
+template <typename T>
+void AudioBlock<T>::fillInput(T value) {
+    for (auto& ch : in) std::fill(ch.begin(), ch.end(), value);
+}
+
+template <typename T>
+bool AudioBlock<T>::outputIsFinite() const {
+    for (const auto& ch : out)
+        for (T v : ch)
+            if (!std::isfinite(v)) return false;
+    return true;
+}
+
+template <typename T>
+T AudioBlock<T>::outputPeak() const {
+    T peak = 0;
+    for (const auto& ch : out)
+        for (T v : ch) peak = std::max(peak, static_cast<T>(std::fabs(v)));
+    return peak;
+}
+
+template struct AudioBlock<float>;
+template struct AudioBlock<double>;
+
+//------------------------------------------------------------------------
+Plugin::Plugin(const Module& module, bool hostMakesMessages) {
+    host.reset(hostMakesMessages ? new HostApplication() : new HostWithoutMessages());
+    IPluginFactory* factory = module.factory();
+    if (!factory) return;
+    for (int32 i = 0; i < factory->countClasses(); ++i) {
+        PClassInfo info;
+        if (factory->getClassInfo(i, &info) != kResultOk) continue;
+        if (std::strcmp(info.category, kVstAudioEffectClass) != 0) continue;
+        void* obj = nullptr;
+        if (factory->createInstance(reinterpret_cast<FIDString>(info.cid), IComponent::iid, &obj) == kResultOk)
+            component = owned(static_cast<IComponent*>(obj));
+    }
+    if (!component || component->initialize(host.get()) != kResultOk) return;
+    processor = FUnknownPtr<IAudioProcessor>(component);
+
+    TUID controllerCid;
+    if (component->getControllerClassId(controllerCid) != kResultOk) return;
+    void* obj = nullptr;
+    if (factory->createInstance(reinterpret_cast<FIDString>(controllerCid), IEditController::iid, &obj) != kResultOk)
+        return;
+    controller = owned(static_cast<IEditController*>(obj));
+    if (controller->initialize(host.get()) != kResultOk) return;
+    controller->setComponentHandler(&handler);
+
+    processorPoint = FUnknownPtr<IConnectionPoint>(component);
+    controllerPoint = FUnknownPtr<IConnectionPoint>(controller);
+    if (processorPoint && controllerPoint) {
+        // Each side talks to a proxy that forwards to the other side.
+        toProcessor = std::make_unique<ConnectionProxy>(controllerPoint);
+        toController = std::make_unique<ConnectionProxy>(processorPoint);
+        toProcessor->connect(processorPoint);
+        toController->connect(controllerPoint);
+        controllerPoint->connect(toProcessor.get());
+        processorPoint->connect(toController.get());
+    }
+}
+
+void Plugin::disconnect() {
+    if (!toProcessor) return;
+    if (controllerPoint) controllerPoint->disconnect(toProcessor.get());
+    if (processorPoint) processorPoint->disconnect(toController.get());
+    toProcessor->disconnect(processorPoint);
+    toController->disconnect(controllerPoint);
+}
+
+Plugin::~Plugin() {
+    stop();
+    disconnect();
+    if (controller) {
+        controller->setComponentHandler(nullptr);
+        controller->terminate();
+    }
+    if (component) component->terminate();
+    controllerPoint = nullptr;
+    processorPoint = nullptr;
+    controller = nullptr;
+    processor = nullptr;
+    component = nullptr;
+}
+
+tresult Plugin::setup(double rate, int32 sampleSize, int32 maxBlock) {
+    ProcessSetup s{kRealtime, sampleSize, maxBlock, rate};
+    return processor->setupProcessing(s);
+}
+
+tresult Plugin::arrange(SpeakerArrangement in, SpeakerArrangement out) {
+    return processor->setBusArrangements(&in, 1, &out, 1);
+}
+
+tresult Plugin::start() {
+    tresult r = component->setActive(true);
+    if (r != kResultOk) return r;
+    active = true;
+    return processor->setProcessing(true);
+}
+
+void Plugin::stop() {
+    if (!active || !processor) return;
+    processor->setProcessing(false);
+    component->setActive(false);
+    active = false;
+}
+
+template <typename T>
+tresult Plugin::process(AudioBlock<T>& block, IParameterChanges* changes, ProcessContext* context) {
+    block.data.inputParameterChanges = changes;
+    block.data.processContext = context;
+    return processor->process(block.data);
+}
+
+template <typename T>
+void Plugin::run(AudioBlock<T>& block, int32 blocks, IParameterChanges* changes) {
+    for (int32 i = 0; i < blocks; ++i) process(block, i == 0 ? changes : nullptr);
+}
+
+template tresult Plugin::process<float>(AudioBlock<float>&, IParameterChanges*, ProcessContext*);
+template tresult Plugin::process<double>(AudioBlock<double>&, IParameterChanges*, ProcessContext*);
+template void Plugin::run<float>(AudioBlock<float>&, int32, IParameterChanges*);
+template void Plugin::run<double>(AudioBlock<double>&, int32, IParameterChanges*);
+
+std::vector<uint8_t> Plugin::state() {
+    auto stream = owned(new MemoryStream());
+    if (component->getState(stream) != kResultOk) return {};
+    return bytesOf(*stream);
+}
+
+tresult Plugin::setState(const std::vector<uint8_t>& bytes) { return component->setState(streamOf(bytes)); }
+
+tresult Plugin::syncController() { return controller->setComponentState(streamOf(state())); }
+
+//------------------------------------------------------------------------
+IPtr<MemoryStream> streamOf(const std::vector<uint8_t>& bytes) {
+    auto stream = owned(new MemoryStream());
+    if (!bytes.empty()) {
+        std::vector<uint8_t> copy = bytes;
+        int32 written = 0;
+        stream->write(copy.data(), static_cast<int32>(copy.size()), &written);
+    }
+    stream->seek(0, IBStream::kIBSeekSet, nullptr);
+    return stream;
+}
+
+std::vector<uint8_t> bytesOf(MemoryStream& stream) {
+    const auto* data = reinterpret_cast<const uint8_t*>(stream.getData());
+    if (!data) return {};
+    return std::vector<uint8_t>(data, data + stream.getSize());
+}
+
+double stateValueAt(const std::vector<uint8_t>& state, size_t offset) {
+    double v = 0.0;
+    std::memcpy(&v, state.data() + offset, sizeof v);
+    return v;
+}
+
+void setStateValueAt(std::vector<uint8_t>& state, size_t offset, double value) {
+    std::memcpy(state.data() + offset, &value, sizeof value);
+}
+
+}  // namespace TestHost

@@ -1,0 +1,225 @@
+// A small VST3 host for the tests: loads the built bundle the way a host
+// does (dlopen, ModuleEntry, GetPluginFactory), creates and connects a
+// processor and a controller through the SDK's hosting classes, and drives
+// them with set-ups, bus arrangements, blocks, parameter changes and state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "pluginterfaces/vst/ivstprocesscontext.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+#include "public.sdk/source/common/memorystream.h"
+#include "public.sdk/source/vst/hosting/hostclasses.h"
+
+namespace TestHost {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+// The bundle's binary in the build tree (Tolmer.vst3/Contents/<arch>/Tolmer.so).
+std::string bundleBinaryPath();
+
+// A loaded module.
+class Module {
+public:
+    explicit Module(const std::string& path = bundleBinaryPath());
+    ~Module();
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    bool loaded() const { return factory_ != nullptr; }
+    const std::string& error() const { return error_; }
+    IPluginFactory* factory() const { return factory_; }
+    void* symbol(const char* name) const;
+
+private:
+    void* handle_ = nullptr;
+    IPluginFactory* factory_ = nullptr;
+    std::string error_;
+};
+
+// Records what the plug-in tells the host.
+class ComponentHandler : public IComponentHandler {
+public:
+    struct Edit {
+        ParamID id;
+        ParamValue value;
+    };
+    std::vector<Edit> edits;
+    std::vector<int32> restarts;
+    int32 beginEdits = 0;
+    int32 endEdits = 0;
+
+    tresult PLUGIN_API beginEdit(ParamID) override {
+        ++beginEdits;
+        return kResultOk;
+    }
+    tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override {
+        edits.push_back({id, value});
+        return kResultOk;
+    }
+    tresult PLUGIN_API endEdit(ParamID) override {
+        ++endEdits;
+        return kResultOk;
+    }
+    tresult PLUGIN_API restartComponent(int32 flags) override {
+        restarts.push_back(flags);
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+};
+
+// A host context that cannot create message objects.
+class HostWithoutMessages : public HostApplication {
+public:
+    tresult PLUGIN_API createInstance(TUID cid, TUID iid, void** obj) override;
+};
+
+// Stands between processor and controller, as a host's connection does:
+// forwards every message to the other side and records its id.
+class ConnectionProxy : public IConnectionPoint {
+public:
+    explicit ConnectionProxy(IConnectionPoint* source) : source(source) {}
+    tresult PLUGIN_API connect(IConnectionPoint* other) override;
+    tresult PLUGIN_API disconnect(IConnectionPoint* other) override;
+    tresult PLUGIN_API notify(IMessage* message) override;
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+    // How many messages with this id went through.
+    int32 count(const std::string& id) const;
+    std::vector<std::string> messages;
+    // Replaces the integer attribute "Controller" of "Address" messages on
+    // the way through (a host that moves the controller to another process).
+    bool rewriteAddress = false;
+    int64 rewrittenAddress = 0;
+
+    IConnectionPoint* source;
+    IConnectionPoint* destination = nullptr;
+};
+
+// Parameter changes of one block, held in fixed storage (no allocation while
+// a block runs).
+class ParameterChanges : public IParameterChanges {
+public:
+    static constexpr int32 kMaxQueues = 128;
+    static constexpr int32 kMaxPoints = 8;
+
+    void clear() { used = 0; }
+    // Adds a point to the queue of the id (created on first use).
+    void add(ParamID id, ParamValue value, int32 offset = 0);
+
+    int32 PLUGIN_API getParameterCount() override { return used; }
+    IParamValueQueue* PLUGIN_API getParameterData(int32 index) override;
+    IParamValueQueue* PLUGIN_API addParameterData(const ParamID& id, int32& index) override;
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    class Queue : public IParamValueQueue {
+    public:
+        ParamID id = 0;
+        int32 count = 0;
+        std::array<int32, kMaxPoints> offsets{};
+        std::array<ParamValue, kMaxPoints> values{};
+        ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return count; }
+        tresult PLUGIN_API getPoint(int32 index, int32& offset, ParamValue& value) override;
+        tresult PLUGIN_API addPoint(int32 offset, ParamValue value, int32& index) override;
+        tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+        uint32 PLUGIN_API addRef() override { return 1; }
+        uint32 PLUGIN_API release() override { return 1; }
+    };
+    std::array<Queue, kMaxQueues> queues;
+    int32 used = 0;
+};
+
+// Buffers and the ProcessData record of one bus pair.
+template <typename T>
+struct AudioBlock {
+    AudioBlock(int32 inChannels, int32 outChannels, int32 samples);
+    void fillInput(T value);
+    // Sets every input sample from a function of (channel, index).
+    template <typename F>
+    void generate(F f) {
+        for (size_t c = 0; c < in.size(); ++c)
+            for (size_t i = 0; i < in[c].size(); ++i) in[c][i] = f(static_cast<int32>(c), static_cast<int32>(i));
+    }
+    bool outputIsFinite() const;
+    T outputPeak() const;
+
+    std::vector<std::vector<T>> in, out;
+    std::array<T*, 8> inPtr{}, outPtr{};
+    AudioBusBuffers inBus{}, outBus{};
+    ProcessData data{};
+};
+
+// One processor and its controller, created through the factory and connected.
+class Plugin {
+public:
+    explicit Plugin(const Module& module, bool hostMakesMessages = true);
+    ~Plugin();
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    bool ok() const { return component && processor && controller; }
+
+    tresult setup(double rate, int32 sampleSize = kSample32, int32 maxBlock = 512);
+    tresult arrange(SpeakerArrangement in, SpeakerArrangement out);
+    // setActive(true) then setProcessing(true).
+    tresult start();
+    void stop();
+
+    template <typename T>
+    tresult process(AudioBlock<T>& block, IParameterChanges* changes = nullptr, ProcessContext* context = nullptr);
+
+    // Runs silent-input blocks until the chain has settled (fades done).
+    template <typename T>
+    void run(AudioBlock<T>& block, int32 blocks, IParameterChanges* changes = nullptr);
+
+    std::vector<uint8_t> state();
+    tresult setState(const std::vector<uint8_t>& bytes);
+    // Hands the processor's state to the controller, as a host does after loading.
+    tresult syncController();
+
+    IPtr<IComponent> component;
+    IPtr<IAudioProcessor> processor;
+    IPtr<IEditController> controller;
+    IPtr<IConnectionPoint> processorPoint;
+    IPtr<IConnectionPoint> controllerPoint;
+    // Messages from the controller to the processor, and back.
+    std::unique_ptr<ConnectionProxy> toProcessor;
+    std::unique_ptr<ConnectionProxy> toController;
+    // Drops the connection as a host does before it destroys the objects.
+    void disconnect();
+    ComponentHandler handler;
+    // The SDK's host context does not count references: the plug-in owns it.
+    std::unique_ptr<HostApplication> host;
+
+private:
+    bool active = false;
+};
+
+// A memory stream over bytes (copied).
+IPtr<MemoryStream> streamOf(const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> bytesOf(MemoryStream& stream);
+
+// The double at a byte offset of a state.
+double stateValueAt(const std::vector<uint8_t>& state, size_t offset);
+void setStateValueAt(std::vector<uint8_t>& state, size_t offset, double value);
+
+}  // namespace TestHost
