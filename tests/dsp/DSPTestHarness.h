@@ -1,0 +1,124 @@
+// A small host for the engine tests: the plain values, one engine, and the
+// block paths as the processor takes them (bypass, silent, chain).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/ParameterDefinitions.h"
+#include "dsp/DSP.h"
+#include "dsp/TolmerDSP.h"
+
+namespace Tolmer::testing {
+
+template <typename T>
+struct EngineHost {
+    std::array<double, kNumParameters> values{};
+    std::unique_ptr<CTolmerDSP<T>> dsp;
+    int32_t silence = kSilentStage;
+
+    EngineHost() {
+        for (int id = 1; id < kNumParameters; ++id) values[id] = parameterDefinitions[id].defaultValue;
+        dsp = std::make_unique<CTolmerDSP<T>>(values.data(), values.data() + kFirstSetting);
+    }
+
+    CTolmerDSP<T>& engine() { return *dsp; }
+
+    void set(int id, double v) {
+        values[id] = v;
+        dsp->onParameterChanged(id);
+    }
+
+    // Values to use before the first rate (they reach the engine at its first
+    // rate set-up).
+    void preset(int id, double v) { values[id] = v; }
+
+    // Rate set-up and activation as the processor does them.
+    void prepare(int rate, int maxBlock) {
+        dsp->setSampleRate(rate);
+        reset();
+        dsp->allocateBuffers(maxBlock);
+        reset();
+    }
+
+    void reset() {
+        dsp->applyPendingSettings();
+        dsp->resetState();
+        silence |= kSilentStage;
+    }
+
+    // One host block: mono or stereo in, mono or stereo out.
+    void block(const T* in0, const T* in1, T* out0, T* out1, int n) {
+        const bool stereoIn = in1 != nullptr;
+        const bool stereoOut = out1 != nullptr;
+        const bool silent0 = std::all_of(in0, in0 + n, [](T x) { return x == T(0); });
+        const bool silent1 = !stereoIn || std::all_of(in1, in1 + n, [](T x) { return x == T(0); });
+        silence = (silence & kSilentStage) | (silent0 ? kSilentInput0 : 0) | (silent1 ? kSilentInput1 : 0);
+
+        if (dsp->pending[kPendingBypass].applied != 0.0) {
+            std::copy(in0, in0 + n, out0);
+            if (stereoOut) {
+                if (stereoIn)
+                    std::copy(in1, in1 + n, out1);
+                else
+                    std::copy(out0, out0 + n, out1);
+            }
+            T* ch[2] = {out0, out1};
+            if (stereoOut)
+                dsp->processChangeFade(ch, n);
+            else
+                dsp->processChangeFadeMono(ch, n);
+            dsp->clearStages();
+            return;
+        }
+        if (silence == (kSilentInput0 | kSilentInput1 | kSilentStage)) {
+            std::fill(out0, out0 + n, T(0));
+            if (stereoOut) std::fill(out1, out1 + n, T(0));
+            dsp->applyPendingSettings();
+            return;
+        }
+        T* in[2] = {const_cast<T*>(in0), const_cast<T*>(in1)};
+        T* out[2] = {out0, out1};
+        dsp->mixInput(out0, in, n, stereoIn);
+        dsp->processChain(out0, n, &silence);
+        dsp->processOutput(out, n, stereoOut, &silence);
+    }
+
+    // Mono in, mono out, cut into blocks of the given lengths (cycled).
+    std::vector<T> runMono(const std::vector<T>& input, const std::vector<int>& lengths) {
+        std::vector<T> out(input.size());
+        size_t pos = 0;
+        for (size_t b = 0; pos < input.size(); ++b) {
+            const int n = static_cast<int>(std::min<size_t>(lengths[b % lengths.size()], input.size() - pos));
+            block(input.data() + pos, nullptr, out.data() + pos, nullptr, n);
+            pos += static_cast<size_t>(n);
+        }
+        return out;
+    }
+};
+
+// Latency in host samples as the processor reports it: linear phase rounded
+// half away from zero, minimum phase truncated.
+inline int reportedLatency(int rate, float seconds, bool linearPhase) {
+    const float x = static_cast<float>(rate) * seconds;
+    return linearPhase ? static_cast<int>(std::trunc(x + std::copysign(0.49999997f, x)))
+                       : static_cast<int>(std::trunc(x));
+}
+
+template <typename T>
+std::vector<T> noise(size_t n, unsigned seed, T amplitude = T(0.5)) {
+    std::vector<T> v(n);
+    uint32_t s = seed * 2654435761u + 1u;
+    for (auto& x : v) {
+        s = s * 1664525u + 1013904223u;
+        x = amplitude * (static_cast<T>(s >> 8) / static_cast<T>(1u << 24) * T(2) - T(1));
+    }
+    return v;
+}
+
+}  // namespace Tolmer::testing
