@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the one threading test of the plug-in (and the bundle it loads) with
+# ThreadSanitizer in build-tsan/ and runs it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+TSAN="-fsanitize=thread -fno-omit-frame-pointer"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLMER_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$TSAN" -DCMAKE_EXE_LINKER_FLAGS="$TSAN" \
+    -DCMAKE_SHARED_LINKER_FLAGS="$TSAN" -DCMAKE_MODULE_LINKER_FLAGS="$TSAN"
+cmake --build build-tsan -j"$(nproc)" --target test_plugin_ThreadingTest
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ./build-tsan/tests/test_plugin_ThreadingTest

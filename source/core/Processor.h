@@ -1,0 +1,136 @@
+// The audio processor: the host's view of the signal chain. It owns the plain
+// value of every parameter, the two engines (32-bit and 64-bit samples), the
+// status and bus words that the controller reads, and its end of the link to
+// the controller.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "core/ParameterDefinitions.h"
+#include "core/ProcessorLink.h"
+#include "dsp/TolmerDSP.h"
+#include "sdk/AudioEffect.h"
+
+namespace Tolmer {
+
+inline constexpr uint32_t kTailSamples = 8192;
+
+// Refines kSilentInput0 / kSilentInput1 of *silence by looking at the samples
+// of the input channels (channel 1 only when the source needs it). A sample
+// counts as sound when it compares unequal to zero.
+template <typename T>
+void detectInputSilence(int32_t* silence, T* const* in, int32_t n, int32_t source);
+
+}  // namespace Tolmer
+
+namespace Steinberg {
+namespace Vst {
+
+class alignas(32) Processor : public AudioEffect, public ProcessorLinkEnd {
+public:
+    Processor();
+    ~Processor() override;
+
+    //--- IPluginBase / IComponent
+    tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
+    tresult PLUGIN_API terminate() SMTG_OVERRIDE;
+    tresult PLUGIN_API setActive(TBool state) SMTG_OVERRIDE;
+    tresult PLUGIN_API setState(IBStream* state) SMTG_OVERRIDE;
+    tresult PLUGIN_API getState(IBStream* state) SMTG_OVERRIDE;
+    //--- IConnectionPoint
+    tresult PLUGIN_API disconnect(IConnectionPoint* other) SMTG_OVERRIDE;
+    tresult PLUGIN_API notify(IMessage* message) SMTG_OVERRIDE;
+    //--- IAudioProcessor
+    tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                          int32 numOuts) SMTG_OVERRIDE;
+    tresult PLUGIN_API canProcessSampleSize(int32 symbolicSampleSize) SMTG_OVERRIDE;
+    uint32 PLUGIN_API getLatencySamples() SMTG_OVERRIDE;
+    tresult PLUGIN_API setupProcessing(ProcessSetup& setup) SMTG_OVERRIDE;
+    tresult PLUGIN_API setProcessing(TBool state) SMTG_OVERRIDE;
+    tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
+    uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE { return Tolmer::kTailSamples; }
+
+    //--- ProcessorLinkEnd
+    void flushPendingReports() SMTG_OVERRIDE;
+
+    // The plain value of a parameter id (0..87), as a host would find it.
+    double value(int32 id) const { return values[static_cast<size_t>(id)]; }
+    const Tolmer::CDSP<float>& floatEngine() const { return floatDsp; }
+    const Tolmer::CDSP<double>& doubleEngine() const { return doubleDsp; }
+
+    OBJ_METHODS(Processor, AudioEffect)
+    REFCOUNT_METHODS(AudioEffect)
+
+    // --- State, as the rest of the plug-in sees it --------------------------
+    bool busFlagsKnown = false;
+    int32 status = 0;    // StatusBits
+    int32 busFlags = 0;  // BusFlags
+    int32 silence = 0;   // SilenceBits handed through each block
+    int64 gapDivisor = 0;
+    std::optional<int64> lastScaledTime;
+    int64 lastTimeDelta = 0;
+    std::array<double, Tolmer::kNumParameters> values{};
+
+private:
+    bool useDouble() const { return processSetup.symbolicSampleSize == kSample64; }
+    template <typename F>
+    decltype(auto) withCurrentDsp(F&& f) {
+        if (useDouble()) return f(doubleDsp);
+        return f(floatDsp);
+    }
+    int32 currentDspFlags() const { return useDouble() ? doubleDsp.flags : floatDsp.flags; }
+    void notifyCurrentDsp(int32 id);
+
+    // Engine reset; a latency change is held for flushPendingReports, which
+    // the user-interface thread's entry points call once the lock is free.
+    void resetAndReportLatency();
+    void handOverWords();
+    bool onUiThread() const { return std::this_thread::get_id() == uiThread; }
+    void startProcessing();
+    void deriveBusFlagsFromBuses();
+
+    void applyParameterChange(uint32 id, double x);
+    void applyPreset(double x);
+    void applyParameterQueues(IParameterChanges* changes, bool hold);
+    void applyHeldChanges();
+    void checkHostTimeGap(const ProcessContext* context);
+
+    template <typename T>
+    void processBlock(Tolmer::CDSP<T>& dsp, ProcessData& data);
+    // One piece of at most the engine's block size; returns the mask of the
+    // written output channels that are silent.
+    template <typename T>
+    uint64 processPiece(Tolmer::CDSP<T>& dsp, T** in, T** out, int32 len, bool inStereo, bool outStereo,
+                        uint64 inputSilenceFlags, const ProcessContext* context);
+
+    tresult readState(IBStream* state);
+
+    Tolmer::CTolmerDSP<float> floatDsp;
+    Tolmer::CTolmerDSP<double> doubleDsp;
+
+    // Keeps the user-interface thread's engine changes (state, "Clear",
+    // set-up, activation, buses) apart from a block: the audio thread only
+    // tries it, and a block that finds it taken outputs silence.
+    std::mutex engineLock;
+    std::thread::id uiThread;
+    bool active = false;
+    int32 setupSampleSize = -1;  // sample size of the last set-up that set a rate
+
+    std::atomic<bool> latencyReportPending{false};
+    std::atomic<bool> processingStartPending{false};
+    std::atomic<bool> wordsHandOverPending{false};
+
+    // Parameter changes of blocks that found the lock taken, applied at the
+    // next block (the last value of each id; id 0 stands for the preset).
+    std::array<double, Tolmer::kNumParameters> heldValue{};
+    std::array<bool, Tolmer::kNumParameters> held{};
+    bool anyHeld = false;
+};
+
+}  // namespace Vst
+}  // namespace Steinberg

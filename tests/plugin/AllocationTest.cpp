@@ -1,0 +1,67 @@
+// No block allocates: every allocation through operator new is counted while
+// blocks run with parameter changes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "support/TestHost.h"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+}  // namespace
+
+// The replacements pair malloc with free themselves.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    if (counting) ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { ::operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
+
+using namespace TestHost;
+
+template <typename T>
+void runBlocks(Plugin& plugin, int32 sampleSize) {
+    ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(plugin.setup(48000.0, sampleSize, 256), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    AudioBlock<T> block(2, 2, 256);
+    block.generate([](int32, int32 i) { return static_cast<T>(0.2 * ((i % 50) - 25) / 25.0); });
+    ParameterChanges changes[4];
+    changes[0].add(15, 0.9);  // direct
+    changes[0].add(6, 0.7);   // ramped
+    changes[1].add(4, 0.0);   // deferred: up-sampling off, under the change fade
+    changes[1].add(12, 0.5);  // topology
+    changes[2].add(0x70727374, 3.0 / 23.0);
+    changes[3].add(1, 1.0);  // bypass
+    allocations = 0;
+    counting = true;
+    for (int i = 0; i < 60; ++i) plugin.process(block, i % 10 == 0 ? &changes[(i / 10) % 4] : nullptr);
+    block.fillInput(T(0));
+    for (int i = 0; i < 10; ++i) plugin.process(block);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+}
+
+TEST(AllocationTest, BlocksDoNotAllocateFloat) {
+    Module module;
+    Plugin plugin(module);
+    ASSERT_TRUE(plugin.ok());
+    runBlocks<float>(plugin, kSample32);
+}
+
+TEST(AllocationTest, BlocksDoNotAllocateDouble) {
+    Module module;
+    Plugin plugin(module);
+    ASSERT_TRUE(plugin.ok());
+    runBlocks<double>(plugin, kSample64);
+}

@@ -1,0 +1,145 @@
+// The processor-controller link: "Address" is taken only from a live
+// controller of this module, and the link goes when either side goes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/TestHost.h"
+
+using namespace TestHost;
+
+namespace {
+
+constexpr int32 kBlock = 256;
+
+class LinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(plugin.ok()) << module.error();
+        ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    }
+    int32 addressesSent() const { return plugin.toProcessor->count("Address"); }
+    // A host's usual start: the controller receives the state, the processor
+    // learns the buses.
+    void link() {
+        ASSERT_EQ(plugin.syncController(), kResultOk);
+        ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    }
+    // Releases the controller as a host does when it closes it first.
+    void dropController() {
+        plugin.disconnect();
+        plugin.controller->terminate();
+        plugin.controllerPoint = nullptr;
+        plugin.controller = nullptr;
+    }
+
+    Module module;
+    Plugin plugin{module};
+};
+
+}  // namespace
+
+TEST_F(LinkTest, LinkedControllerStopsAsking) {
+    link();
+    EXPECT_EQ(addressesSent(), 1);
+    plugin.syncController();
+    plugin.syncController();
+    EXPECT_EQ(addressesSent(), 1);
+}
+
+TEST_F(LinkTest, AddressThatNamesNoControllerIsIgnored) {
+    plugin.toProcessor->rewriteAddress = true;
+    plugin.toProcessor->rewrittenAddress = 0x1000;  // nothing lives there
+    link();
+    ASSERT_EQ(plugin.setup(48000.0), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    // Still unlinked: the controller keeps asking.
+    plugin.syncController();
+    EXPECT_EQ(addressesSent(), 2);
+}
+
+TEST_F(LinkTest, ControllerOfAnotherPluginIsRefusedByNoOne) {
+    // The address of a live controller of this module is accepted, whoever
+    // forwards it; a second pair is independent of the first.
+    Plugin second(module);
+    ASSERT_TRUE(second.ok());
+    link();
+    ASSERT_EQ(second.syncController(), kResultOk);
+    ASSERT_EQ(second.arrange(SpeakerArr::kMono, SpeakerArr::kMono), kResultTrue);
+    second.syncController();
+    EXPECT_EQ(second.toProcessor->count("Address"), 1);
+    EXPECT_EQ(addressesSent(), 1);
+}
+
+TEST_F(LinkTest, ControllerGoneFirst) {
+    link();
+    dropController();
+    // The processor must not reach the released controller.
+    EXPECT_EQ(plugin.arrange(SpeakerArr::kMono, SpeakerArr::kStereo), kResultTrue);
+    EXPECT_EQ(plugin.setup(22050.0), kResultFalse);
+    EXPECT_EQ(plugin.setup(48000.0), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    AudioBlock<float> block(1, 2, kBlock);
+    block.fillInput(0.1f);
+    ParameterChanges changes;
+    changes.add(4, 0.0);
+    plugin.run(block, 10, &changes);
+    EXPECT_EQ(plugin.component->getState(owned(new MemoryStream())), kResultOk);
+}
+
+TEST_F(LinkTest, ProcessorGoneFirst) {
+    link();
+    plugin.disconnect();
+    plugin.component->terminate();
+    plugin.processorPoint = nullptr;
+    plugin.processor = nullptr;
+    plugin.component = nullptr;
+    // The controller asks again (its pointers into the processor are gone) and
+    // touches nothing of the old processor.
+    EXPECT_EQ(plugin.controller->setComponentState(streamOf(std::vector<uint8_t>(704, 0))), kResultOk);
+    EXPECT_EQ(plugin.controller->setParamNormalized(0x72657374, 1.0), kResultOk);
+}
+
+TEST_F(LinkTest, DisconnectDropsTheLink) {
+    link();
+    plugin.disconnect();
+    // Connected again, the controller has to ask again.
+    plugin.controllerPoint->connect(plugin.toProcessor.get());
+    plugin.processorPoint->connect(plugin.toController.get());
+    plugin.toProcessor->connect(plugin.processorPoint);
+    plugin.toController->connect(plugin.controllerPoint);
+    plugin.syncController();
+    EXPECT_EQ(addressesSent(), 2);
+}
+
+TEST_F(LinkTest, LatencyChangeReachesTheHost) {
+    link();
+    ASSERT_EQ(plugin.setup(48000.0), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    plugin.handler.restarts.clear();
+    const uint32 before = plugin.processor->getLatencySamples();
+    ParameterChanges changes;
+    changes.add(4, before == 0 ? 1.0 : 0.0);
+    AudioBlock<float> block(2, 2, kBlock);
+    block.fillInput(0.1f);
+    plugin.run(block, 10, &changes);  // the change lands at the fade's bottom
+    const uint32 after = plugin.processor->getLatencySamples();
+    ASSERT_NE(after, before);
+    // Noticed on the audio thread, reported at the next user-interface call.
+    plugin.controller->setParamNormalized(6, 0.5);
+    ASSERT_FALSE(plugin.handler.restarts.empty());
+    EXPECT_TRUE(std::all_of(plugin.handler.restarts.begin(), plugin.handler.restarts.end(),
+                            [](int32 f) { return f == kLatencyChanged; }));
+}
+
+TEST_F(LinkTest, UnlinkedProcessorReportsToNoOne) {
+    ASSERT_EQ(plugin.setup(48000.0), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    ParameterChanges changes;
+    changes.add(85, 1.0);
+    AudioBlock<float> block(2, 2, kBlock);
+    block.fillInput(0.1f);
+    plugin.run(block, 10, &changes);
+    plugin.component->getState(owned(new MemoryStream()));
+    EXPECT_TRUE(plugin.handler.restarts.empty());
+}

@@ -1,0 +1,380 @@
+// The processor through the host's eyes: state, buses, rates, latency and
+// tail, the block paths and bad input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "core/ParameterDefinitions.h"
+#include "support/TestHost.h"
+
+using namespace TestHost;
+using Tolmer::parameterDefinitions;
+
+namespace {
+
+constexpr ParamID kPrst = 0x70727374;
+constexpr int32 kBlock = 256;
+
+double offsetOf(int id) { return 8.0 + 8.0 * (id - 1); }
+double stored(const std::vector<uint8_t>& s, int id) { return stateValueAt(s, static_cast<size_t>(offsetOf(id))); }
+
+template <typename T>
+void sine(AudioBlock<T>& block, double amplitude = 0.3) {
+    block.generate([&](int32 c, int32 i) { return static_cast<T>(amplitude * std::sin(0.05 * i + c)); });
+}
+
+// A started plug-in at 48 kHz, stereo in and out.
+class ProcessorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(plugin.ok()) << module.error();
+        ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+        ASSERT_EQ(plugin.setup(48000.0, kSample32, kBlock), kResultOk);
+        ASSERT_EQ(plugin.start(), kResultOk);
+    }
+    // Applies one parameter change in a block of silence.
+    void change(ParamID id, double normalized) {
+        ParameterChanges changes;
+        changes.add(id, normalized);
+        AudioBlock<float> block(2, 2, kBlock);
+        plugin.process(block, &changes);
+    }
+
+    Module module;
+    Plugin plugin{module};
+};
+
+}  // namespace
+
+TEST_F(ProcessorTest, DefaultStateIsTheTableDefaults) {
+    auto s = plugin.state();
+    ASSERT_EQ(s.size(), 704u);
+    for (int id = 1; id <= 87; ++id) {
+        if (id == 80) continue;  // follows the user's locale
+        EXPECT_EQ(stored(s, id), parameterDefinitions[static_cast<size_t>(id)].defaultValue) << id;
+    }
+    EXPECT_EQ(stored(s, 2), 1.0);
+}
+
+TEST_F(ProcessorTest, StateRoundTripAcrossInstances) {
+    ParameterChanges changes;
+    changes.add(6, 0.2);
+    changes.add(6, 0.4);
+    changes.add(6, 0.9);  // only the last point counts
+    changes.add(12, 0.3);
+    changes.add(25, 1.0);
+    changes.add(2, 0.0);  // not available: stays at its default
+    changes.add(86, 0.0);
+    AudioBlock<float> block(2, 2, kBlock);
+    plugin.process(block, &changes);
+    auto s = plugin.state();
+    EXPECT_DOUBLE_EQ(stored(s, 6), -25.0 + 0.9 * 50.0);
+    EXPECT_EQ(stored(s, 12), 2.0);  // ceil(0.3 * 9) - 1
+    EXPECT_EQ(stored(s, 25), -20.0);
+    EXPECT_EQ(stored(s, 2), 1.0);
+    EXPECT_EQ(stored(s, 86), 0.0);
+
+    Plugin other(module);
+    ASSERT_EQ(other.setState(s), kResultOk);
+    EXPECT_EQ(other.state(), s);
+}
+
+TEST_F(ProcessorTest, StateReaderKeepsValuesInRange) {
+    auto s = plugin.state();
+    setStateValueAt(s, 0, 12345.0);  // reserved bytes are not read
+    setStateValueAt(s, static_cast<size_t>(offsetOf(2)), 0.0);
+    setStateValueAt(s, static_cast<size_t>(offsetOf(6)), std::nan(""));
+    setStateValueAt(s, static_cast<size_t>(offsetOf(7)), 1e300);
+    setStateValueAt(s, static_cast<size_t>(offsetOf(4)), 1.6);
+    setStateValueAt(s, static_cast<size_t>(offsetOf(12)), -7.0);
+    ASSERT_EQ(plugin.setState(s), kResultOk);
+    auto back = plugin.state();
+    EXPECT_EQ(stored(back, 2), 1.0);
+    EXPECT_EQ(stored(back, 6), 0.0);
+    EXPECT_EQ(stored(back, 7), 25.0);
+    EXPECT_EQ(stored(back, 4), 2.0);
+    EXPECT_EQ(stored(back, 12), 0.0);
+}
+
+TEST_F(ProcessorTest, StreamThatEndsEarly) {
+    auto full = plugin.state();
+    auto changed = full;
+    for (int id : {1, 3, 86, 87}) setStateValueAt(changed, static_cast<size_t>(offsetOf(id)), 1.0);
+    changed.resize(696);  // ids 1 to 86
+    EXPECT_EQ(plugin.setState(changed), kResultFalse);
+    auto s = plugin.state();
+    EXPECT_EQ(stored(s, 3), 1.0);
+    EXPECT_EQ(stored(s, 86), 1.0);
+    EXPECT_EQ(stored(s, 87), 0.0);  // unchanged
+
+    EXPECT_EQ(plugin.setState({1, 2, 3}), kResultFalse);  // not even the head
+    EXPECT_EQ(plugin.state(), s);
+    EXPECT_EQ(plugin.component->setState(nullptr), kResultFalse);
+    EXPECT_EQ(plugin.component->getState(nullptr), kResultFalse);
+}
+
+namespace {
+// A stream that takes at most `room` bytes.
+class FullStream : public IBStream {
+public:
+    explicit FullStream(int32 room) : room(room) {}
+    tresult PLUGIN_API read(void*, int32, int32* n) override {
+        if (n) *n = 0;
+        return kResultFalse;
+    }
+    tresult PLUGIN_API write(void*, int32 bytes, int32* n) override {
+        const int32 put = bytes < room ? bytes : room;
+        room -= put;
+        if (n) *n = put;
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek(int64, int32, int64*) override { return kResultFalse; }
+    tresult PLUGIN_API tell(int64*) override { return kResultFalse; }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+    int32 room;
+};
+}  // namespace
+
+TEST_F(ProcessorTest, FailedWritesAndReadsAreReported) {
+    FullStream full(100);
+    EXPECT_EQ(plugin.component->getState(&full), kResultFalse);
+    FullStream unreadable(0);
+    EXPECT_EQ(plugin.component->setState(&unreadable), kResultFalse);
+    EXPECT_EQ(plugin.controller->setComponentState(&unreadable), kResultFalse);
+}
+
+TEST_F(ProcessorTest, BusArrangements) {
+    plugin.stop();
+    auto name = [&](BusDirection dir) {
+        BusInfo info{};
+        plugin.component->getBusInfo(kAudio, dir, 0, info);
+        std::string s;
+        for (size_t i = 0; info.name[i]; ++i) s.push_back(static_cast<char>(info.name[i]));
+        return s + "/" + std::to_string(info.channelCount);
+    };
+    EXPECT_EQ(plugin.arrange(SpeakerArr::kMono, SpeakerArr::kMono), kResultTrue);
+    EXPECT_EQ(name(kInput), "Mono In/1");
+    EXPECT_EQ(name(kOutput), "Mono Out/1");
+    EXPECT_EQ(plugin.arrange(SpeakerArr::k51, SpeakerArr::kStereo), kResultTrue);
+    EXPECT_EQ(name(kInput), "Stereo In/2");
+    SpeakerArrangement ins[2] = {SpeakerArr::kMono, SpeakerArr::kStereo};
+    SpeakerArrangement outs[1] = {SpeakerArr::kMono};
+    EXPECT_EQ(plugin.processor->setBusArrangements(ins, 2, outs, 1), kResultFalse);
+    EXPECT_EQ(name(kInput), "Mono In/1");  // the first one was taken
+    EXPECT_EQ(name(kOutput), "Mono Out/1");
+    EXPECT_EQ(plugin.processor->setBusArrangements(ins, 0, outs, 1), kResultFalse);
+    EXPECT_EQ(plugin.processor->setBusArrangements(nullptr, 1, outs, 1), kResultFalse);
+}
+
+TEST_F(ProcessorTest, SampleSizesRatesAndTail) {
+    EXPECT_EQ(plugin.processor->canProcessSampleSize(kSample32), kResultTrue);
+    EXPECT_EQ(plugin.processor->canProcessSampleSize(kSample64), kResultTrue);
+    EXPECT_EQ(plugin.processor->canProcessSampleSize(2), kResultFalse);
+    EXPECT_EQ(plugin.processor->getTailSamples(), 8192u);
+    plugin.stop();
+    EXPECT_EQ(plugin.setup(44100.7), kResultOk);
+    EXPECT_EQ(plugin.setup(22050.0), kResultFalse);
+    EXPECT_EQ(plugin.setup(std::nan("")), kResultFalse);
+    EXPECT_EQ(plugin.setup(1e300), kResultFalse);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    AudioBlock<float> block(2, 2, kBlock);
+    sine(block);
+    block.out[0][0] = block.out[1][7] = 99.0f;
+    EXPECT_EQ(plugin.process(block), kResultOk);
+    EXPECT_EQ(block.outputPeak(), 0.0f);
+    EXPECT_EQ(block.outBus.silenceFlags, 3u);
+    EXPECT_EQ(plugin.processor->getTailSamples(), 8192u);
+    plugin.stop();
+    EXPECT_EQ(plugin.setup(48000.0), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    plugin.process(block);
+    EXPECT_GT(block.outputPeak(), 0.0f);
+}
+
+TEST_F(ProcessorTest, LatencyFollowsSettings) {
+    std::vector<uint32> latency;
+    for (int u = 0; u < 4; ++u) {
+        change(4, u / 3.0);
+        latency.push_back(plugin.processor->getLatencySamples());
+    }
+    change(85, 1.0);  // linear phase
+    const uint32 linear = plugin.processor->getLatencySamples();
+    EXPECT_GE(linear, latency[3]);
+    EXPECT_GT(linear, 0u);
+    change(86, 0.0);  // no latency notification
+    EXPECT_EQ(plugin.processor->getLatencySamples(), 0u);
+    change(86, 1.0);
+    EXPECT_EQ(plugin.processor->getLatencySamples(), linear);
+    change(1, 1.0);  // bypass
+    EXPECT_EQ(plugin.processor->getLatencySamples(), 0u);
+    EXPECT_EQ(plugin.processor->getTailSamples(), 8192u);
+}
+
+TEST_F(ProcessorTest, SilentInputWithIdleChainGivesFlaggedSilence) {
+    AudioBlock<float> block(2, 2, kBlock);
+    block.out[0][3] = 1.0f;
+    plugin.process(block);
+    EXPECT_EQ(block.outputPeak(), 0.0f);
+    EXPECT_EQ(block.outBus.silenceFlags, 3u);
+    // Input source "Left": a loud right channel does not count.
+    change(3, 0.0);
+    block.generate([](int32 c, int32) { return c == 1 ? 0.5f : 0.0f; });
+    plugin.process(block);
+    EXPECT_EQ(block.outputPeak(), 0.0f);
+    EXPECT_EQ(block.outBus.silenceFlags, 3u);
+}
+
+TEST_F(ProcessorTest, SoundRunsTheChain) {
+    AudioBlock<float> block(2, 2, kBlock);
+    sine(block);
+    for (int i = 0; i < 20; ++i) plugin.process(block);
+    EXPECT_GT(block.outputPeak(), 0.0f);
+    EXPECT_TRUE(block.outputIsFinite());
+    EXPECT_EQ(block.outBus.silenceFlags, 0u);
+}
+
+TEST_F(ProcessorTest, BypassPassesTheInputThrough) {
+    plugin.stop();
+    ASSERT_EQ(plugin.arrange(SpeakerArr::kMono, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    ParameterChanges changes;
+    changes.add(1, 1.0);
+    AudioBlock<float> block(1, 2, kBlock);
+    sine(block);
+    plugin.run(block, 20, &changes);  // well past the change fade
+    for (int i = 0; i < kBlock; ++i) {
+        ASSERT_NEAR(block.out[0][static_cast<size_t>(i)], block.in[0][static_cast<size_t>(i)], 1e-6) << i;
+        ASSERT_NEAR(block.out[1][static_cast<size_t>(i)], block.in[0][static_cast<size_t>(i)], 1e-6) << i;
+    }
+    EXPECT_EQ(block.outBus.silenceFlags, 0u);
+    block.fillInput(0.0f);
+    plugin.process(block);
+    EXPECT_EQ(block.outBus.silenceFlags, 3u);  // what was written is silent
+}
+
+TEST_F(ProcessorTest, FloatAndDoubleAgree) {
+    Plugin wide(module);
+    ASSERT_EQ(wide.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(wide.setup(48000.0, kSample64, kBlock), kResultOk);
+    ASSERT_EQ(wide.start(), kResultOk);
+    AudioBlock<float> narrow(2, 2, kBlock);
+    AudioBlock<double> precise(2, 2, kBlock);
+    sine(narrow);
+    sine(precise);
+    for (int b = 0; b < 12; ++b) {
+        plugin.process(narrow);
+        wide.process(precise);
+    }
+    const double peak = precise.outputPeak();
+    ASSERT_GT(peak, 0.0);
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < static_cast<size_t>(kBlock); ++i)
+            ASSERT_NEAR(narrow.out[c][i], precise.out[c][i], 2e-3 * peak) << c << " " << i;
+}
+
+TEST_F(ProcessorTest, BadBlocksNeverCrash) {
+    AudioBlock<float> block(2, 2, kBlock);
+    sine(block);
+    // Not-a-number and huge samples.
+    block.in[0][10] = std::nanf("");
+    block.in[1][20] = 1e30f;
+    block.in[0][30] = INFINITY;
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(plugin.process(block), kResultOk);
+    EXPECT_TRUE(block.outputIsFinite());
+
+    // A block of no samples, and one larger than the set-up promised.
+    block.data.numSamples = 0;
+    EXPECT_EQ(plugin.process(block), kResultOk);
+    AudioBlock<float> big(2, 2, 3 * kBlock + 17);
+    sine(big);
+    EXPECT_EQ(plugin.process(big), kResultOk);
+    EXPECT_TRUE(big.outputIsFinite());
+    EXPECT_GT(big.outputPeak(), 0.0f);
+
+    // Missing channel pointers or buses, and fewer channels than arranged.
+    AudioBlock<float> holes(2, 2, kBlock);
+    sine(holes);
+    holes.inPtr[1] = nullptr;
+    holes.outPtr[1] = nullptr;
+    EXPECT_EQ(plugin.process(holes), kResultOk);
+    holes.inBus.numChannels = 1;
+    holes.outBus.numChannels = 1;
+    EXPECT_EQ(plugin.process(holes), kResultOk);
+    holes.inPtr[0] = nullptr;
+    holes.out[0][0] = 5.0f;
+    EXPECT_EQ(plugin.process(holes), kResultOk);
+    EXPECT_EQ(holes.out[0][0], 0.0f);
+    holes.data.numInputs = 0;
+    holes.data.inputs = nullptr;
+    EXPECT_EQ(plugin.process(holes), kResultOk);
+    holes.data.numOutputs = 0;
+    holes.data.outputs = nullptr;
+    EXPECT_EQ(plugin.process(holes), kResultOk);
+    // Samples of the other size than the set-up's: silence.
+    AudioBlock<double> other(2, 2, kBlock);
+    other.out[0][0] = 1.0;
+    EXPECT_EQ(plugin.process(other), kResultOk);
+    EXPECT_EQ(other.outputPeak(), 0.0);
+    // More output channels than arranged carry silence.
+    AudioBlock<float> extra(2, 3, kBlock);
+    sine(extra);
+    extra.out[2][5] = 3.0f;
+    EXPECT_EQ(plugin.process(extra), kResultOk);
+    EXPECT_EQ(extra.out[2][5], 0.0f);
+    EXPECT_TRUE((extra.outBus.silenceFlags & 4u) != 0);
+}
+
+TEST_F(ProcessorTest, UnknownIdsAndValuesOutsideTheRange) {
+    ParameterChanges changes;
+    changes.add(0x72657374, 1.0);  // 'rest'
+    changes.add(9999, 1.0);
+    changes.add(3, 7.0);
+    changes.add(6, std::nan(""));
+    changes.add(kPrst, 8.0 / 23.0);  // an "Empty" program
+    AudioBlock<float> block(2, 2, kBlock);
+    const auto before = plugin.state();
+    plugin.process(block, &changes);
+    auto s = plugin.state();
+    EXPECT_EQ(stored(s, 3), 3.0);
+    EXPECT_EQ(stored(s, 6), stored(before, 6));
+    for (int id = 1; id <= 87; ++id) {
+        if (id == 3) continue;
+        EXPECT_EQ(stored(s, id), stored(before, id)) << id;
+    }
+}
+
+TEST_F(ProcessorTest, PresetProgramLoadsTheRowOnTheProcessorSide) {
+    change(6, 0.8);
+    change(86, 0.0);
+    change(kPrst, 4.0 / 23.0);
+    auto s = plugin.state();
+    EXPECT_EQ(stored(s, 12), 6.0);
+    EXPECT_EQ(stored(s, 13), 0.0);
+    EXPECT_EQ(stored(s, 17), 6.5);
+    EXPECT_DOUBLE_EQ(stored(s, 6), 15.0);  // "Input" untouched
+    EXPECT_EQ(stored(s, 86), 0.0);         // settings untouched
+    change(kPrst, 1.0 / 23.0);
+    s = plugin.state();
+    for (int id = 1; id < 80; ++id) {
+        if (id == 6) continue;
+        EXPECT_EQ(stored(s, id), parameterDefinitions[static_cast<size_t>(id)].defaultValue) << id;
+    }
+}
+
+TEST_F(ProcessorTest, ClearBeforeAnySetUp) {
+    Plugin fresh(module);
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_EQ(fresh.controller->setParamNormalized(0x72657374, 1.0), kResultOk);
+    EXPECT_EQ(fresh.toProcessor->count("Clear"), 1);
+    AudioBlock<float> block(2, 2, kBlock);
+    block.out[0][0] = 1.0f;
+    EXPECT_EQ(fresh.process(block), kResultOk);  // not set up: silence
+    EXPECT_EQ(block.outputPeak(), 0.0f);
+}
