@@ -13,6 +13,13 @@ std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 }  // namespace
 
+// The address sanitizer brings its own operator new; the count is taken in
+// the ordinary build.
+#if defined(__SANITIZE_ADDRESS__)
+#define TOLMER_COUNTS_ALLOCATIONS 0
+#else
+#define TOLMER_COUNTS_ALLOCATIONS 1
+
 // The replacements pair malloc with free themselves.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -26,11 +33,13 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { ::operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
+#endif
 
 using namespace TestHost;
 
 template <typename T>
 void runBlocks(Plugin& plugin, int32 sampleSize) {
+    if (!TOLMER_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are counted in the build without sanitizers";
     ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
     ASSERT_EQ(plugin.setup(48000.0, sampleSize, 256), kResultOk);
     ASSERT_EQ(plugin.start(), kResultOk);
@@ -50,6 +59,23 @@ void runBlocks(Plugin& plugin, int32 sampleSize) {
     for (int i = 0; i < 10; ++i) plugin.process(block);
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
+}
+
+// The count sees what the module allocates.
+TEST(AllocationTest, CountSeesTheModulesAllocations) {
+    if (!TOLMER_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are counted in the build without sanitizers";
+    Module module;
+    ASSERT_TRUE(module.loaded());
+    PClassInfo info;
+    ASSERT_EQ(module.factory()->getClassInfo(1, &info), kResultOk);
+    void* obj = nullptr;
+    allocations = 0;
+    counting = true;
+    module.factory()->createInstance(reinterpret_cast<FIDString>(info.cid), IEditController::iid, &obj);
+    counting = false;
+    ASSERT_NE(obj, nullptr);
+    static_cast<IEditController*>(obj)->release();
+    EXPECT_GT(allocations.load(), 0);
 }
 
 TEST(AllocationTest, BlocksDoNotAllocateFloat) {

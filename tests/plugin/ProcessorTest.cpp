@@ -378,3 +378,37 @@ TEST_F(ProcessorTest, ClearBeforeAnySetUp) {
     EXPECT_EQ(fresh.process(block), kResultOk);  // not set up: silence
     EXPECT_EQ(block.outputPeak(), 0.0f);
 }
+
+namespace {
+// Plays sound, then one silent block; returns that block's output peak.
+float tailAfterSound(Plugin& plugin, bool clear, int64 jumpAtSilence) {
+    AudioBlock<float> block(2, 2, kBlock);
+    sine(block);
+    ProcessContext context{};
+    int64 time = 5000000000000;  // nanoseconds
+    const int64 step = 5333333;  // one block at 48 kHz
+    for (int i = 0; i < 20; ++i) {
+        context.systemTime = time += step;
+        plugin.process(block, nullptr, &context);
+    }
+    if (clear) plugin.controller->setParamNormalized(0x72657374, 1.0);
+    block.fillInput(0.0f);
+    context.systemTime = time += step + jumpAtSilence;
+    plugin.process(block, nullptr, &context);
+    return block.outputPeak();
+}
+}  // namespace
+
+TEST_F(ProcessorTest, TheChainRingsOnUnlessCleared) {
+    change(11, 1.0);  // plenty of ambience
+    EXPECT_GT(tailAfterSound(plugin, false, 0), 0.0f);
+    EXPECT_EQ(tailAfterSound(plugin, true, 0), 0.0f);
+}
+
+TEST_F(ProcessorTest, HostClockGapClearsWhenAsked) {
+    change(11, 1.0);
+    EXPECT_GT(tailAfterSound(plugin, false, 150000000), 0.0f);  // the setting is off
+    change(87, 1.0);
+    EXPECT_GT(tailAfterSound(plugin, false, 50000000), 0.0f);  // a short pause
+    EXPECT_EQ(tailAfterSound(plugin, false, 150000000), 0.0f);
+}

@@ -1,0 +1,46 @@
+// The language setting starts from the user's locale.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/ParameterDefinitions.h"
+#include "core/Processor.h"
+#include "core/UserLocale.h"
+
+using namespace Steinberg;
+
+TEST(UserLocale, JapaneseNames) {
+    EXPECT_TRUE(Tolmer::isJapaneseLocaleName("ja_JP"));
+    EXPECT_TRUE(Tolmer::isJapaneseLocaleName("ja_JP.UTF-8"));
+    EXPECT_FALSE(Tolmer::isJapaneseLocaleName("ja"));
+    EXPECT_FALSE(Tolmer::isJapaneseLocaleName("en_US.UTF-8"));
+    EXPECT_FALSE(Tolmer::isJapaneseLocaleName("C"));
+    EXPECT_FALSE(Tolmer::isJapaneseLocaleName(nullptr));
+}
+
+TEST(UserLocale, NewProcessorTakesTheLanguageFromTheLocale) {
+    struct Case {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        double language;
+    };
+    const Case cases[] = {{"ja_JP.UTF-8", nullptr, "en_US", 1.0},
+                          {"", "ja_JP.eucJP", "en_US", 1.0},
+                          {nullptr, nullptr, "ja_JP.UTF-8", 1.0},
+                          {"C.UTF-8", nullptr, "ja_JP.UTF-8", 0.0},
+                          {nullptr, nullptr, nullptr, 0.0}};
+    for (const Case& c : cases) {
+        for (auto [name, value] : {std::pair{"LC_ALL", c.all}, {"LC_MESSAGES", c.messages}, {"LANG", c.lang}}) {
+            if (value) setenv(name, value, 1);
+            else unsetenv(name);
+        }
+        auto processor = owned(new Vst::Processor());
+        EXPECT_EQ(processor->value(Tolmer::kParamLanguage), c.language) << (c.lang ? c.lang : "-");
+        // The rest of the settings keep their table defaults.
+        EXPECT_EQ(processor->value(Tolmer::kParamLatencyNotification), 1.0);
+    }
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANG");
+}
