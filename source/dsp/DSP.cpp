@@ -250,6 +250,11 @@ void CDSP<T>::allocateBuffers(int maxBlock) {
     }
     blockCapacity = workBuffer ? maxBlock : 0;
 
+    // The stages' memory is reserved for every kernel they may be given, so
+    // that settings applied at the bottom of the change fade allocate nothing.
+    upsampler.reserve();
+    downsampler.reserve();
+    outputResampler.reserve();
     // Samples per call: the output count of an interpolating stage, the
     // output count of the down-sampler.
     upsampler.prepare(maxBlock * upsampler.factor);

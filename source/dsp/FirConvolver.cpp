@@ -213,9 +213,9 @@ bool CFirConvolver<T>::setKernel(int32_t n, const T* spectrumIn, const T* kernel
 
     tailLength = n - 1;
     tailCapacity = n - 1;
-    if (!tail.empty()) {
-        tail.release();
-        allocateTail();
+    if (!tail.empty() && !tail.allocate(std::max<int32_t>(tailCapacity, 1))) {
+        release();
+        return false;
     }
     wideVectors = cpuHasWideVectors();
     phase = 0;
@@ -239,9 +239,11 @@ void CFirConvolver<T>::copyFrom(const CFirConvolver& other) {
     blockSize = other.blockSize;
     requestedLength = other.requestedLength;
     wideVectors = other.wideVectors;
-    tail.release();
     bool ok = true;
-    if (!other.tail.empty()) ok = allocateTail();
+    if (other.tail.empty())
+        tail.release();
+    else
+        ok = tail.allocate(std::max<int32_t>(tailCapacity, 1));
     ok = ok && spectrum.assign(other.spectrum.data(), other.spectrum.size());
     ok = ok && spectrumSimd.assign(other.spectrumSimd.data(), other.spectrumSimd.size());
     ok = ok && kernel.assign(other.kernel.data(), other.kernel.size());
@@ -251,6 +253,14 @@ void CFirConvolver<T>::copyFrom(const CFirConvolver& other) {
     if (!ok || fft.getSize() != fftSize) release();
     phase = 0;
     validTail = 0;
+}
+
+template <typename T>
+bool CFirConvolver<T>::reserve(int32_t maxKernelLength) {
+    const int32_t N = 2 * maxKernelLength;
+    return maxKernelLength >= 1 && fft.reserve(N) && spectrum.reserve(N) && spectrumSimd.reserve(N) &&
+           work.reserve(N) && kernel.reserve(maxKernelLength) && reversedKernel.reserve(maxKernelLength) &&
+           tail.reserve(std::max<int32_t>(maxKernelLength - 1, 1));
 }
 
 template <typename T>

@@ -61,9 +61,9 @@ public:
     CFirConvolver& operator=(const CFirConvolver&) = delete;
 
     // Stores a kernel of n taps times gain and its spectrum (fftSizeIn values,
-    // or 2 n when 0) times gain. Frees and allocates the kernel buffers, and
-    // the spectrum, work and FFT tables when the FFT length changes; a present
-    // tail is re-sized. Empties the history. Returns false (and leaves the
+    // or 2 n when 0) times gain. Sizes the kernel buffers, and the spectrum,
+    // work and FFT tables when the FFT length changes, in memory reserved
+    // before where it suffices; a present tail is re-sized. Empties the history. Returns false (and leaves the
     // engine without a kernel) for a length that does not fit: n < 1, an FFT
     // length that is no power of two or not above n.
     bool setKernel(int32_t n, const T* spectrumIn, const T* kernelIn, T gain, int32_t fftSizeIn = 0);
@@ -82,6 +82,10 @@ public:
     void prepare(int32_t samplesPerCall, bool cabinet);
     // The tail alone, allocated when absent (zeroed); freed at deactivation.
     bool allocateTail();
+    // Makes room for kernels of up to maxKernelLength taps (FFT length twice
+    // that), so that later kernel changes up to that length, and copies of such
+    // engines, need no new memory.
+    bool reserve(int32_t maxKernelLength);
     void freeTail();
 
     // The block entry: filters n samples of buf in place, cut into calls of

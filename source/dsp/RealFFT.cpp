@@ -413,20 +413,35 @@ TOLMER_WIDE_TARGET void transformWide(bool inverse, int32_t n, const T* tw,
 }  // namespace
 
 template <typename T>
+typename CRealFft<T>::TableSizes CRealFft<T>::tableSizes(int32_t n) {
+    const int32_t M = n / 2;
+    return {passTableSize(M) + 2 * realStepCount(M) + 6 * (M / 4), 4 * M};
+}
+
+template <typename T>
+bool CRealFft<T>::reserve(int32_t n) {
+    if (n < 2 || (n & (n - 1)) != 0) return false;
+    const TableSizes sizes = tableSizes(n);
+    return w.reserve(sizes.twiddles) && work.reserve(sizes.scratch);
+}
+
+template <typename T>
 void CRealFft<T>::init(int32_t n) {
     if (n == 0) {
         size = 0;
         return;
     }
     size = 0;
-    release();
-    if (n < 2 || (n & (n - 1)) != 0) return;
+    if (n < 2 || (n & (n - 1)) != 0) {
+        release();
+        return;
+    }
 
     const int32_t M = n / 2;
     const int32_t passCount = passTableSize(M);
     const int32_t stepCount = realStepCount(M);
-    const int32_t expandedCount = 6 * (M / 4);
-    if (!w.allocate(passCount + 2 * stepCount + expandedCount) || !work.allocate(4 * M)) {
+    const TableSizes sizes = tableSizes(n);
+    if (!w.allocate(sizes.twiddles) || !work.allocate(sizes.scratch)) {
         release();
         return;
     }

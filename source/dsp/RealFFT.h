@@ -33,10 +33,20 @@ public:
 
     int32_t getSize() const { return size; }
 
+    // Makes room for the tables of transforms of up to n values, so that a
+    // later init() of such a size needs no new memory.
+    bool reserve(int32_t n);
+
     // Frees the tables and the scratch.
     void release();
 
 private:
+    struct TableSizes {
+        int32_t twiddles;
+        int32_t scratch;
+    };
+    static TableSizes tableSizes(int32_t n);
+
     int32_t size = 0;       // n, the real values per transform
     AlignedBuffer<T> w;     // twiddles of the complex passes, then those of the real step
     AlignedBuffer<T> work;  // two split complex buffers of n/2 points

@@ -36,6 +36,9 @@ inline constexpr std::array<ResamplerTypeInfo, kNumResamplerTypes> kResamplerTyp
     {2, 64, 31, 4, true},
 }};
 
+// The longest kernel of all types.
+inline constexpr int32_t kMaxResamplerTaps = 512;
+
 // Each type holds, one behind the other: minimum-phase kernel (taps),
 // its spectrum (2 x taps), linear-phase kernel (taps), its spectrum (2 x taps).
 inline constexpr int32_t kResamplerKernelTableSize = 8448;

@@ -47,6 +47,10 @@ public:
     // Block set-up at activation: the engine's path for calls of
     // samplesPerCall samples and its tail. freeBuffers() undoes the tail.
     void prepare(int32_t samplesPerCall) { engine.prepare(samplesPerCall, false); }
+    // Reserves the engine's memory for the longest kernel of any type, so that
+    // a later set-up (a deferred setting applied on the audio thread) allocates
+    // nothing.
+    bool reserve() { return engine.reserve(kMaxResamplerTaps); }
     void freeBuffers() { engine.freeTail(); }
 
     // Disables the stage (factor 1); it becomes idle and clears.

@@ -33,6 +33,27 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { ::operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
+
+// The aligned forms (the FIR engines' buffers) are counted as well.
+void* operator new(std::size_t size, std::align_val_t align) {
+    if (counting) ++allocations;
+    const std::size_t a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(size, align);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 #endif
 
 using namespace TestHost;
@@ -45,16 +66,20 @@ void runBlocks(Plugin& plugin, int32 sampleSize) {
     ASSERT_EQ(plugin.start(), kResultOk);
     AudioBlock<T> block(2, 2, 256);
     block.generate([](int32, int32 i) { return static_cast<T>(0.2 * ((i % 50) - 25) / 25.0); });
-    ParameterChanges changes[4];
+    // Deferred settings that change FIR kernels are applied on the audio
+    // thread at the bottom of the change fade.
+    ParameterChanges changes[6];
     changes[0].add(15, 0.9);  // direct
     changes[0].add(6, 0.7);   // ramped
     changes[1].add(4, 0.0);   // deferred: up-sampling off, under the change fade
     changes[1].add(12, 0.5);  // topology
-    changes[2].add(0x70727374, 3.0 / 23.0);
-    changes[3].add(1, 1.0);  // bypass
+    changes[2].add(4, 1.0);   // up-sampling "352.8/384kHz": longer kernels
+    changes[3].add(85, 1.0);  // SRC phase: linear
+    changes[4].add(0x70727374, 3.0 / 23.0);
+    changes[5].add(1, 1.0);  // bypass
     allocations = 0;
     counting = true;
-    for (int i = 0; i < 60; ++i) plugin.process(block, i % 10 == 0 ? &changes[(i / 10) % 4] : nullptr);
+    for (int i = 0; i < 90; ++i) plugin.process(block, i % 15 == 0 ? &changes[i / 15] : nullptr);
     block.fillInput(T(0));
     for (int i = 0; i < 10; ++i) plugin.process(block);
     counting = false;
