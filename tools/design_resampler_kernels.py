@@ -28,15 +28,18 @@ import numpy as np
 from scipy.optimize import linprog
 
 # type, factor, taps, latency linear, latency minimum, length of the symmetric
-# prototype behind the minimum-phase kernel
+# prototype behind the minimum-phase kernel, how its peak is put on the latency
+# tap when the minimum-phase twin misses it by one ("nudge": smallest change of
+# the taps that keeps every figure; "reflect": one zero pair moved outside the
+# unit circle, which leaves the magnitude as it is and delays the peak)
 TYPES = [
-    (0, 2, 64, 31, 2, 56),
-    (1, 4, 128, 63, 5, 108),
-    (2, 8, 256, 127, 10, 212),
-    (3, 16, 512, 255, 38, 511),
-    (4, 8, 256, 127, 19, 255),
-    (5, 4, 128, 63, 9, 127),
-    (6, 2, 64, 31, 4, 63),
+    (0, 2, 64, 31, 2, 56, None),
+    (1, 4, 128, 63, 5, 108, None),
+    (2, 8, 256, 127, 10, 221, "nudge"),
+    (3, 16, 512, 255, 38, 511, None),
+    (4, 8, 256, 127, 19, 255, "reflect"),
+    (5, 4, 128, 63, 9, 127, None),
+    (6, 2, 64, 31, 4, 63, None),
 ]
 
 # Figures the kernels are designed to (levels in dB relative to the sum of taps).
@@ -62,6 +65,17 @@ INTERNAL_LINEAR = dict(
     floor_from=1.2,
 )
 INTERNAL_MINIMUM = dict(INTERNAL_LINEAR, total=0.997705)
+# The factor-8 prototype keeps some room in the stop band for the nudge.
+OVERSAMPLE_MINIMUM_NUDGED = dict(OVERSAMPLE_MINIMUM, pass_db=0.08, stop=[(1.0, 1.2, -31.5)])
+
+# Bounds (nu from, nu to, lowest dB, highest dB) that a nudged kernel keeps.
+NUDGE_LIMITS = [
+    (0.0, 0.8, -0.14, 0.14),
+    (0.915, 0.915, -3.05, -2.95),
+    (1.0, 1.0, -38.3, -37.7),
+    (1.0, 1.2, None, -30.9),
+    (1.2, None, None, -37.1),
+]
 
 GRID_PER_TAP = 16
 CEPSTRUM_FFT = 1 << 18
@@ -163,17 +177,44 @@ def design_symmetric(length, factor, fig):
     a_ub.append(np.hstack([-m / scale, col]))
     b_ub.append(np.zeros(len(sb)))
 
+    a_ub, b_ub = np.vstack(a_ub), np.concatenate(b_ub)
+    a_eq, b_eq = np.vstack(a_eq), np.concatenate(b_eq)
+
+    def solve(c, t_bounds):
+        res = linprog(c, A_ub=a_ub, b_ub=b_ub, A_eq=a_eq, b_eq=b_eq,
+                      bounds=[(None, None)] * n + [t_bounds], method="highs")
+        if res.status != 0:
+            raise RuntimeError(f"design failed for {length} taps, factor {factor}: {res.message}")
+        return res.x
+
+    def exact(x):
+        # Put the sums exactly on their values (the solver meets them to its tolerance).
+        eq = a_eq[:, :n]
+        x = x[:n]
+        return basis @ (x + np.linalg.lstsq(eq, b_eq - eq @ x, rcond=None)[0])
+
     c = np.zeros(n + 1)
     c[-1] = 1.0
-    res = linprog(
-        c,
-        A_ub=np.vstack(a_ub), b_ub=np.concatenate(b_ub),
-        A_eq=np.vstack(a_eq), b_eq=np.concatenate(b_eq),
-        bounds=[(None, None)] * (n + 1),
-        method="highs",
-    )
-    if res.status != 0:
-        raise RuntimeError(f"design failed for {length} taps, factor {factor}: {res.message}")
+    if "floor_db" not in fig:
+        return exact(solve(c, (None, None)))
+
+    # Low delay: with the floor held at its bound, raise log |A| below the last
+    # fixed level, weighted as it enters the group delay at DC of the
+    # minimum-phase twin (1 / sin^2(w / 2)); the log is linearised about the
+    # previous solution.
+    t_bounds = (None, 10.0 ** (fig["floor_db"] / 20.0) / 1e-4)
+    lb = grid[(grid > 0.0) & (grid < last)]
+    m = amp(lb)
+    weight = 1.0 / np.sin(0.5 * np.pi * lb / factor) ** 2
+    weight /= weight.sum()
+    ref = np.full(len(lb), total)
+    x = None
+    for _ in range(3):
+        c = np.zeros(n + 1)
+        c[:n] = -(weight / ref) @ m
+        x = solve(c, t_bounds)
+        ref = np.maximum(m @ x[:n], total * 1e-3)
+    return exact(x)
     return basis @ res.x[:n]
 
 
@@ -191,6 +232,90 @@ def minimum_phase(prototype, taps):
     return kernel * (prototype.sum() / kernel.sum())
 
 
+def nudge_peak(h, factor, limits, peak, directions=6):
+    """Smallest change of the taps (largest single change minimised) that makes
+    tap `peak` the largest in magnitude, keeps the sum, and keeps the response
+    inside `limits`: every change of the response is held below the room the
+    kernel leaves to its bounds, so the bounds hold whatever the phase."""
+    taps = len(h)
+    total = h.sum()
+    nu = np.concatenate([
+        np.linspace(0.0, float(factor), 8 * taps + 1),
+        np.linspace(0.0, 1.25, int(1.25 * 64 * taps / factor) + 1),
+        [lim[0] for lim in limits],
+    ])
+    nu = np.unique(nu)
+    e = np.exp(-1j * np.outer(np.pi * nu / factor, np.arange(taps)))
+    mag = np.abs(e @ h)
+    room = np.full(len(nu), np.inf)
+    for lo_nu, hi_nu, lo_db, hi_db in limits:
+        m = (nu >= lo_nu) & (nu <= (factor if hi_nu is None else hi_nu))
+        r = total * 10.0 ** (hi_db / 20.0) - mag[m]
+        if lo_db is not None:
+            r = np.minimum(r, mag[m] - total * 10.0 ** (lo_db / 20.0))
+        room[m] = np.minimum(room[m], r)
+    if (room < 0.0).any():
+        raise RuntimeError("kernel outside its limits before the nudge")
+    bounded = np.isfinite(room)
+    # Variables: the tap changes, then their largest magnitude u.
+    rows, bounds = [], []
+    for k in range(directions):
+        turn = np.exp(-2j * np.pi * k / directions)
+        rows.append(np.hstack([(e[bounded] * turn).real, np.zeros((bounded.sum(), 1))]))
+        bounds.append(0.9 * np.cos(np.pi / directions) * room[bounded])
+    eye = np.eye(taps)
+    rows += [np.hstack([eye, -np.ones((taps, 1))]), np.hstack([-eye, -np.ones((taps, 1))])]
+    bounds += [np.zeros(taps), np.zeros(taps)]
+    margin = 1e-4 * abs(h[peak])
+    for j in range(taps):
+        if j == peak:
+            continue
+        for sign in (1.0, -1.0):
+            row = np.zeros((1, taps + 1))
+            row[0, j] = sign
+            row[0, peak] = -1.0
+            rows.append(row)
+            bounds.append([h[peak] - sign * h[j] - margin])
+    c = np.zeros(taps + 1)
+    c[-1] = 1.0
+    res = linprog(c, A_ub=np.vstack(rows), b_ub=np.concatenate(bounds),
+                  A_eq=np.hstack([np.ones((1, taps)), [[0.0]]]), b_eq=[0.0],
+                  bounds=[(None, None)] * taps + [(0.0, None)], method="highs-ipm")
+    if res.status != 0:
+        raise RuntimeError(f"nudge failed: {res.message}")
+    out = h + res.x[:taps]
+    return out * (total / out.sum())
+
+
+def reflect_for_peak(h, peak):
+    """Moves one complex zero pair of h from inside the unit circle to its
+    mirror image outside: the magnitude response stays as it is, the energy
+    comes later. Of the pairs that put the largest tap at `peak`, takes the one
+    that changes the taps least."""
+    n = len(h)
+    while h[n - 1] == 0.0 or abs(h[n - 1]) < 1e-9 * np.abs(h).max():
+        n -= 1
+    poly = h[:n]
+    best = None
+    for a in np.roots(poly):
+        if a.imag <= 1e-9 or abs(a) > 0.999:
+            continue
+        for _ in range(5):
+            a = a - np.polyval(poly, a) / np.polyval(np.polyder(poly), a)
+        quotient, _ = np.polydiv(poly, np.array([1.0, -2.0 * a.real, abs(a) ** 2]))
+        moved = np.polymul(quotient, np.array([abs(a) ** 2, -2.0 * a.real, 1.0]))
+        out = np.zeros(len(h))
+        out[:len(moved)] = moved
+        if int(np.argmax(np.abs(out))) != peak:
+            continue
+        change = np.abs(out - h).max()
+        if best is None or change < best[0]:
+            best = (change, out)
+    if best is None:
+        raise RuntimeError("no zero pair puts the peak on its tap")
+    return best[1] * (h.sum() / best[1].sum())
+
+
 def spectrum_layout(kernel):
     """DFT of the kernel zero-padded to twice its length: H(0), H(N/2), then
     Re and Im of H(1) .. H(N/2 - 1)."""
@@ -206,14 +331,20 @@ def spectrum_layout(kernel):
 
 def design_all():
     kernels = []
-    for rtype, factor, taps, _, _, proto in TYPES:
+    for rtype, factor, taps, _, latency, proto, placing in TYPES:
         oversample = rtype <= 2
         lin_fig = OVERSAMPLE_LINEAR if oversample else INTERNAL_LINEAR
         min_fig = OVERSAMPLE_MINIMUM if oversample else INTERNAL_MINIMUM
+        if placing == "nudge":
+            min_fig = OVERSAMPLE_MINIMUM_NUDGED
         linear = np.zeros(taps)
         linear[:taps - 1] = design_symmetric(taps - 1, factor, lin_fig)
         prototype = design_symmetric(proto, factor, min_fig)
         minimum = minimum_phase(prototype, taps)
+        if placing == "nudge":
+            minimum = nudge_peak(minimum, factor, NUDGE_LIMITS, latency)
+        elif placing == "reflect":
+            minimum = reflect_for_peak(minimum, latency)
         kernels.append((minimum, linear))
     return kernels
 
@@ -225,7 +356,7 @@ def response_db(kernel, factor, nu):
 
 
 def report(kernels):
-    for (rtype, factor, taps, lat_lin, lat_min, _), (minimum, linear) in zip(TYPES, kernels):
+    for (rtype, factor, taps, lat_lin, lat_min, _, _), (minimum, linear) in zip(TYPES, kernels):
         for name, k, lat in (("min", minimum, lat_min), ("lin", linear, lat_lin)):
             grid = np.linspace(0.0, factor, 8 * taps * 16 + 1)
             db = response_db(k, factor, grid)
