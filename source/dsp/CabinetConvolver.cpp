@@ -1,0 +1,201 @@
+#include "dsp/CabinetConvolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/DspMath.h"
+
+namespace Tolmer {
+
+namespace {
+
+// Dampings of the eighth-order Butterworth low-pass split into second-order
+// sections: 2 sin((2k - 1) pi / 16), k = 1..4.
+constexpr double kButterworthDamping[4] = {0.3901806440322564, 1.111140466039204,
+                                           1.6629392246050907, 1.9615705608064609};
+
+}  // namespace
+
+template <typename T>
+void CCabinetConvolver<T>::setSampleRate(double /*internalRate*/) {
+    // The cut-off angle is rate x (pi/4) x factor / rate: the rate cancels, so
+    // both banks cut at the internal rate / 28.
+    double w = kPi / 4.0 * static_cast<double>(cutOffFactor);
+    if (w > kMaxDigitalAngle) w = kMaxDigitalAngle;
+    const double s = std::sin(w);
+    const double c = std::cos(w);
+    for (int k = 0; k < kSections; ++k) {
+        const double d = kButterworthDamping[k];
+        const double den = 2.0 + d * s;
+        const double b0 = (1.0 - c) / den;
+        BiquadSection<T> section;
+        section.b0 = static_cast<T>(b0);
+        section.b1 = static_cast<T>(2.0 * b0);
+        section.b2 = static_cast<T>(b0);
+        section.a1 = static_cast<T>(-4.0 * c / den);
+        section.a2 = static_cast<T>((2.0 - d * s) / den);
+        antiAlias[k] = section;
+        antiImage[k] = section;
+    }
+    if (!tracker.idle) makeIdleAndClear();
+}
+
+template <typename T>
+void CCabinetConvolver<T>::setBlockSize(int n) {
+    if (n <= 0) {
+        freeBlocks();
+        return;
+    }
+    if (dry.size() != n) dry.allocate(n);
+    dryCapacity = dry.size();
+    preparePaths();
+}
+
+template <typename T>
+void CCabinetConvolver<T>::preparePaths() {
+    if (dryCapacity <= 0) return;
+    head.prepare(dryCapacity, true);
+    tail.prepare(dryCapacity / kDecimation, true);
+}
+
+template <typename T>
+void CCabinetConvolver<T>::load(int32_t family) {
+    if (family < 0 || family >= kCabinetFamilyCount) {
+        disable();
+        return;
+    }
+    if (family == loadedFamily && head.hasKernel() && tail.hasKernel()) {
+        // The same kernels: only the history starts anew, as after loading.
+        head.reset();
+        tail.reset();
+        tracker.tailSamples = (kCabinetKernelLength - 1) * kDecimation;
+        tracker.silentCount = 0;
+        enabled = true;
+        if (!tracker.idle) makeIdleAndClear();
+        return;
+    }
+    const CabinetKernels<T> k = cabinetKernels<T>(family);
+    loadKernels(k.headKernel, k.headSpectrum, k.tailKernel, k.tailSpectrum);
+    if (enabled) loadedFamily = family;
+}
+
+template <typename T>
+void CCabinetConvolver<T>::loadKernels(const T* headKernel, const T* headSpectrum,
+                                       const T* tailKernel, const T* tailSpectrum) {
+    loadedFamily = -1;
+    const bool ok = head.setKernel(kCabinetKernelLength, headSpectrum, headKernel, T(1)) &&
+                    tail.setKernel(kCabinetKernelLength, tailSpectrum, tailKernel,
+                                   static_cast<T>(kDecimation));
+    // An engine that received its kernel after activation gets its path and
+    // its tail here.
+    preparePaths();
+    tracker.tailSamples = (kCabinetKernelLength - 1) * kDecimation;
+    tracker.silentCount = 0;
+    enabled = ok;
+    if (!tracker.idle) makeIdleAndClear();
+}
+
+template <typename T>
+void CCabinetConvolver<T>::clearSections() {
+    for (int k = 0; k < kSections; ++k) {
+        antiAlias[k].reset();
+        antiImage[k].reset();
+    }
+}
+
+template <typename T>
+void CCabinetConvolver<T>::clear() {
+    clearSections();
+    head.reset();
+    tail.reset();
+}
+
+template <typename T>
+void CCabinetConvolver<T>::makeIdleAndClear() {
+    tracker.makeIdle();
+    clear();
+}
+
+template <typename T>
+void CCabinetConvolver<T>::freeBlocks() {
+    dry.release();
+    dryCapacity = 0;
+    head.freeTail();
+    tail.freeTail();
+}
+
+template <typename T>
+void CCabinetConvolver<T>::release() {
+    tail.release();
+    head.release();
+    dry.release();
+    dryCapacity = 0;
+    loadedFamily = -1;
+}
+
+template <typename T>
+bool CCabinetConvolver<T>::process(T* buf, int n, bool silentIn) {
+    if (!enabled) {
+        if (!tracker.idle) makeIdleAndClear();
+        return silentIn;
+    }
+    if (silentIn && tracker.idle) return true;
+    if (n <= 0 || buf == nullptr || !isReady()) return silentIn;
+    tracker.shouldProcess(silentIn);
+
+    int32_t decimated = 0;
+    for (int done = 0; done < n;) {
+        const int piece = std::min(n - done, dryCapacity);
+        const int32_t i0 = tail.phase == 0 ? 0 : kDecimation - tail.phase;
+        if (i0 < piece) decimated += (piece - i0 + kDecimation - 1) / kDecimation;
+        processPiece(buf + done, piece);
+        done += piece;
+    }
+    // The count runs in decimated samples; when it reaches the tail, the
+    // sections are cleared (the engines' histories have run out by then).
+    if (tracker.countSilent(silentIn, decimated)) clearSections();
+    return false;
+}
+
+template <typename T>
+void CCabinetConvolver<T>::processPiece(T* buf, int n) {
+    T* d = dry.data();
+    for (int i = 0; i < n; ++i) {
+        T x = buf[i];
+        if (!std::isfinite(x)) x = T(0);
+        x = std::clamp(x, -kSampleLimit, kSampleLimit);
+        buf[i] = x;
+        d[i] = x;
+    }
+
+    // High band.
+    head.process(d, n, 1);
+
+    // Low band: anti-alias, keep every eighth sample of the running cycle.
+    for (int k = 0; k < kSections; ++k) antiAlias[k].processBlock(buf, n);
+    const int32_t p = tail.phase;
+    const int32_t i0 = p == 0 ? 0 : kDecimation - p;
+    int32_t c = 0;
+    if (i0 < n) {
+        c = (n - i0 + kDecimation - 1) / kDecimation;
+        for (int32_t m = 0; m < c; ++m) buf[m] = buf[i0 + kDecimation * m];
+        tail.process(buf, c, 1);
+    }
+    // Zero-stuffing in place, from the end so that nothing is overwritten
+    // before it is read.
+    for (int32_t i = n - 1; i >= 0; --i) {
+        const int32_t offset = i - i0;
+        buf[i] = offset >= 0 && offset % kDecimation == 0 ? buf[offset / kDecimation] : T(0);
+    }
+    tail.phase = (p + n) % kDecimation;
+
+    // Anti-image and the sum of both bands.
+    for (int k = 0; k < kSections; ++k) antiImage[k].processBlock(buf, n);
+    for (int i = 0; i < n; ++i) buf[i] += d[i];
+}
+
+template class CCabinetConvolver<float>;
+template class CCabinetConvolver<double>;
+
+}  // namespace Tolmer

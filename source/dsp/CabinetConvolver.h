@@ -1,0 +1,107 @@
+// The speaker cabinet: the chain's one channel filtered with the cabinet's
+// impulse response at the internal rate, in two bands that are summed:
+//   - high band: a 1024-tap FIR (the head kernel) at the internal rate;
+//   - low band: an eighth-order Butterworth low-pass (anti-alias), decimation
+//     by 8, a 1024-tap FIR (the tail kernel, gain 8) at one eighth of the
+//     rate, zero-stuffing back to the internal rate and the same low-pass
+//     again (anti-image).
+// The low band thus carries 8192 internal-rate samples of response for the
+// cost of a 1024-tap filter. The decimation phase (the position of a block's
+// first sample in the 8-sample cycle, counted from the last reset) is kept
+// across blocks, so a stream cut into blocks of any lengths is filtered as
+// one signal.
+#pragma once
+
+#include <cstdint>
+
+#include "dsp/AlignedBuffer.h"
+#include "dsp/CabinetTables.h"
+#include "dsp/FilterSections.h"
+#include "dsp/FirConvolver.h"
+#include "dsp/IdleTracker.h"
+
+namespace Tolmer {
+
+template <typename T>
+class CCabinetConvolver {
+public:
+    static constexpr int32_t kDecimation = 8;
+    static constexpr int32_t kSections = 4;
+    // Input samples beyond this magnitude are limited to it, so that neither
+    // the FFT path nor the filter states can overflow.
+    static constexpr T kSampleLimit = T(1.0e20);
+
+    CCabinetConvolver() = default;
+    CCabinetConvolver(const CCabinetConvolver&) = delete;
+    CCabinetConvolver& operator=(const CCabinetConvolver&) = delete;
+
+    // Designs both low-pass banks for the internal rate (the cut-off is the
+    // rate / 28 whatever the rate) and, unless idle, makes the stage idle and
+    // clears it.
+    void setSampleRate(double internalRate);
+
+    // n: the largest block at the internal rate. Chooses each engine's path,
+    // sizes the dry buffer and the engines' tails (set-up time only).
+    void setBlockSize(int n);
+
+    // Filters n samples of buf in place; returns the outgoing silence flag.
+    // Blocks longer than the size given to setBlockSize are run in pieces.
+    // Non-finite input samples count as 0, and magnitudes are limited to
+    // kSampleLimit. Until setBlockSize has run (or after freeBlocks) the
+    // stage passes the block unchanged, as when it is off.
+    bool process(T* buf, int n, bool silentIn);
+
+    // Loads the cabinet of a rate family (kCabinetFamilyIndex48000 or
+    // kCabinetFamilyIndex44100) and turns the stage on; unless idle, the
+    // stage is made idle and cleared. Allocates when the family changes.
+    void load(int32_t family);
+    // Loads explicit kernels (1024 taps each, with their 2048-value spectra).
+    void loadKernels(const T* headKernel, const T* headSpectrum, const T* tailKernel,
+                     const T* tailSpectrum);
+    // Turns the stage off: blocks pass unchanged with their silence flag.
+    void disable() { enabled = false; }
+
+    // Idle true and the silent count 0; the states of the eight sections
+    // zeroed and both engines' histories emptied (decimation phase 0).
+    void makeIdleAndClear();
+    void clear();
+
+    // Deactivation: frees the dry buffer and both engines' tails.
+    void freeBlocks();
+    // Frees everything, kernels included.
+    void release();
+
+    bool isIdle() const { return tracker.idle; }
+    bool isEnabled() const { return enabled; }
+    int32_t getDecimationPhase() const { return tail.phase; }
+    int32_t getTailSamples() const { return tracker.tailSamples; }
+    int32_t getSilentCount() const { return tracker.silentCount; }
+    int32_t getDryCapacity() const { return dryCapacity; }
+    const CFirConvolver<T>& getHead() const { return head; }
+    const CFirConvolver<T>& getTail() const { return tail; }
+    const BiquadSection<T>& getAntiAliasSection(int k) const { return antiAlias[k]; }
+
+private:
+    bool isReady() const { return !dry.empty() && head.isReady() && tail.isReady(); }
+    void preparePaths();
+    void processPiece(T* buf, int n);
+    void clearSections();
+
+    // The cut-off of both banks as a fraction of pi/4 rad per sample.
+    T cutOffFactor = T(2) / T(7);
+    IdleTracker tracker;
+    bool enabled = false;
+    int32_t loadedFamily = -1;
+    AlignedBuffer<T> dry;
+    int32_t dryCapacity = 0;
+    CFirConvolver<T> head{true};
+    // Its phase member holds the decimation phase.
+    CFirConvolver<T> tail{true};
+    BiquadSection<T> antiAlias[kSections];
+    BiquadSection<T> antiImage[kSections];
+};
+
+extern template class CCabinetConvolver<float>;
+extern template class CCabinetConvolver<double>;
+
+}  // namespace Tolmer
