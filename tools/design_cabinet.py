@@ -74,7 +74,7 @@ class Family:
 
 FAMILIES = [
     Family(48000.0, 17, 4.5e-4, 1.409, 0.125, 14.0, (1100.0, 1600.0), 15.0, 1700.0),
-    Family(44100.0, 11, -2.8e-4, 1.398, 0.0376, 1.5, (950.0, 1450.0), 10.0, 1900.0),
+    Family(44100.0, 11, -2.8e-4, 1.398, 0.0376, 1.5, (950.0, 1450.0), 9.0, 2000.0),
 ]
 
 HEAD_SUPPORT = 384   # taps beyond are zero
@@ -279,13 +279,22 @@ def design_head(fam, sections, tail, iterations=80):
 
 
 def spectrum(kernel):
-    """2048-point DFT of the padded kernel: [H(0), H(N/2), Re H(1), Im H(1), ...]."""
-    h = np.fft.rfft(np.concatenate([kernel, np.zeros(SPECTRUM - TAPS)]))
+    """2048-point DFT of the padded kernel: [H(0), H(N/2), Re H(1), Im H(1), ...],
+    H(k) = sum_j h[j] e^(-2 pi i j k / N), summed in extended precision so that
+    each value is the double nearest to the exact transform."""
+    n = SPECTRUM
+    pi = np.longdouble('3.14159265358979323846264338327950288')
+    angle = (2 * pi / n) * np.arange(n).astype(np.longdouble)
+    cos, sin = np.cos(angle), np.sin(angle)
+    index = np.outer(np.arange(n // 2 + 1), np.arange(TAPS)) % n
+    h = kernel.astype(np.longdouble)
+    re = (cos[index] * h).sum(axis=1)
+    im = -(sin[index] * h).sum(axis=1)
     out = np.empty(SPECTRUM)
-    out[0] = h[0].real
-    out[1] = h[SPECTRUM // 2].real
-    out[2::2] = h[1:SPECTRUM // 2].real
-    out[3::2] = h[1:SPECTRUM // 2].imag
+    out[0] = re[0]
+    out[1] = re[n // 2]
+    out[2::2] = re[1:n // 2]
+    out[3::2] = im[1:n // 2]
     return out
 
 

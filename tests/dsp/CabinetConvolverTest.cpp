@@ -1,0 +1,362 @@
+#include "dsp/CabinetConvolver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "dsp/CabinetTables.h"
+
+namespace Tolmer {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kTaps = kCabinetKernelLength;
+
+// The cabinet's measured response (both bands, filters included) at 48000 Hz.
+constexpr double kResponseHz[20] = {40,   56,   80,   113,  160,  320,  452,   640,   905,   1280,
+                                    1522, 2152, 2560, 3417, 4305, 6088, 7240, 10240, 14481, 20480};
+constexpr double kResponseDb[20] = {-23.7, -15.0, -8.4, -0.7, 1.7,  2.4,  3.3,   9.3,   3.3,   0.9,
+                                    -4.3,  8.1,   9.2,  9.5,  8.5,  -2.5, -13.7, -16.9, -24.4, -25.3};
+
+struct FamilyCase {
+    int32_t family;
+    double rate;
+    int32_t headPeak;
+    double headSum;
+    double tailFirst;
+    double tailSum;
+};
+
+constexpr FamilyCase kFamilies[2] = {
+    {kCabinetFamilyIndex48000, 48000.0, 17, 4.5e-4, 1.409, 0.125},
+    {kCabinetFamilyIndex44100, 44100.0, 11, -2.8e-4, 1.398, 0.0376},
+};
+
+double energyFraction(const double* h, int n, int first) {
+    double part = 0.0, all = 0.0;
+    for (int i = 0; i < n; ++i) {
+        all += h[i] * h[i];
+        if (i < first) part += h[i] * h[i];
+    }
+    return part / all;
+}
+
+// Runs x through the stage in blocks whose lengths cycle through `blocks`.
+template <typename T>
+std::vector<T> runBlocks(CCabinetConvolver<T>& cab, std::vector<T> x, const std::vector<int>& blocks,
+                         bool silentIn = false) {
+    size_t done = 0;
+    for (size_t b = 0; done < x.size(); ++b) {
+        const int n = static_cast<int>(std::min<size_t>(blocks[b % blocks.size()], x.size() - done));
+        cab.process(x.data() + done, n, silentIn);
+        done += static_cast<size_t>(n);
+    }
+    return x;
+}
+
+template <typename T>
+void prepare(CCabinetConvolver<T>& cab, double rate, int blockSize, int32_t family) {
+    cab.setSampleRate(rate);
+    cab.setBlockSize(blockSize);
+    cab.load(family);
+}
+
+std::vector<double> noise(size_t n, uint32_t seed) {
+    std::vector<double> x(n);
+    for (auto& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
+    }
+    return x;
+}
+
+double magnitudeDb(const std::vector<double>& y, double hz, double rate) {
+    std::complex<double> sum = 0.0;
+    const double w = 2.0 * kPi * hz / rate;
+    for (size_t n = 0; n < y.size(); ++n) sum += y[n] * std::polar(1.0, -w * static_cast<double>(n));
+    return 20.0 * std::log10(std::abs(sum));
+}
+
+// Impulse response of a stage (impulse on the first, kept sample).
+std::vector<double> impulseResponse(CCabinetConvolver<double>& cab, size_t length = 16384) {
+    std::vector<double> x(length, 0.0);
+    x[0] = 1.0;
+    return runBlocks(cab, x, {512});
+}
+
+// --- Tables --------------------------------------------------------------------
+
+class CabinetTableTest : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(CabinetTableTest, KernelsMeetTheCabinetBounds) {
+    const FamilyCase& c = GetParam();
+    const CabinetKernels<double> k = cabinetKernels<double>(c.family);
+
+    EXPECT_GE(energyFraction(k.headKernel, kTaps, 128), 0.99);
+    const auto headPeak = std::max_element(k.headKernel, k.headKernel + kTaps,
+                                           [](double a, double b) { return std::abs(a) < std::abs(b); });
+    EXPECT_EQ(headPeak - k.headKernel, c.headPeak);
+    double headSum = 0.0, tailSum = 0.0;
+    for (int i = 0; i < kTaps; ++i) {
+        headSum += k.headKernel[i];
+        tailSum += k.tailKernel[i];
+    }
+    EXPECT_NEAR(headSum, c.headSum, 1e-6);
+    EXPECT_NEAR(tailSum, c.tailSum, 1e-6);
+
+    EXPECT_NEAR(k.tailKernel[0], c.tailFirst, 1e-9);
+    for (int i = 1; i < kTaps; ++i) ASSERT_LT(std::abs(k.tailKernel[i]), k.tailKernel[0]) << i;
+    EXPECT_GE(energyFraction(k.tailKernel, kTaps, 128), 0.999);
+}
+
+TEST_P(CabinetTableTest, SpectraAreTheTransformsOfTheKernels) {
+    const CabinetKernels<double> k = cabinetKernels<double>(GetParam().family);
+    constexpr int N = kCabinetSpectrumLength;
+    std::vector<long double> cosTable(N), sinTable(N);
+    for (int m = 0; m < N; ++m) {
+        const long double a = 2.0L * 3.14159265358979323846264338327950288L * m / N;
+        cosTable[m] = std::cos(a);
+        sinTable[m] = std::sin(a);
+    }
+    for (const auto& [kernel, spec] : {std::pair{k.headKernel, k.headSpectrum}, std::pair{k.tailKernel, k.tailSpectrum}}) {
+        double worst = 0.0;
+        for (int bin = 0; bin <= N / 2; ++bin) {
+            long double re = 0.0L, im = 0.0L;
+            for (int j = 0; j < kTaps; ++j) {
+                const int m = (bin * j) % N;
+                re += kernel[j] * cosTable[m];
+                im -= kernel[j] * sinTable[m];
+            }
+            if (bin == 0) {
+                worst = std::max(worst, std::abs(spec[0] - static_cast<double>(re)));
+            } else if (bin == N / 2) {
+                worst = std::max(worst, std::abs(spec[1] - static_cast<double>(re)));
+            } else {
+                worst = std::max(worst, std::abs(spec[2 * bin] - static_cast<double>(re)));
+                worst = std::max(worst, std::abs(spec[2 * bin + 1] - static_cast<double>(im)));
+            }
+        }
+        EXPECT_LE(worst, 1.5e-15);
+    }
+}
+
+TEST(CabinetTables, FloatCopyIsTheDoubleCopyRounded) {
+    for (int32_t i = 0; i < kCabinetTableSize; ++i)
+        ASSERT_EQ(kCabinetTables.floatCopy[i], static_cast<float>(kCabinetTables.doubleCopy[i])) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CabinetTableTest, ::testing::ValuesIn(kFamilies));
+
+// --- Response through the stage -----------------------------------------------------
+
+class CabinetResponseTest : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(CabinetResponseTest, FollowsTheCabinetResponse) {
+    const FamilyCase& c = GetParam();
+    CCabinetConvolver<double> cab;
+    prepare(cab, c.rate, 512, c.family);
+    const std::vector<double> y = impulseResponse(cab);
+    for (int p = 0; p < 20; ++p) {
+        // The 44100 Hz family is held to the curve up to 17 kHz.
+        if (kResponseHz[p] > 17000.0 && c.rate < 48000.0) continue;
+        EXPECT_NEAR(magnitudeDb(y, kResponseHz[p], c.rate), kResponseDb[p], 0.5) << kResponseHz[p] << " Hz";
+    }
+}
+
+TEST(CabinetResponse, BothFamiliesDescribeTheSameCabinet) {
+    CCabinetConvolver<double> a, b;
+    prepare(a, 48000.0, 512, kCabinetFamilyIndex48000);
+    prepare(b, 44100.0, 512, kCabinetFamilyIndex44100);
+    const std::vector<double> ya = impulseResponse(a);
+    const std::vector<double> yb = impulseResponse(b);
+    for (double hz = 40.0; hz <= 17000.0; hz *= std::pow(2.0, 1.0 / 24.0))
+        EXPECT_NEAR(magnitudeDb(ya, hz, 48000.0), magnitudeDb(yb, hz, 44100.0), 0.5) << hz << " Hz";
+}
+
+// Each band on its own: the other kernel is zero.
+TEST_P(CabinetResponseTest, BandsStayInTheirRanges) {
+    const FamilyCase& c = GetParam();
+    const CabinetKernels<double> k = cabinetKernels<double>(c.family);
+    const std::vector<double> zeros(kCabinetSpectrumLength, 0.0);
+
+    CCabinetConvolver<double> head;
+    head.setSampleRate(c.rate);
+    head.setBlockSize(512);
+    head.loadKernels(k.headKernel, k.headSpectrum, zeros.data(), zeros.data());
+    const std::vector<double> yh = impulseResponse(head, 4096);
+    // No delay of its own: the high band's response is the head kernel.
+    for (int i = 0; i < kTaps; ++i) ASSERT_NEAR(yh[static_cast<size_t>(i)], k.headKernel[i], 1e-12) << i;
+    for (double hz = 0.0; hz < 1000.0; hz += 10.0) EXPECT_LT(magnitudeDb(yh, hz, c.rate), -60.0) << hz;
+
+    CCabinetConvolver<double> tail;
+    tail.setSampleRate(c.rate);
+    tail.setBlockSize(512);
+    tail.loadKernels(zeros.data(), zeros.data(), k.tailKernel, k.tailSpectrum);
+    const std::vector<double> yt = impulseResponse(tail);
+    // The images that zero-stuffing leaves sit at about -69 dB (see the
+    // table generator); the filters' own response is far below.
+    for (double hz = 3000.0; hz < c.rate / 2.0; hz += 25.0) EXPECT_LT(magnitudeDb(yt, hz, c.rate), -69.0) << hz;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CabinetResponseTest, ::testing::ValuesIn(kFamilies));
+
+// --- Blocks ---------------------------------------------------------------------
+
+struct BlockCase {
+    int capacity;  // the size given to setBlockSize: 40 takes the direct paths
+    std::vector<int> blocks;
+};
+
+class CabinetBlockTest : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(CabinetBlockTest, AnyBlockLengthsGiveTheSameOutput) {
+    const BlockCase& c = GetParam();
+    const std::vector<double> x = noise(12000, 7);
+
+    CCabinetConvolver<double> whole;
+    prepare(whole, 48000.0, 4096, kCabinetFamilyIndex48000);
+    const std::vector<double> ref = runBlocks(whole, x, {4096});
+
+    CCabinetConvolver<double> cut;
+    prepare(cut, 48000.0, c.capacity, kCabinetFamilyIndex48000);
+    const std::vector<double> y = runBlocks(cut, x, c.blocks);
+    for (size_t i = 0; i < x.size(); ++i) ASSERT_NEAR(y[i], ref[i], 1e-11) << i;
+    EXPECT_EQ(cut.getDecimationPhase(), static_cast<int32_t>(x.size() % 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, CabinetBlockTest,
+                         ::testing::Values(BlockCase{512, {1}}, BlockCase{512, {7}},
+                                           BlockCase{512, {3, 2, 13, 1, 511, 5}},
+                                           BlockCase{512, {512}}, BlockCase{40, {40, 1, 7, 33}},
+                                           // Longer than the set-up size: run in pieces.
+                                           BlockCase{100, {1000, 3, 777}}));
+
+TEST(CabinetBlocks, ABlockWithoutAKeptSampleFeedsOnlyTheHighBand) {
+    CCabinetConvolver<double> cab;
+    prepare(cab, 48000.0, 64, kCabinetFamilyIndex48000);
+    std::vector<double> x = {0.0, 0.0, 0.0};
+    cab.process(x.data(), 3, false);  // phase 3 now
+    ASSERT_EQ(cab.getDecimationPhase(), 3);
+    std::vector<double> y = {1.0, 0.0};  // samples 3 and 4: no kept sample
+    cab.process(y.data(), 2, false);
+    const CabinetKernels<double> k = cabinetKernels<double>(kCabinetFamilyIndex48000);
+    EXPECT_NEAR(y[0], k.headKernel[0], 1e-15);
+    EXPECT_NEAR(y[1], k.headKernel[1], 1e-15);
+    EXPECT_EQ(cab.getDecimationPhase(), 5);
+}
+
+TEST(CabinetBlocks, FloatAgreesWithDouble) {
+    const std::vector<double> x = noise(6000, 3);
+    CCabinetConvolver<double> d;
+    CCabinetConvolver<float> f;
+    prepare(d, 44100.0, 256, kCabinetFamilyIndex44100);
+    prepare(f, 44100.0, 256, kCabinetFamilyIndex44100);
+    const std::vector<double> yd = runBlocks(d, x, {256, 17});
+    const std::vector<float> yf = runBlocks(f, std::vector<float>(x.begin(), x.end()), {256, 17});
+    double peak = 0.0, diff = 0.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        peak = std::max(peak, std::abs(yd[i]));
+        diff = std::max(diff, std::abs(yd[i] - static_cast<double>(yf[i])));
+    }
+    EXPECT_LT(diff, 1e-5 * peak);
+}
+
+// --- Idle rule, off, bad input ------------------------------------------------------
+
+TEST(CabinetIdle, SilenceRunsOutTheTailThenSkips) {
+    CCabinetConvolver<double> cab;
+    prepare(cab, 48000.0, 512, kCabinetFamilyIndex48000);
+    EXPECT_EQ(cab.getTailSamples(), 8184);
+
+    std::vector<double> buf(512, 0.0);
+    buf[0] = 1.0;
+    EXPECT_FALSE(cab.process(buf.data(), 512, false));
+    // 64 kept samples a block: the 128th silent block reaches 8184.
+    for (int b = 1; b <= 128; ++b) {
+        std::fill(buf.begin(), buf.end(), 0.0);
+        ASSERT_FALSE(cab.process(buf.data(), 512, true)) << b;
+        for (double v : buf) ASSERT_TRUE(std::isfinite(v));
+    }
+    EXPECT_TRUE(cab.isIdle());
+    std::fill(buf.begin(), buf.end(), 0.25);  // left untouched
+    EXPECT_TRUE(cab.process(buf.data(), 512, true));
+    for (double v : buf) ASSERT_EQ(v, 0.25);
+    EXPECT_FALSE(cab.process(buf.data(), 512, false));
+    EXPECT_FALSE(cab.isIdle());
+}
+
+TEST(CabinetIdle, OffPassesTheBlockAndItsFlag) {
+    CCabinetConvolver<float> cab;
+    prepare(cab, 48000.0, 64, kCabinetFamilyIndex48000);
+    std::vector<float> buf(64, 0.5f);
+    EXPECT_FALSE(cab.process(buf.data(), 64, false));
+    cab.disable();
+    std::fill(buf.begin(), buf.end(), 0.5f);
+    EXPECT_FALSE(cab.process(buf.data(), 64, false));
+    EXPECT_TRUE(cab.process(buf.data(), 64, true));
+    for (float v : buf) ASSERT_EQ(v, 0.5f);
+    EXPECT_TRUE(cab.isIdle());
+    EXPECT_EQ(cab.getDecimationPhase(), 0);
+}
+
+TEST(CabinetLifecycle, KernelsLoadedAfterActivationAndAfterReactivation) {
+    CCabinetConvolver<double> cab;
+    cab.setSampleRate(48000.0);
+    cab.setBlockSize(256);  // no kernel yet
+    cab.load(kCabinetFamilyIndex48000);
+    const CabinetKernels<double> k = cabinetKernels<double>(kCabinetFamilyIndex48000);
+    std::vector<double> y = impulseResponse(cab, 1024);
+    EXPECT_NEAR(y[17], k.headKernel[17], 0.05);
+
+    cab.freeBlocks();  // deactivated: the block passes unchanged
+    std::vector<double> buf(16, 0.5);
+    EXPECT_FALSE(cab.process(buf.data(), 16, false));
+    for (double v : buf) ASSERT_EQ(v, 0.5);
+    cab.setBlockSize(256);
+    cab.makeIdleAndClear();
+    std::vector<double> again = impulseResponse(cab, 1024);
+    for (size_t i = 0; i < again.size(); ++i) ASSERT_NEAR(again[i], y[i], 1e-12) << i;
+}
+
+TEST(CabinetBadInput, NonFiniteSamplesCountAsZeroAndHugeOnesAreLimited) {
+    std::vector<double> x = noise(3000, 11);
+    std::vector<double> clean = x;
+    x[100] = std::numeric_limits<double>::quiet_NaN();
+    x[1500] = std::numeric_limits<double>::infinity();
+    x[2000] = -std::numeric_limits<double>::infinity();
+    clean[100] = clean[1500] = clean[2000] = 0.0;
+
+    CCabinetConvolver<double> a, b;
+    prepare(a, 48000.0, 256, kCabinetFamilyIndex48000);
+    prepare(b, 48000.0, 256, kCabinetFamilyIndex48000);
+    const std::vector<double> y = runBlocks(a, x, {256});
+    const std::vector<double> ref = runBlocks(b, clean, {256});
+    for (size_t i = 0; i < y.size(); ++i) ASSERT_NEAR(y[i], ref[i], 1e-12) << i;
+
+    CCabinetConvolver<float> f;
+    prepare(f, 48000.0, 256, kCabinetFamilyIndex48000);
+    std::vector<float> huge(512, 0.0f);
+    huge[3] = 3.0e38f;
+    huge[4] = -3.0e38f;
+    huge = runBlocks(f, huge, {256});
+    for (float v : huge) ASSERT_TRUE(std::isfinite(v));
+}
+
+TEST(CabinetBadInput, EmptyBlocksChangeNothing) {
+    CCabinetConvolver<double> cab;
+    prepare(cab, 48000.0, 64, kCabinetFamilyIndex48000);
+    double v = 1.0;
+    EXPECT_FALSE(cab.process(&v, 0, false));
+    EXPECT_TRUE(cab.process(&v, 0, true));
+    EXPECT_EQ(v, 1.0);
+    EXPECT_TRUE(cab.isIdle());
+    EXPECT_EQ(cab.getDecimationPhase(), 0);
+}
+
+}  // namespace
+}  // namespace Tolmer
