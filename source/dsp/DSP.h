@@ -14,52 +14,13 @@
 #include "core/ParameterDefinitions.h"
 #include "core/SharedTypes.h"
 #include "dsp/Ambience.h"
+#include "dsp/CabinetConvolver.h"
 #include "dsp/FX.h"
 #include "dsp/NoiseGate.h"
 #include "dsp/ResamplerStage.h"
 #include "dsp/Stereoizer.h"
 
-// The cabinet slot holds the cabinet convolver once it is in the tree; until
-// then (TOLMER_ENGINE_CABINET undefined) it holds a stage that passes the
-// block through unchanged and keeps the enabled and idle flags.
-#ifdef TOLMER_ENGINE_CABINET
-#include "dsp/CabinetConvolver.h"
-#endif
-
 namespace Tolmer {
-
-#ifdef TOLMER_ENGINE_CABINET
-template <typename T>
-using CEngineCabinet = CCabinetConvolver<T>;
-inline constexpr bool kEngineHasCabinet = true;
-#else
-// Rate families of the cabinet tables.
-enum CabinetFamily : int32_t { kCabinetFamily48000 = 0, kCabinetFamily44100 = 1 };
-
-template <typename T>
-class CCabinetPassThrough {
-public:
-    void setSampleRate(double) {}
-    void setBlockSize(int) {}
-    bool process(T*, int, bool silentIn) {
-        idle = silentIn || !enabled;
-        return silentIn;
-    }
-    void load(int) { enabled = true; }
-    void disable() { enabled = false; }
-    bool isEnabled() const { return enabled; }
-    bool isIdle() const { return idle; }
-    void makeIdleAndClear() { idle = true; }
-    void freeBlocks() {}
-
-private:
-    bool enabled = false;
-    bool idle = true;
-};
-template <typename T>
-using CEngineCabinet = CCabinetPassThrough<T>;
-inline constexpr bool kEngineHasCabinet = false;
-#endif
 
 // CDSP::flags bits.
 enum DspFlags : int32_t {
@@ -175,7 +136,7 @@ public:
     CRampedCoefs<T, 2> gains;
     CNoiseGate<T> gate;
     C1987X<T> amp;
-    CEngineCabinet<T> cabinet;
+    CCabinetConvolver<T> cabinet;
     CStereoizer<T> stereoizer;
     CAmbience<T> ambience;
     float latencySeconds = 0.0f;

@@ -44,7 +44,7 @@ void CTolmerDSP<T>::setCab(int cabinet) {
         this->cabinet.disable();
         return;
     }
-    this->cabinet.load(this->domainRates[kDomainInternal].rate < 48000 ? kCabinetFamily44100 : kCabinetFamily48000);
+    this->cabinet.load(this->domainRates[kDomainInternal].rate < 48000 ? kCabinetFamilyIndex44100 : kCabinetFamilyIndex48000);
 }
 
 template class CTolmerDSP<float>;

@@ -134,7 +134,6 @@ TYPED_TEST(DSPBlockPath, SilentInputWithIdleStagesReturnsSilence) {
 // impulse response is the cabinet's, whose response follows its table.
 TYPED_TEST(DSPBlockPath, CabinetResponseThroughTheWholeEngine) {
     using T = TypeParam;
-    if (!kEngineHasCabinet) GTEST_SKIP() << "the cabinet slot passes its block through";
     EngineHost<T> host;
     host.preset(kParamUpSampling, 0);
     host.preset(kParamGateType, 0);
