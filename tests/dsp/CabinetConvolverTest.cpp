@@ -123,7 +123,7 @@ TEST_P(CabinetTableTest, SpectraAreTheTransformsOfTheKernels) {
         cosTable[m] = std::cos(a);
         sinTable[m] = std::sin(a);
     }
-    for (const auto& [kernel, spec] : {std::pair{k.headKernel, k.headSpectrum}, std::pair{k.tailKernel, k.tailSpectrum}}) {
+    for (const auto& [kernel, stored] : {std::pair{k.headKernel, k.headSpectrum}, std::pair{k.tailKernel, k.tailSpectrum}}) {
         double worst = 0.0;
         for (int bin = 0; bin <= N / 2; ++bin) {
             long double re = 0.0L, im = 0.0L;
@@ -133,12 +133,12 @@ TEST_P(CabinetTableTest, SpectraAreTheTransformsOfTheKernels) {
                 im -= kernel[j] * sinTable[m];
             }
             if (bin == 0) {
-                worst = std::max(worst, std::abs(spec[0] - static_cast<double>(re)));
+                worst = std::max(worst, std::abs(stored[0] - static_cast<double>(re)));
             } else if (bin == N / 2) {
-                worst = std::max(worst, std::abs(spec[1] - static_cast<double>(re)));
+                worst = std::max(worst, std::abs(stored[1] - static_cast<double>(re)));
             } else {
-                worst = std::max(worst, std::abs(spec[2 * bin] - static_cast<double>(re)));
-                worst = std::max(worst, std::abs(spec[2 * bin + 1] - static_cast<double>(im)));
+                worst = std::max(worst, std::abs(stored[2 * bin] - static_cast<double>(re)));
+                worst = std::max(worst, std::abs(stored[2 * bin + 1] - static_cast<double>(im)));
             }
         }
         EXPECT_LE(worst, 1.5e-15);
