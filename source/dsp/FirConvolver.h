@@ -105,6 +105,8 @@ public:
 
     // Empties the history (validTail 0) and sets the owner's phase to 0.
     void reset();
+    // Empties the history and keeps the owner's phase.
+    void emptyHistory() { validTail = 0; }
 
     // Frees every buffer and the FFT tables.
     void release();

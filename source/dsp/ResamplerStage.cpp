@@ -156,7 +156,11 @@ bool CResamplerStage<T>::process(T* dst, T* src, int32_t n, bool silentIn, int32
         silentCount += fast;
         if (silentCount >= tailSamples) {
             idle = true;
-            // The history holds only the response to silence by now.
+            // The history holds only the response to silence by now. It is
+            // emptied all the same: while the stage is skipped the grid moves
+            // on with the stream, and a decimator's direct path keeps values
+            // only on the grid it last ran with, so stale ones would be read.
+            engine.emptyHistory();
             if ((flags & kStageLowPass) != 0) lowPass.reset();
         }
     }

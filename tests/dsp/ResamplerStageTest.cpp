@@ -226,6 +226,50 @@ TYPED_TEST(ResamplerStageTest, GridPositionAndCounts) {
     EXPECT_EQ(up.gridCount(10), 2);  // the next block continues the grid at position 2
 }
 
+// A decimator that went idle and was skipped while its grid moved on (an odd
+// block) wakes with nothing of its earlier input left: zeros give exact zeros
+// on both FIR paths, and a tone gives what a fresh stage on that grid gives.
+TYPED_TEST(ResamplerStageTest, WakingAfterTheGridMovedWhileIdleHearsNoOldInput) {
+    using T = TypeParam;
+    for (bool direct : {true, false}) {
+        SCOPED_TRACE(direct ? "direct" : "fft");
+        CResamplerStage<T> dec(false), fresh(false);
+        configure(dec, kInternal4, false, direct);
+        configure(fresh, kInternal4, false, direct);
+        const auto noise = randomValues(400, 3);
+        std::vector<T> src(16), dst(16);
+        int count = 0;
+        // Loud blocks of 7 and 10 samples visit every grid position.
+        for (int b = 0, pos = 0; b < 40; ++b) {
+            const int n = b % 3 == 0 ? 7 : 10;
+            for (int i = 0; i < n; ++i) src[size_t(i)] = T(noise[size_t(pos + i)]);
+            dec.process(dst.data(), src.data(), n, false, &count, false, false);
+            pos += n;
+        }
+        std::fill(src.begin(), src.end(), T(0));
+        while (!dec.idle) dec.process(dst.data(), src.data(), 8, true, &count, false, false);
+        const int32_t before = dec.engine.phase;
+        EXPECT_TRUE(dec.process(dst.data(), src.data(), 2, true, &count, true, false));
+        ASSERT_EQ(dec.engine.phase, (before + 2) % 4);
+
+        for (int b = 0; b < 10; ++b) {
+            std::fill(src.begin(), src.end(), T(0));
+            dec.process(dst.data(), src.data(), 16, false, &count, false, false);
+            for (int i = 0; i < count; ++i) ASSERT_EQ(dst[size_t(i)], T(0)) << b << " " << i;
+        }
+        fresh.engine.phase = dec.engine.phase;
+        for (int b = 0; b < 8; ++b) {
+            std::vector<T> a(16), c(16), ya(16), yc(16);
+            for (int i = 0; i < 16; ++i) a[size_t(i)] = c[size_t(i)] = T(std::sin(0.05 * (16 * b + i)));
+            int na = 0, nc = 0;
+            dec.process(ya.data(), a.data(), 16, false, &na, false, false);
+            fresh.process(yc.data(), c.data(), 16, false, &nc, false, false);
+            ASSERT_EQ(na, nc);
+            for (int i = 0; i < na; ++i) EXPECT_NEAR(ya[size_t(i)], yc[size_t(i)], 1e-6) << b << " " << i;
+        }
+    }
+}
+
 // Idle rule: a silent block on a running stage is run; after tailSamples
 // silent samples (63 output samples for 64 taps) the stage turns idle; the
 // next silent block is skipped, reports silence and with zeroWhenIdle zeroes
