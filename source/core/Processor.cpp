@@ -582,11 +582,12 @@ void Processor::processBlock(CDSP<T>& dsp, ProcessData& data) {
 
     const int32 written = outStereo ? 2 : 1;
     uint64 silentOut = (uint64(1) << written) - 1;
+    const ProcessContext* context = data.processContext;
     for (int32 offset = 0; offset < n; offset += capacity) {
         const int32 len = n - offset < capacity ? n - offset : capacity;
         T* in[2] = {inCh[0] + offset, inStereo ? inCh[1] + offset : nullptr};
         T* out[2] = {outCh[0] + offset, outStereo ? outCh[1] + offset : nullptr};
-        silentOut &= processPiece(dsp, in, out, len, inStereo, outStereo, inBus->silenceFlags, data.processContext);
+        silentOut &= processPiece(dsp, in, out, len, inStereo, outStereo, inBus->silenceFlags, context);
     }
     // Channels beyond the arrangement carry silence rather than whatever the
     // host left in them.
@@ -595,7 +596,7 @@ void Processor::processBlock(CDSP<T>& dsp, ProcessData& data) {
 
 template <typename T>
 uint64 Processor::processPiece(CDSP<T>& dsp, T** in, T** out, int32 len, bool inStereo, bool outStereo,
-                               uint64 inputSilenceFlags, const ProcessContext* context) {
+                               uint64 inputSilenceFlags, const ProcessContext*& context) {
     const size_t bytes = static_cast<size_t>(len) * sizeof(T);
     const uint64 writtenMask = outStereo ? 3u : 1u;
 
@@ -632,7 +633,10 @@ uint64 Processor::processPiece(CDSP<T>& dsp, T** in, T** out, int32 len, bool in
         return writtenMask;
     }
 
+    // The pieces of one block share the host's time stamp: a second test
+    // would find no step and make the next block's step look like a jump.
     checkHostTimeGap(context);
+    context = nullptr;
     FlushToZeroScope flushToZero;
     dsp.mixInput(out[0], in, len, inStereo);
     dsp.processChain(out[0], len, &silence);

@@ -103,10 +103,12 @@ private:
     template <typename T>
     void processBlock(Tolmer::CDSP<T>& dsp, ProcessData& data);
     // One piece of at most the engine's block size; returns the mask of the
-    // written output channels that are silent.
+    // written output channels that are silent. The first piece that runs the
+    // chain tests the host's clock and sets context to null, so that a block
+    // run in pieces is tested once.
     template <typename T>
     uint64 processPiece(Tolmer::CDSP<T>& dsp, T** in, T** out, int32 len, bool inStereo, bool outStereo,
-                        uint64 inputSilenceFlags, const ProcessContext* context);
+                        uint64 inputSilenceFlags, const ProcessContext*& context);
 
     tresult readState(IBStream* state);
 

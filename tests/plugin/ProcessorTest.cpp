@@ -381,12 +381,13 @@ TEST_F(ProcessorTest, ClearBeforeAnySetUp) {
 
 namespace {
 // Plays sound, then one silent block; returns that block's output peak.
-float tailAfterSound(Plugin& plugin, bool clear, int64 jumpAtSilence) {
-    AudioBlock<float> block(2, 2, kBlock);
+// Blocks of `samples` at 48 kHz, the host clock stepping by their length.
+float tailAfterSound(Plugin& plugin, bool clear, int64 jumpAtSilence, int32 samples = kBlock) {
+    AudioBlock<float> block(2, 2, samples);
     sine(block);
     ProcessContext context{};
     int64 time = 5000000000000;  // nanoseconds
-    const int64 step = 5333333;  // one block at 48 kHz
+    const int64 step = int64(samples) * 1000000000 / 48000;
     for (int i = 0; i < 20; ++i) {
         context.systemTime = time += step;
         plugin.process(block, nullptr, &context);
@@ -411,4 +412,21 @@ TEST_F(ProcessorTest, HostClockGapClearsWhenAsked) {
     change(87, 1.0);
     EXPECT_GT(tailAfterSound(plugin, false, 50000000), 0.0f);  // a short pause
     EXPECT_EQ(tailAfterSound(plugin, false, 150000000), 0.0f);
+    // Blocks of 125 ms, larger than the set-up promised: their steady steps
+    // are no gap.
+    EXPECT_GT(tailAfterSound(plugin, false, 0, 6000), 0.0f);
+}
+
+TEST_F(ProcessorTest, MonoInputIsTheSourceWhateverTheSetting) {
+    plugin.stop();
+    ASSERT_EQ(plugin.arrange(SpeakerArr::kMono, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    change(3, 1.0 / 3.0);  // "Right"
+    AudioBlock<float> block(1, 2, kBlock);
+    plugin.process(block);
+    EXPECT_EQ(block.outBus.silenceFlags, 3u);
+    sine(block);
+    for (int i = 0; i < 10; ++i) plugin.process(block);
+    EXPECT_GT(block.outputPeak(), 0.01f);
+    EXPECT_EQ(block.outBus.silenceFlags, 0u);
 }
