@@ -2,6 +2,7 @@
 // tail, the block paths and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -415,6 +416,23 @@ TEST_F(ProcessorTest, HostClockGapClearsWhenAsked) {
     // Blocks of 125 ms, larger than the set-up promised: their steady steps
     // are no gap.
     EXPECT_GT(tailAfterSound(plugin, false, 0, 6000), 0.0f);
+}
+
+TEST_F(ProcessorTest, WithoutArrangementTheBusesAreStereo) {
+    Plugin fresh(module);
+    ASSERT_TRUE(fresh.ok());
+    ASSERT_EQ(fresh.setup(48000.0, kSample32, kBlock), kResultOk);
+    ASSERT_EQ(fresh.start(), kResultOk);
+    ParameterChanges changes;
+    changes.add(3, 1.0 / 3.0);  // "Right"
+    AudioBlock<float> block(2, 2, kBlock);
+    block.generate([](int32 c, int32 i) { return c == 1 ? 0.3f * std::sin(0.05f * static_cast<float>(i)) : 0.0f; });
+    fresh.run(block, 10, &changes);
+    for (size_t c = 0; c < 2; ++c) {
+        float peak = 0.0f;
+        for (float v : block.out[c]) peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 0.01f) << c;
+    }
 }
 
 TEST_F(ProcessorTest, MonoInputIsTheSourceWhateverTheSetting) {
