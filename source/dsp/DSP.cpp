@@ -120,6 +120,10 @@ void CDSP<T>::setSampleRate(int hostRate) {
         reconfigureDomain(kDomainOversampled);
     if (domainRates[kDomainInternal].rate != domainRates[kDomainInternal].appliedRate)
         reconfigureDomain(kDomainInternal);
+
+    // Buffers held from an activation at another rate would no longer hold
+    // the oversampled block: they are sized again for the new rate.
+    if (blockCapacity > 0) allocateBuffers(blockCapacity);
 }
 
 template <typename T>
@@ -616,10 +620,22 @@ void CDSP<T>::processChangeFadeMono(T* const* ch, int n) {
 
 template <typename T>
 bool CDSP<T>::changeFade(T* const* ch, int channels, int n) {
-    if (fadeFlags & kFadeAtBottom) applyPendingSettings();
+    // The previous call ended on the fade's bottom: whatever was requested
+    // since is applied now, while the output is still at 0, and the fade goes
+    // on rising. Aiming it at 0 again from there would leave it stopped at 0
+    // with the bottom flag stuck: the output would jump to full gain and every
+    // later setting would switch without a fade.
+    const bool atBottom = (fadeFlags & kFadeAtBottom) != 0;
+    if (atBottom && applyPendingSettings()) {
+        // The output mode flipped: this block was made in the old one.
+        for (int c = 0; c < channels; ++c)
+            if (n > 0) std::memset(ch[c], 0, static_cast<size_t>(n) * sizeof(T));
+        fadeFlags &= ~kFadeRequested;
+        return n > 0;
+    }
     if (fadeFlags & kFadeRequested) {
         fadeFlags &= ~kFadeRequested;
-        if (!(fadeFlags & kFadeFalling)) {
+        if (!(fadeFlags & kFadeFalling) && !atBottom) {
             fade.target = T(0);
             fade.count = 0;
             if (fade.current != T(0)) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "dsp/DSPTestHarness.h"
 
@@ -49,6 +50,57 @@ TYPED_TEST(DSPRates, DomainsAndStagesForEveryHostRateAndSetting) {
             EXPECT_EQ(e.outputResampler.isEnabled(), rate > base);
             if (rate > base) {
                 EXPECT_EQ(e.outputResampler.factor, rate / base);
+            }
+        }
+    }
+}
+
+// Switching up-sampling, cabinet or phase while running ends in the state
+// that an engine set up with the new values from the start has.
+TYPED_TEST(DSPRates, SwitchedSettingsMatchAFreshSetUp) {
+    struct Settings {
+        int upSampling;
+        int cabinet;
+        int srcPhase;
+    };
+    const Settings all[] = {{0, 1, 0}, {1, 1, 1}, {2, 1, 0}, {3, 1, 1}, {2, 0, 0}, {3, 0, 1}, {0, 0, 1}};
+    for (int rate : kSupportedSampleRates) {
+        for (const Settings& from : all) {
+            for (const Settings& to : all) {
+                SCOPED_TRACE(::testing::Message() << rate << " Hz, up " << from.upSampling << " cab "
+                                                  << from.cabinet << " phase " << from.srcPhase << " -> up "
+                                                  << to.upSampling << " cab " << to.cabinet << " phase "
+                                                  << to.srcPhase);
+                EngineHost<TypeParam> switched, fresh;
+                switched.preset(kParamUpSampling, from.upSampling);
+                switched.preset(kParamCabinetSim, from.cabinet);
+                switched.preset(kParamSrcPhase, from.srcPhase);
+                switched.prepare(rate, 64);
+                switched.set(kParamUpSampling, to.upSampling);
+                switched.set(kParamCabinetSim, to.cabinet);
+                switched.set(kParamSrcPhase, to.srcPhase);
+                switched.engine().applyPendingSettings();
+                fresh.preset(kParamUpSampling, to.upSampling);
+                fresh.preset(kParamCabinetSim, to.cabinet);
+                fresh.preset(kParamSrcPhase, to.srcPhase);
+                fresh.prepare(rate, 64);
+
+                const auto& a = switched.engine();
+                const auto& b = fresh.engine();
+                ASSERT_EQ(a.oversamplingFactor, b.oversamplingFactor);
+                for (int d = 0; d < 3; ++d) {
+                    ASSERT_EQ(a.domainRates[d].rate, b.domainRates[d].rate) << d;
+                    ASSERT_EQ(a.domainRates[d].appliedRate, b.domainRates[d].appliedRate) << d;
+                }
+                for (auto stage : {&CDSP<TypeParam>::upsampler, &CDSP<TypeParam>::downsampler,
+                                   &CDSP<TypeParam>::outputResampler}) {
+                    ASSERT_EQ((a.*stage).isEnabled(), (b.*stage).isEnabled());
+                    if ((b.*stage).isEnabled()) {
+                        ASSERT_EQ((a.*stage).factor, (b.*stage).factor);
+                    }
+                }
+                ASSERT_EQ(a.cabinet.isEnabled(), b.cabinet.isEnabled());
+                ASSERT_EQ(a.latencySeconds, b.latencySeconds);
             }
         }
     }
@@ -197,6 +249,18 @@ TYPED_TEST(DSPRates, WorkBufferHoldsTheLargestOversampledBlock) {
         EXPECT_EQ(host.engine().workBufferSize, 0);
         EXPECT_EQ(host.engine().maxBlockSize(), 0);
     }
+
+    // A new rate while buffers are held sizes them for that rate: the
+    // oversampled block at 44.1 kHz is eight times what 384 kHz needed.
+    using T = TypeParam;
+    EngineHost<T> host;
+    host.prepare(384000, 512);
+    host.engine().setSampleRate(44100);
+    host.reset();
+    EXPECT_EQ(host.engine().workBufferSize, 4096);
+    EXPECT_EQ(host.engine().maxBlockSize(), 512);
+    const std::vector<T> in = testing::noise<T>(1024, 7);
+    for (T x : host.runMono(in, {512})) ASSERT_TRUE(std::isfinite(x));
 }
 
 TEST(DSPConstruction, AmpParameterPointersFollowThePositionTable) {

@@ -113,6 +113,73 @@ TYPED_TEST(DSPRouting, BypassFade) {
     for (size_t j = L; j < in.size(); ++j) ASSERT_EQ(out[j], in[j]) << j;
 }
 
+// A request while the fade falls lets it fall on; one while it rises turns
+// it round from the gain it has reached.
+TYPED_TEST(DSPRouting, RequestsWhileFallingOrRising) {
+    using T = TypeParam;
+    auto& e = this->e();
+    this->run(2000);
+    this->host.set(kParamSrcPhase, 1.0);
+    this->run(200);
+    this->host.set(kParamInputSource, 1.0);
+    this->run(279, T(0.25), 1);
+    EXPECT_EQ(e.pending[kPendingSrcPhase].applied, 0.0);
+    this->run(1, T(0.25), 1);
+    EXPECT_EQ(e.pending[kPendingSrcPhase].applied, 1.0);
+    EXPECT_EQ(e.pending[kPendingInputSource].applied, 1.0);
+
+    this->run(240);
+    EXPECT_NEAR(e.fade.current, T(0.5), 1e-5);
+    this->host.set(kParamInputSource, 2.0);
+    this->run(1, T(0.25), 1);
+    EXPECT_TRUE(e.fadeFlags & kFadeFalling);
+    EXPECT_NEAR(e.fade.current, T(0.5) - T(0.5) / T(480), 1e-5);
+    this->run(478, T(0.25), 1);
+    EXPECT_EQ(e.pending[kPendingInputSource].applied, 1.0);
+    this->run(1, T(0.25), 1);
+    EXPECT_EQ(e.pending[kPendingInputSource].applied, 2.0);
+}
+
+// A request that comes just after the fade reached its bottom at the end of a
+// block is applied at once, and the output goes on rising from 0; a bypass
+// flipped that way drops the block that was made in the old mode.
+TYPED_TEST(DSPRouting, RequestRightAfterTheFadeBottom) {
+    using T = TypeParam;
+    auto& e = this->e();
+    const T level = this->run(4800).back();
+    ASSERT_GT(std::abs(level), T(0.1));
+    auto fallToTheBottom = [&] {
+        this->host.set(kParamInputSource, e.pending[kPendingInputSource].applied == 0.0 ? 1.0 : 0.0);
+        this->run(480, T(0.25), 480);
+        ASSERT_TRUE(e.fadeFlags & kFadeAtBottom);
+    };
+
+    fallToTheBottom();
+    this->host.set(kParamInputSource, 2.0);
+    const std::vector<T> rising = this->run(64, T(0.25), 64);
+    EXPECT_EQ(e.pending[kPendingInputSource].applied, 2.0);
+    for (int j = 0; j < 64; ++j) EXPECT_NEAR(rising[j], level * T(j + 1) / T(480), 1e-5) << j;
+    this->run(480);
+    EXPECT_EQ(e.fadeFlags, 0);
+    EXPECT_EQ(e.fade.current, T(1));
+    // Later settings still switch under a whole fade.
+    this->host.set(kParamInputSource, 0.0);
+    this->run(479, T(0.25), 1);
+    EXPECT_EQ(e.pending[kPendingInputSource].applied, 2.0);
+    this->run(1, T(0.25), 1);
+    EXPECT_EQ(e.pending[kPendingInputSource].applied, 0.0);
+    this->run(480);
+
+    fallToTheBottom();
+    this->host.set(kParamBypass, 1.0);
+    const std::vector<T> dropped = this->run(64, T(0.25), 64);
+    EXPECT_EQ(e.pending[kPendingBypass].applied, 1.0);
+    for (int j = 0; j < 64; ++j) EXPECT_EQ(dropped[j], T(0)) << j;
+    const std::vector<T> in = testing::noise<T>(64, 4);
+    const std::vector<T> dry = this->host.runMono(in, {64});
+    for (int j = 0; j < 64; ++j) EXPECT_NEAR(dry[j], in[j] * T(j + 1) / T(480), 1e-6) << j;
+}
+
 TYPED_TEST(DSPRouting, BypassToggledTwiceRunsOneFadeAndChangesNothing) {
     auto& e = this->e();
     this->host.set(kParamBypass, 1.0);
