@@ -4,6 +4,7 @@
 // one second of audio costs, in seconds.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -42,11 +43,13 @@ void BM_Engine(benchmark::State& state) {
 
     for (auto _ : state) {
         for (int pos = 0; pos < kRate; pos += kBlock) {
+            // The second ends on a shorter block.
+            const int n = std::min(kBlock, kRate - pos);
             T* in[1] = {input.data() + pos};
             int32_t silence = 0;
-            dsp->mixInput(left.data(), in, kBlock, false);
-            dsp->processChain(left.data(), kBlock, &silence);
-            dsp->processOutput(out, kBlock, true, &silence);
+            dsp->mixInput(left.data(), in, n, false);
+            dsp->processChain(left.data(), n, &silence);
+            dsp->processOutput(out, n, true, &silence);
         }
         benchmark::DoNotOptimize(left.data());
         benchmark::ClobberMemory();
