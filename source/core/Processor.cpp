@@ -576,6 +576,9 @@ void Processor::processBlock(CDSP<T>& dsp, ProcessData& data) {
                        active && capacity > 0;
     if (!ready) {
         if (outBus && n > 0) outBus->silenceFlags = zeroBus<T>(*outBus, n);
+        // A block without samples is how hosts hand over parameter changes
+        // between blocks (already applied above): the chain keeps ringing.
+        if (n == 0 && (status & kStatusSampleRateOk)) return;
         if (dsp.flags & kDspRateSet) resetAndReportLatency();
         return;
     }

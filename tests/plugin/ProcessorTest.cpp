@@ -407,6 +407,23 @@ TEST_F(ProcessorTest, TheChainRingsOnUnlessCleared) {
     EXPECT_EQ(tailAfterSound(plugin, true, 0), 0.0f);
 }
 
+// Hosts send blocks without samples to hand over parameter changes; such a
+// block applies them and leaves the chain ringing.
+TEST_F(ProcessorTest, ABlockWithoutSamplesKeepsTheChainRinging) {
+    change(11, 1.0);
+    AudioBlock<float> block(2, 2, kBlock);
+    sine(block);
+    for (int i = 0; i < 20; ++i) plugin.process(block);
+    AudioBlock<float> empty(2, 2, 0);
+    ParameterChanges changes;
+    changes.add(7, 0.5 + 6.0 / 50.0);  // output +6 dB
+    EXPECT_EQ(plugin.process(empty, &changes), kResultOk);
+    EXPECT_DOUBLE_EQ(stored(plugin.state(), 7), 6.0);
+    block.fillInput(0.0f);
+    plugin.process(block);
+    EXPECT_GT(block.outputPeak(), 0.0f);
+}
+
 TEST_F(ProcessorTest, HostClockGapClearsWhenAsked) {
     change(11, 1.0);
     EXPECT_GT(tailAfterSound(plugin, false, 150000000), 0.0f);  // the setting is off
