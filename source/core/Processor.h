@@ -54,6 +54,10 @@ public:
     tresult PLUGIN_API setProcessing(TBool state) SMTG_OVERRIDE;
     tresult PLUGIN_API process(ProcessData& data) SMTG_OVERRIDE;
     uint32 PLUGIN_API getTailSamples() SMTG_OVERRIDE { return Tolmer::kTailSamples; }
+    // The host-clock gap test ("Cyclic Clear Caches") reads the system time.
+    uint32 PLUGIN_API getProcessContextRequirements() SMTG_OVERRIDE {
+        return IProcessContextRequirements::kNeedSystemTime;
+    }
 
     //--- ProcessorLinkEnd
     void flushPendingReports() SMTG_OVERRIDE;

@@ -179,6 +179,9 @@ TEST_F(ProcessorTest, SampleSizesRatesAndTail) {
     EXPECT_EQ(plugin.processor->canProcessSampleSize(kSample64), kResultTrue);
     EXPECT_EQ(plugin.processor->canProcessSampleSize(2), kResultFalse);
     EXPECT_EQ(plugin.processor->getTailSamples(), 8192u);
+    FUnknownPtr<IProcessContextRequirements> requirements(plugin.processor);
+    ASSERT_TRUE(requirements);
+    EXPECT_EQ(requirements->getProcessContextRequirements(), IProcessContextRequirements::kNeedSystemTime);
     plugin.stop();
     EXPECT_EQ(plugin.setup(44100.7), kResultOk);
     EXPECT_EQ(plugin.setup(22050.0), kResultFalse);
