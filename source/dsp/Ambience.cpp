@@ -115,8 +115,8 @@ CAmbience<T>::CAmbience(const AmbienceDescriptor& d, T maxWetLevel)
 
 template <typename T>
 void CAmbience<T>::setSampleRate(double fs) {
-    tailSamples = static_cast<int32_t>(fs * double(decayTime));
-    silentCount = 0;
+    tracker.tailSamples = static_cast<int32_t>(fs * double(decayTime));
+    tracker.silentCount = 0;
     network.setSampleRate(fs);
     if (T(fs) != diffuserRate) setupDiffuser(fs);
     wet.setLength(RampLength<T>::fromSamples(T(fs * kLevelRampSeconds)));
@@ -149,8 +149,8 @@ void CAmbience<T>::clear() {
 
 template <typename T>
 void CAmbience<T>::makeIdleAndClear() {
-    idle = true;
-    silentCount = 0;
+    tracker.idle = true;
+    tracker.silentCount = 0;
     clear();
 }
 
@@ -198,7 +198,7 @@ template <typename T>
 bool CAmbience<T>::processStereo(T* left, T* right, const T* dry, int n, bool silentIn) {
     if (n < 0) n = 0;
     const bool quiet = silentIn || !on;
-    if ((quiet && idle) || !network.getLine().isReady() || !diffuser.isReady()) return silentIn;
+    if ((quiet && tracker.idle) || !network.getLine().isReady() || !diffuser.isReady()) return silentIn;
     T o[8];
     T y[2];
     for (int i = 0; i < n; ++i) {
@@ -208,13 +208,7 @@ bool CAmbience<T>::processStereo(T* left, T* right, const T* dry, int n, bool si
         left[i] += level * y[0];
         right[i] += level * y[1];
     }
-    if (!quiet) {
-        idle = false;
-        silentCount = 0;
-        return false;
-    }
-    silentCount += n;
-    if (silentCount >= tailSamples) makeIdleAndClear();
+    if (tracker.afterBlock(quiet, n)) makeIdleAndClear();
     return false;
 }
 
@@ -234,17 +228,11 @@ template <typename T>
 bool CAmbience<T>::processMono(T* buf, int n, bool silentIn) {
     if (n < 0) n = 0;
     if (!network.getLine().isReady() || !diffuser.isReady()) return silentIn;
-    if (on && !silentIn) {
-        runMono(buf, n, true);
-        idle = false;
-        silentCount = 0;
-        return false;
-    }
+    const bool quiet = silentIn || !on;
     // An idle ambience skips silent blocks, as every stage does.
-    if (idle) return silentIn;
-    runMono(buf, n, false);
-    silentCount += n;
-    if (silentCount >= tailSamples) makeIdleAndClear();
+    if (quiet && tracker.idle) return silentIn;
+    runMono(buf, n, !quiet);
+    if (tracker.afterBlock(quiet, n)) makeIdleAndClear();
     return false;
 }
 

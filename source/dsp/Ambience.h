@@ -9,6 +9,7 @@
 
 #include "amp/RampedCoefs.h"
 #include "dsp/DelayLine.h"
+#include "dsp/IdleTracker.h"
 
 namespace Tolmer {
 
@@ -104,8 +105,8 @@ public:
     void release();
 
     bool isOn() const { return on; }
-    bool isIdle() const { return idle; }
-    int32_t getTailSamples() const { return tailSamples; }
+    bool isIdle() const { return tracker.idle; }
+    int32_t getTailSamples() const { return tracker.tailSamples; }
     const CRampedValue<T>& getWetLevel() const { return wet; }
     const CFeedbackDelayNetwork<T>& getNetwork() const { return network; }
     const int32_t* getDiffuserLengths() const { return diffuserLengths; }
@@ -129,9 +130,7 @@ private:
     T diffuserGains[4];
     CRampedValue<T> wet;
     bool on = false;
-    bool idle = true;
-    int32_t tailSamples = 0;
-    int32_t silentCount = 0;
+    IdleTracker tracker;
     T decayTime;
 };
 

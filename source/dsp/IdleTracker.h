@@ -35,6 +35,17 @@ struct IdleTracker {
         return false;
     }
 
+    // After a block that was run: a non-silent input makes the stage running,
+    // a silent one is counted. True when the stage has just turned idle.
+    bool afterBlock(bool silentIn, int n) {
+        if (!silentIn) {
+            idle = false;
+            silentCount = 0;
+            return false;
+        }
+        return countSilent(true, n);
+    }
+
     // Makes the stage idle outside a block; true when it was running.
     bool makeIdle() {
         silentCount = 0;

@@ -96,11 +96,11 @@ void CNoiseGate<T>::setSampleRate(double rate) {
         designBandSplit(rate);
     } else if (mode == 1) {
         designPhaseKeep(rate);
-        tailSamples = static_cast<int32_t>(rate * kTailPhaseKeep);
-        silentCount = 0;
+        tracker.tailSamples = static_cast<int32_t>(rate * kTailPhaseKeep);
+        tracker.silentCount = 0;
     } else {
-        tailSamples = 0;
-        silentCount = 0;
+        tracker.tailSamples = 0;
+        tracker.silentCount = 0;
     }
     const T k = T(1.01 / (rate / double(envelopeRate) + 1.0));
     for (int l = 0; l < 3; ++l) {
@@ -108,7 +108,7 @@ void CNoiseGate<T>::setSampleRate(double rate) {
         bandCoef[l] = k;
     }
     amount.setLength(RampLength<T>::fromSamples(T(rate) * amountRampTime));
-    if (!idle) makeIdleAndClear();
+    if (!tracker.idle) makeIdleAndClear();
 }
 
 template <typename T>
@@ -154,8 +154,8 @@ void CNoiseGate<T>::designBandSplit(double rate) {
         setSecond(secondOrder[st], 1, lowPass2(w1, kSplitDampings[st]));
         setSecond(secondOrder[st], 2, highPass2(w1, kSplitDampings[st]));
     }
-    tailSamples = static_cast<int32_t>(rate * kTailBandSplit);
-    silentCount = 0;
+    tracker.tailSamples = static_cast<int32_t>(rate * kTailBandSplit);
+    tracker.silentCount = 0;
 }
 
 template <typename T>
@@ -177,8 +177,8 @@ void CNoiseGate<T>::setMode(int newMode, double rate) {
         lanes[2].scale = T(20000);
         for (Lane& l : lanes) l.scaledThreshold = l.scale * l.threshold;
         designPhaseKeep(rate);
-        tailSamples = static_cast<int32_t>(rate * kTailPhaseKeep);
-        silentCount = 0;
+        tracker.tailSamples = static_cast<int32_t>(rate * kTailPhaseKeep);
+        tracker.silentCount = 0;
     } else if (newMode == 2) {
         mode = 2;
         for (int l = 0; l < 3; ++l) {
@@ -256,8 +256,8 @@ void CNoiseGate<T>::clearPhaseKeep() {
 
 template <typename T>
 void CNoiseGate<T>::makeIdleAndClear() {
-    idle = true;
-    silentCount = 0;
+    tracker.idle = true;
+    tracker.silentCount = 0;
     clear();
 }
 
@@ -265,10 +265,10 @@ template <typename T>
 bool CNoiseGate<T>::process(T* buf, int n, bool silentIn) {
     if (n < 0) n = 0;
     if (!on) {
-        if (!idle) makeIdleAndClear();
+        if (!tracker.idle) makeIdleAndClear();
         return silentIn;
     }
-    if (silentIn && idle) return true;
+    if (silentIn && tracker.idle) return true;
 
     switch (mode) {
         case 1: runMode1(buf, n); break;
@@ -277,14 +277,7 @@ bool CNoiseGate<T>::process(T* buf, int n, bool silentIn) {
     }
     recoverIfNotFinite();
 
-    if (!silentIn) {
-        idle = false;
-        silentCount = 0;
-        return false;
-    }
-    silentCount += n;
-    if (silentCount >= tailSamples) {
-        idle = true;
+    if (tracker.afterBlock(silentIn, n)) {
         amount.snap();
         clear();
     }

@@ -11,6 +11,7 @@
 
 #include "amp/RampedCoefs.h"
 #include "dsp/FilterSections.h"
+#include "dsp/IdleTracker.h"
 
 namespace Tolmer {
 
@@ -63,9 +64,9 @@ public:
     void clear();
 
     bool isOn() const { return on; }
-    bool isIdle() const { return idle; }
+    bool isIdle() const { return tracker.idle; }
     int32_t getMode() const { return mode; }
-    int32_t getTailSamples() const { return tailSamples; }
+    int32_t getTailSamples() const { return tracker.tailSamples; }
     T getAmount() const { return amount.current; }
     const CRampedValue<T>& getAmountRamp() const { return amount; }
 
@@ -118,9 +119,7 @@ private:
     VectorFirstOrder firstOrder[3];
     VectorSecondOrder secondOrder[4];
 
-    bool idle = true;
-    int32_t tailSamples = 0;
-    int32_t silentCount = 0;
+    IdleTracker tracker;
 };
 
 extern template class CNoiseGate<float>;

@@ -20,8 +20,8 @@ template <typename T>
 void CStereoizer<T>::setSampleRate(double newRate) {
     rate = T(newRate);
     line.resize(newRate);
-    tailSamples = line.getSize();
-    silentCount = 0;
+    tracker.tailSamples = line.getSize();
+    tracker.silentCount = 0;
     if (newRate != 0.0) readDelay = static_cast<int32_t>(newRate * double(readDelayTime));
 
     {
@@ -44,7 +44,7 @@ void CStereoizer<T>::setSampleRate(double newRate) {
             f.a2 = T((2.0 - d * s) / den);
         }
     }
-    if (!idle) makeIdleAndClear();
+    if (!tracker.idle) makeIdleAndClear();
 }
 
 template <typename T>
@@ -57,8 +57,8 @@ void CStereoizer<T>::clear() {
 
 template <typename T>
 void CStereoizer<T>::makeIdleAndClear() {
-    idle = true;
-    silentCount = 0;
+    tracker.idle = true;
+    tracker.silentCount = 0;
     clear();
 }
 
@@ -66,7 +66,7 @@ template <typename T>
 bool CStereoizer<T>::process(T* right, T* left, int n, bool silentIn) {
     if (n < 0) n = 0;
     const bool quiet = silentIn || !on;
-    if ((quiet && idle) || !line.isReady()) {
+    if ((quiet && tracker.idle) || !line.isReady()) {
         std::copy(left, left + n, right);
         return silentIn;
     }
@@ -80,13 +80,7 @@ bool CStereoizer<T>::process(T* right, T* left, int n, bool silentIn) {
         left[i] = x + width * side;
         line.advance();
     }
-    if (!quiet) {
-        idle = false;
-        silentCount = 0;
-        return false;
-    }
-    silentCount += n;
-    if (silentCount >= tailSamples) makeIdleAndClear();
+    if (tracker.afterBlock(quiet, n)) makeIdleAndClear();
     return false;
 }
 

@@ -7,6 +7,7 @@
 
 #include "dsp/DelayLine.h"
 #include "dsp/FilterSections.h"
+#include "dsp/IdleTracker.h"
 
 namespace Tolmer {
 
@@ -25,9 +26,9 @@ public:
 
     void setOn(bool value) { on = value; }
     bool isOn() const { return on; }
-    bool isIdle() const { return idle; }
+    bool isIdle() const { return tracker.idle; }
     int32_t getReadDelay() const { return readDelay; }
-    int32_t getTailSamples() const { return tailSamples; }
+    int32_t getTailSamples() const { return tracker.tailSamples; }
     const CDelayLine<T>& getDelayLine() const { return line; }
 
     // Idle, with the filter states and the line's position cleared.
@@ -48,9 +49,7 @@ private:
     FirstOrderSection<T> lowPass;
     BiquadSection<T> highPass1;
     BiquadSection<T> highPass2;
-    bool idle = true;
-    int32_t tailSamples = 0;
-    int32_t silentCount = 0;
+    IdleTracker tracker;
 };
 
 extern template class CStereoizer<float>;
