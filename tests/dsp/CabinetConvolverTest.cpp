@@ -1,3 +1,4 @@
+#include "support/Signals.h"
 #include "dsp/CabinetConvolver.h"
 
 #include <gtest/gtest.h>
@@ -66,20 +67,8 @@ void prepare(CCabinetConvolver<T>& cab, double rate, int blockSize, int32_t fami
     cab.load(family);
 }
 
-std::vector<double> noise(size_t n, uint32_t seed) {
-    std::vector<double> x(n);
-    for (auto& v : x) {
-        seed = seed * 1664525u + 1013904223u;
-        v = static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 2.0 - 1.0;
-    }
-    return x;
-}
-
 double magnitudeDb(const std::vector<double>& y, double hz, double rate) {
-    std::complex<double> sum = 0.0;
-    const double w = 2.0 * kPi * hz / rate;
-    for (size_t n = 0; n < y.size(); ++n) sum += y[n] * std::polar(1.0, -w * static_cast<double>(n));
-    return 20.0 * std::log10(std::abs(sum));
+    return 20.0 * std::log10(std::abs(test::dftAt(y.data(), y.size(), hz / rate)));
 }
 
 // Impulse response of a stage (impulse on the first, kept sample).
@@ -216,7 +205,7 @@ class CabinetBlockTest : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(CabinetBlockTest, AnyBlockLengthsGiveTheSameOutput) {
     const BlockCase& c = GetParam();
-    const std::vector<double> x = noise(12000, 7);
+    const std::vector<double> x = test::noise(12000, 7);
 
     CCabinetConvolver<double> whole;
     prepare(whole, 48000.0, 4096, kCabinetFamilyIndex48000);
@@ -251,7 +240,7 @@ TEST(CabinetBlocks, ABlockWithoutAKeptSampleFeedsOnlyTheHighBand) {
 }
 
 TEST(CabinetBlocks, FloatAgreesWithDouble) {
-    const std::vector<double> x = noise(6000, 3);
+    const std::vector<double> x = test::noise(6000, 3);
     CCabinetConvolver<double> d;
     CCabinetConvolver<float> f;
     prepare(d, 44100.0, 256, kCabinetFamilyIndex44100);
@@ -324,7 +313,7 @@ TEST(CabinetLifecycle, KernelsLoadedAfterActivationAndAfterReactivation) {
 }
 
 TEST(CabinetBadInput, NonFiniteSamplesCountAsZeroAndHugeOnesAreLimited) {
-    std::vector<double> x = noise(3000, 11);
+    std::vector<double> x = test::noise(3000, 11);
     std::vector<double> clean = x;
     x[100] = std::numeric_limits<double>::quiet_NaN();
     x[1500] = std::numeric_limits<double>::infinity();

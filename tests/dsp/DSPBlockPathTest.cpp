@@ -149,9 +149,8 @@ TYPED_TEST(DSPBlockPath, CabinetResponseThroughTheWholeEngine) {
     const double db[] = {-23.7, -15.0, -8.4, -0.7, 1.7, 2.4, 3.3, 9.3, 3.3, 0.9,
                          -4.3, 8.1, 9.2, 9.5, 8.5, -2.5, -13.7, -16.9, -24.4, -25.3};
     for (int p = 0; p < 20; ++p) {
-        std::complex<double> sum = 0;
-        for (int i = 0; i < n; ++i) sum += double(out[i]) * std::polar(1.0, -2 * M_PI * hz[p] * i / 48000.0);
-        EXPECT_NEAR(20 * std::log10(std::abs(sum)), db[p], 1.0) << hz[p] << " Hz";
+        const double level = 20 * std::log10(std::abs(test::dftAt(out.data(), size_t(n), hz[p] / 48000.0)));
+        EXPECT_NEAR(level, db[p], 1.0) << hz[p] << " Hz";
     }
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/Signals.h"
 #include "core/ParameterDefinitions.h"
 #include "dsp/DSP.h"
 #include "dsp/TolmerDSP.h"
@@ -112,13 +113,7 @@ inline int reportedLatency(int rate, float seconds, bool linearPhase) {
 
 template <typename T>
 std::vector<T> noise(size_t n, unsigned seed, T amplitude = T(0.5)) {
-    std::vector<T> v(n);
-    uint32_t s = seed * 2654435761u + 1u;
-    for (auto& x : v) {
-        s = s * 1664525u + 1013904223u;
-        x = amplitude * (static_cast<T>(s >> 8) / static_cast<T>(1u << 24) * T(2) - T(1));
-    }
-    return v;
+    return test::noise<T>(n, seed, static_cast<double>(amplitude));
 }
 
 }  // namespace Tolmer::testing

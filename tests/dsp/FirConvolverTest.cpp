@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "dsp/FirConvolver.h"
+#include "support/Signals.h"
 
 namespace {
 
 using Tolmer::CFirConvolver;
-
-std::vector<double> randomValues(int n, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> x(static_cast<size_t>(n));
-    for (auto& v : x) v = dist(generator);
-    return x;
-}
+namespace test = Tolmer::test;
 
 // The kernel's spectrum as the kernel tables hold it: DFT of the kernel
 // zero-padded to N, H(0), H(N/2), then Re and Im of H(k).
@@ -44,31 +38,12 @@ std::vector<T> spectrumOf(const std::vector<T>& h, int N) {
     return out;
 }
 
-// Plain convolution of the whole stream, y[i] = gain sum_j h[j] x[i - j].
-template <typename T>
-std::vector<double> convolve(const std::vector<T>& x, const std::vector<T>& h, double gain) {
-    std::vector<double> y(x.size(), 0.0);
-    for (size_t i = 0; i < x.size(); ++i) {
-        long double acc = 0;
-        for (size_t j = 0; j < h.size() && j <= i; ++j) acc += (long double)h[j] * x[i - j];
-        y[i] = double(acc) * gain;
-    }
-    return y;
-}
-
 // Block lengths for cutting a stream: a fixed length, or (0) a random mix of
 // 1, 7, odd lengths, the largest call and lengths above it.
 std::vector<int> blockLengths(int pattern, int total, int largest, unsigned seed) {
-    std::mt19937 generator(seed);
-    const int choices[] = {1, 7, 37, 64, largest, largest + 1, 2 * largest + 3};
-    std::vector<int> out;
-    int sum = 0;
-    while (sum < total) {
-        int n = pattern > 0 ? pattern : choices[generator() % 7];
-        n = std::min(n, total - sum);
-        out.push_back(n);
-        sum += n;
-    }
+    if (pattern <= 0) return test::blockLengths(total, seed, {1, 7, 37, 64, largest, largest + 1, 2 * largest + 3});
+    std::vector<int> out(size_t(total / pattern), pattern);
+    if (total % pattern) out.push_back(total % pattern);
     return out;
 }
 
@@ -86,7 +61,7 @@ struct Loaded {
 template <typename T>
 Loaded<T> makeKernel(int taps, unsigned seed) {
     Loaded<T> k;
-    for (double v : randomValues(taps, seed)) k.kernel.push_back(T(v / std::sqrt(double(taps))));
+    for (double v : test::noise(taps, seed)) k.kernel.push_back(T(v / std::sqrt(double(taps))));
     k.spectrum = spectrumOf(k.kernel, 2 * taps);
     return k;
 }
@@ -106,8 +81,8 @@ TYPED_TEST(FirConvolverTest, BothPathsMatchPlainConvolutionOverAnyBlocks) {
         const double gain = 2.0;
         const int total = 3 * taps + 501;
         std::vector<T> x;
-        for (double v : randomValues(total, 5)) x.push_back(T(v));
-        const auto expected = convolve(x, k.kernel, gain);
+        for (double v : test::noise(total, 5)) x.push_back(T(v));
+        const auto expected = test::convolve(x, k.kernel.data(), k.kernel.size(), gain);
         for (bool direct : {true, false}) {
             for (int pattern : {1, 7, 37, 64, taps, 0}) {
                 SCOPED_TRACE(::testing::Message() << "taps " << taps << " direct " << direct
@@ -141,7 +116,7 @@ TYPED_TEST(FirConvolverTest, StrideGridCarriedAcrossBlocks) {
     const int taps = 128;
     const auto k = makeKernel<T>(taps, 21);
     const int total = 1500;
-    const auto noise = randomValues(total, 9);
+    const auto noise = test::noise(total, 9);
     for (int stride : {2, 3, 4, 8, 16}) {
         for (bool direct : {true, false}) {
             SCOPED_TRACE(::testing::Message() << "stride " << stride << " direct " << direct);
@@ -151,8 +126,8 @@ TYPED_TEST(FirConvolverTest, StrideGridCarriedAcrossBlocks) {
                 x[size_t(i)] = T(noise[size_t(i)]);
                 if (i % stride == 0) stuffed[size_t(i)] = x[size_t(i)];
             }
-            const auto fromStuffed = convolve(stuffed, k.kernel, 1.0);
-            const auto fromAll = convolve(x, k.kernel, 1.0);
+            const auto fromStuffed = test::convolve(stuffed, k.kernel.data(), k.kernel.size(), 1.0);
+            const auto fromAll = test::convolve(x, k.kernel.data(), k.kernel.size(), 1.0);
 
             CFirConvolver<T> scatter(true), gather(false);
             for (auto* fir : {&scatter, &gather}) {
@@ -215,8 +190,8 @@ TYPED_TEST(FirConvolverTest, SetKernelCopyAndScale) {
     directCopy.setDirect(true);
 
     std::vector<T> x;
-    for (double v : randomValues(300, 77)) x.push_back(T(v));
-    const auto expected = convolve(x, k.kernel, 1.0);
+    for (double v : test::noise(300, 77)) x.push_back(T(v));
+    const auto expected = test::convolve(x, k.kernel.data(), k.kernel.size(), 1.0);
     for (auto* fir : {&copy, &directCopy}) {
         auto y = x;
         fir->process(y.data(), 300);
@@ -271,7 +246,7 @@ TYPED_TEST(FirConvolverTest, BadInputIsContained) {
         fir.process(y.data() + 100, 100);
         // The direct path's outputs from sample 10 + taps on no longer see the
         // NaN; on the FFT path it spreads over its call and the kernel's length.
-        const auto expected = convolve(buf, k.kernel, 1.0);
+        const auto expected = test::convolve(buf, k.kernel.data(), k.kernel.size(), 1.0);
         for (int i = direct ? 10 + taps : 100 + taps - 1; i < 200; ++i) {
             ASSERT_TRUE(std::isfinite(double(y[size_t(i)]))) << i;
             EXPECT_NEAR(y[size_t(i)], expected[size_t(i)], tolerance<T>()) << i;

@@ -1,3 +1,4 @@
+#include "support/Signals.h"
 #include "dsp/NoiseGate.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,8 @@ std::vector<T> tones(int n, std::initializer_list<std::pair<double, double>> par
 // Amplitude of the component at freq over the last n samples (whole periods).
 template <typename T>
 double amplitudeAt(const std::vector<T>& x, double freq, int n) {
-    std::complex<double> sum = 0;
-    const int start = int(x.size()) - n;
-    for (int i = start; i < int(x.size()); ++i)
-        sum += double(x[i]) * std::polar(1.0, -kTwoPi * freq * i / kRate);
-    return 2.0 * std::abs(sum) / n;
+    const size_t start = x.size() - size_t(n);
+    return 2.0 * std::abs(test::dftAt(x.data() + start, size_t(n), freq / kRate, start)) / n;
 }
 
 template <typename T>

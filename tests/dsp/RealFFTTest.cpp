@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "support/Signals.h"
 #include "dsp/RealFFT.h"
 
 namespace {
@@ -14,15 +15,6 @@ using Tolmer::CRealFft;
 // Every length in use (128 to 2048) plus the short ones that take the scalar
 // passes and the radix-2 closing pass.
 const int kLengths[] = {2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048};
-
-template <typename T>
-std::vector<T> noise(int n, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<T> x(static_cast<size_t>(n));
-    for (auto& v : x) v = static_cast<T>(dist(generator));
-    return x;
-}
 
 // R(k) = sum a(j) cos(2 pi j k / n), I(k) = sum a(j) sin(2 pi j k / n), in the
 // packing DC, Nyquist, then (R, I) pairs.
@@ -67,7 +59,7 @@ TYPED_TEST(RealFftTest, ForwardMatchesNaiveDft) {
         CRealFft<T> fft;
         fft.init(n);
         ASSERT_EQ(fft.getSize(), n);
-        const auto x = noise<T>(n, static_cast<unsigned>(n));
+        const auto x = Tolmer::test::noise<T>(size_t(n), static_cast<unsigned>(n));
         const auto expected = naiveSpectrum(x);
         auto a = x;
         fft.transform(false, a.data());
@@ -84,7 +76,7 @@ TYPED_TEST(RealFftTest, InverseOfForwardIsHalfLengthTimesInput) {
         SCOPED_TRACE(n);
         CRealFft<T> fft;
         fft.init(n);
-        const auto x = noise<T>(n, 100u + static_cast<unsigned>(n));
+        const auto x = Tolmer::test::noise<T>(size_t(n), 100u + static_cast<unsigned>(n));
         auto a = x;
         fft.transform(false, a.data());
         fft.transform(true, a.data());

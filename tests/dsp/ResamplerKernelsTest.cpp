@@ -1,5 +1,6 @@
 // The resampler kernel tables: shape of each kernel, its response against the
 // figures the stages are built on, its stored spectrum and the float copy.
+#include "support/Signals.h"
 #include "dsp/ResamplerKernels.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,9 @@ constexpr double kPiD = 3.14159265358979323846;
 // frequency of the stage's lower rate (0.5 / factor cycles per sample at the
 // kernel's rate).
 double levelDb(const double* h, int taps, int factor, double nu) {
-    const double w = kPiD * nu / factor;
-    std::complex<double> acc = 0.0;
     double sum = 0.0;
-    for (int j = 0; j < taps; ++j) {
-        acc += h[j] * std::polar(1.0, -w * j);
-        sum += h[j];
-    }
-    return 20.0 * std::log10(std::abs(acc) / std::abs(sum));
+    for (int j = 0; j < taps; ++j) sum += h[j];
+    return 20.0 * std::log10(std::abs(test::dftAt(h, size_t(taps), nu / (2.0 * factor))) / std::abs(sum));
 }
 
 struct LevelPoint {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dsp/ResamplerStage.h"
+#include "support/Signals.h"
 
 namespace {
 
@@ -19,14 +20,6 @@ const char* modeName(Mode m) {
         case Mode::kInterpolateKeepCount: return "interpolate keepCount";
         default: return "decimate";
     }
-}
-
-std::vector<double> randomValues(int n, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<double> dist(-1.0, 1.0);
-    std::vector<double> x(static_cast<size_t>(n));
-    for (auto& v : x) v = dist(generator);
-    return x;
 }
 
 template <typename T>
@@ -53,12 +46,7 @@ std::vector<double> reference(const CResamplerStage<T>& stage, ResamplerType typ
             fast[size_t(i)] = double(input[size_t(i / f)]);
     }
     const double gain = mode == Mode::kDecimate ? 1.0 : double(f);
-    std::vector<double> y(fast.size(), 0.0);
-    for (int i = 0; i < fastCount; ++i) {
-        long double acc = 0;
-        for (int j = 0; j < k.taps && j <= i; ++j) acc += (long double)k.kernel[j] * fast[size_t(i - j)];
-        y[size_t(i)] = double(acc) * gain;
-    }
+    std::vector<double> y = test::convolve(fast, k.kernel, size_t(k.taps), gain);
     if ((stage.flags & kStageLowPass) != 0) {
         BiquadSection<double> lp;
         lp.b0 = double(stage.lowPass.b0);
@@ -99,19 +87,6 @@ std::vector<T> runBlocks(CResamplerStage<T>& stage, Mode mode, std::vector<T> in
     return out;
 }
 
-std::vector<int> randomLengths(int total, unsigned seed) {
-    std::mt19937 generator(seed);
-    const int choices[] = {1, 7, 13, 31, 64, 129, 600};
-    std::vector<int> out;
-    int sum = 0;
-    while (sum < total) {
-        const int n = std::min(choices[generator() % 7], total - sum);
-        out.push_back(n);
-        sum += n;
-    }
-    return out;
-}
-
 template <typename T>
 class ResamplerStageTest : public ::testing::Test {};
 using SampleTypes = ::testing::Types<float, double>;
@@ -139,10 +114,10 @@ TYPED_TEST(ResamplerStageTest, AnyBlockLengthsMatchOneBlockAndTheDefinition) {
                 const int total = mode == Mode::kInterpolate ? 160 : 2000 + 3;
                 const int fast = mode == Mode::kInterpolate ? total * f : total;
                 std::vector<T> input;
-                for (double v : randomValues(fast, unsigned(7 + t))) input.push_back(T(v));
+                for (double v : test::noise(fast, unsigned(7 + t))) input.push_back(T(v));
 
                 const auto oneBlock = runBlocks(whole, mode, input, {total});
-                const auto blocks = runBlocks(cut, mode, input, randomLengths(total, unsigned(t)));
+                const auto blocks = runBlocks(cut, mode, input, test::blockLengths(total, unsigned(t), {1, 7, 13, 31, 64, 129, 600}));
                 ASSERT_EQ(blocks.size(), oneBlock.size());
                 const auto expected = reference(whole, type, minimumPhase, mode, input, fast);
                 ASSERT_EQ(oneBlock.size(), expected.size());
@@ -236,7 +211,7 @@ TYPED_TEST(ResamplerStageTest, WakingAfterTheGridMovedWhileIdleHearsNoOldInput) 
         CResamplerStage<T> dec(false), fresh(false);
         configure(dec, kInternal4, false, direct);
         configure(fresh, kInternal4, false, direct);
-        const auto noise = randomValues(400, 3);
+        const auto noise = test::noise(400, 3);
         std::vector<T> src(16), dst(16);
         int count = 0;
         // Loud blocks of 7 and 10 samples visit every grid position.

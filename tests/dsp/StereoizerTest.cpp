@@ -1,3 +1,4 @@
+#include "support/Signals.h"
 #include "dsp/Stereoizer.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +25,7 @@ protected:
         st.process(right.data(), left.data(), int(left.size()), silent);
         return {left, right};
     }
-    static std::vector<T> noise(int n, unsigned seed = 1) {
-        std::mt19937 gen(seed);
-        std::uniform_real_distribution<double> dist(-0.5, 0.5);
-        std::vector<T> x(n);
-        for (T& v : x) v = T(dist(gen));
-        return x;
-    }
+    static std::vector<T> noise(int n, unsigned seed = 1) { return test::noise<T>(size_t(n), seed, 0.5); }
 };
 using SampleTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(StereoizerTest, SampleTypes);
