@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "dsp/Ambience.h"
-#include "dsp/NoiseGate.h"
-#include "dsp/Stereoizer.h"
+#include "fx/Ambience.h"
+#include "fx/NoiseGate.h"
+#include "fx/Stereoizer.h"
 
 namespace {
 

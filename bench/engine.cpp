@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "core/ParameterDefinitions.h"
-#include "dsp/TolmerDSP.h"
+#include "engine/TolmerDSP.h"
+#include "params/ParameterDefinitions.h"
 
 namespace {
 

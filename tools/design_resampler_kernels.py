@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Designs the FIR kernels of the resampler stages and writes them, with their
-spectra, to source/dsp/ResamplerKernels.cpp.
+spectra, to source/dsp/tables/ResamplerKernels.cpp.
 
 Every kernel runs at the higher of a stage's two rates. Frequencies below are
 given as nu, relative to fN, the Nyquist frequency of the lower rate; at the
@@ -382,7 +382,7 @@ def format_table(kernels):
         "// For each resampler type 0 to 6: minimum-phase kernel, its spectrum,",
         "// linear-phase kernel, its spectrum (spectra: DFT of the kernel zero-padded",
         "// to twice its length; H(0), H(N/2), then Re and Im of H(1) .. H(N/2 - 1)).",
-        '#include "dsp/ResamplerKernels.h"',
+        '#include "dsp/tables/ResamplerKernels.h"',
         "",
         "namespace Tolmer {",
         "",
@@ -417,7 +417,7 @@ def format_table(kernels):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     args = [a for a in sys.argv[1:] if not a.startswith("--")]
-    out = args[0] if args else os.path.join(here, "..", "source", "dsp", "ResamplerKernels.cpp")
+    out = args[0] if args else os.path.join(here, "..", "source", "dsp", "tables", "ResamplerKernels.cpp")
     kernels = design_all()
     if "--report" in sys.argv:
         report(kernels)

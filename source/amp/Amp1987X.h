@@ -1,7 +1,7 @@
 // The tube-amplifier circuit model, the effect module in the engine's amp slot.
 #pragma once
 
-#include "dsp/FX.h"
+#include "fx/FX.h"
 
 namespace Tolmer {
 

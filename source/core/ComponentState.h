@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/ParameterDefinitions.h"
+#include "params/ParameterDefinitions.h"
 #include "pluginterfaces/base/ibstream.h"
 
 namespace Tolmer {

@@ -7,8 +7,8 @@
 #include "core/ComponentState.h"
 #include "core/FactoryPresets.h"
 #include "core/HostParameters.h"
-#include "core/ParameterDefinitions.h"
 #include "core/PluginIds.h"
+#include "params/ParameterDefinitions.h"
 
 namespace Steinberg {
 namespace Vst {

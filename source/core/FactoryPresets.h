@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/ParameterDefinitions.h"
+#include "params/ParameterDefinitions.h"
 
 namespace Tolmer {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/ParameterDefinitions.h"
+#include "params/ParameterDefinitions.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
 namespace Steinberg {

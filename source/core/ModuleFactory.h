@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pluginterfaces/base/ipluginbase.h"
+#include "sdk/ModuleHook.h"
 
 namespace Steinberg {
 namespace Vst {
@@ -29,8 +30,7 @@ inline constexpr const char* kSubCategories = "Fx|Distortion";
 std::string processorClassName();
 std::string controllerClassName();
 
-// The module's one factory: created at the first call, later calls add a
-// reference to it. Null when it cannot be created.
-Steinberg::IPluginFactory* getPluginFactory();
+// getPluginFactory(), the module's one factory, is the hook that sdk/ModuleHook.h
+// declares for the module entry; it is defined with the factory.
 
 }  // namespace Tolmer

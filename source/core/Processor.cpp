@@ -7,8 +7,11 @@
 #include "core/Controller.h"
 #include "core/FactoryPresets.h"
 #include "core/PluginIds.h"
-#include "core/SharedTypes.h"
+#include "core/ProcessorWords.h"
 #include "core/UserLocale.h"
+#include "dsp/DspMath.h"
+#include "engine/BlockTriage.h"
+#include "engine/EngineTypes.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -374,7 +377,7 @@ uint32 PLUGIN_API Processor::getLatencySamples() {
         if (dsp.pending[kPendingBypass].applied != 0.0) return 0;
         float x = static_cast<float>(dsp.domainRates[kDomainHost].rate) * dsp.latencySeconds;
         if (!(x > 0.0f)) return 0;
-        if (dsp.pending[kPendingSrcPhase].applied != 0.0) x += 0.49999997f;
+        if (dsp.pending[kPendingSrcPhase].applied != 0.0) x += kHalfBelow<float>;
         if (x >= 4294967296.0f) return 0;
         return static_cast<uint32>(x);
     };
@@ -600,7 +603,6 @@ void Processor::processBlock(CDSP<T>& dsp, ProcessData& data) {
 template <typename T>
 uint64 Processor::processPiece(CDSP<T>& dsp, T** in, T** out, int32 len, bool inStereo, bool outStereo,
                                uint64 inputSilenceFlags, const ProcessContext*& context) {
-    const size_t bytes = static_cast<size_t>(len) * sizeof(T);
     const uint64 writtenMask = outStereo ? 3u : 1u;
 
     // Input silence.
@@ -610,30 +612,17 @@ uint64 Processor::processPiece(CDSP<T>& dsp, T** in, T** out, int32 len, bool in
     const int32 source = inStereo ? static_cast<int32>(dsp.pending[kPendingInputSource].applied) : 0;
     detectInputSilence(&silence, in, len, source);
 
-    if (dsp.pending[kPendingBypass].applied != 0.0) {
-        if (out[0] != in[0]) std::memmove(out[0], in[0], bytes);
-        if (outStereo) {
-            if (inStereo) {
-                if (out[1] != in[1]) std::memmove(out[1], in[1], bytes);
-            } else {
-                std::memcpy(out[1], out[0], bytes);
-            }
-            dsp.processChangeFade(out, len);
-        } else {
-            dsp.processChangeFadeMono(out, len);
+    switch (triageBlock(dsp, in, out, len, inStereo, outStereo, silence)) {
+        case BlockPath::kBypass: {
+            uint64 mask = 0;
+            for (int32 c = 0; c < (outStereo ? 2 : 1); ++c)
+                if (!hasSound(out[c], len)) mask |= uint64(1) << c;
+            return mask;
         }
-        dsp.clearStages();
-        uint64 mask = 0;
-        for (int32 c = 0; c < (outStereo ? 2 : 1); ++c)
-            if (!hasSound(out[c], len)) mask |= uint64(1) << c;
-        return mask;
-    }
-
-    if (silence == (kSilentInput0 | kSilentInput1 | kSilentStage)) {
-        std::memset(out[0], 0, bytes);
-        if (outStereo) std::memset(out[1], 0, bytes);
-        dsp.applyPendingSettings();
-        return writtenMask;
+        case BlockPath::kSilent:
+            return writtenMask;
+        case BlockPath::kChain:
+            break;
     }
 
     // The pieces of one block share the host's time stamp: a second test
@@ -641,9 +630,7 @@ uint64 Processor::processPiece(CDSP<T>& dsp, T** in, T** out, int32 len, bool in
     checkHostTimeGap(context);
     context = nullptr;
     FlushToZeroScope flushToZero;
-    dsp.mixInput(out[0], in, len, inStereo);
-    dsp.processChain(out[0], len, &silence);
-    dsp.processOutput(out, len, outStereo, &silence);
+    runChainBlock(dsp, in, out, len, inStereo, outStereo, &silence);
     return 0;
 }
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <thread>
 
-#include "core/ParameterDefinitions.h"
 #include "core/ProcessorLink.h"
-#include "dsp/TolmerDSP.h"
+#include "engine/TolmerDSP.h"
+#include "params/ParameterDefinitions.h"
 #include "sdk/AudioEffect.h"
 
 namespace Tolmer {

@@ -1,8 +1,8 @@
 #include "core/TolmerController.h"
 
 #include "core/HostParameters.h"
-#include "core/ParameterDefinitions.h"
 #include "core/PluginIds.h"
+#include "params/ParameterDefinitions.h"
 
 namespace Steinberg {
 namespace Vst {

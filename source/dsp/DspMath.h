@@ -11,10 +11,26 @@ namespace Tolmer {
 inline constexpr double kMaxDigitalAngle = 3.015928947446201;
 inline constexpr double kPi = 3.14159265358979323846;
 
-// round(x): nearest integer, halves away from zero (x plus 0.49999999999999994
-// with the sign of x, then truncated).
+// 10^(v / 20) = 2^(v * kDbToLog2): decibels to a power of two.
+inline constexpr double kDbToLog2 = 0.16609640474436813;
+
+// The largest value of T below one half: x + copysign(h, x), truncated, rounds
+// half away from zero without turning 0.49999999999999994 into 1.
+template <typename T>
+inline constexpr T kHalfBelow = T(0.49999999999999994);
+template <>
+inline constexpr float kHalfBelow<float> = 0.49999997f;
+
+// Ordered and different; a NaN on either side counts as equal.
+template <typename T>
+inline bool differs(T a, T b) {
+    return a < b || a > b;
+}
+
+// round(x): nearest integer, halves away from zero (x plus kHalfBelow with
+// the sign of x, then truncated).
 inline double roundHalfAway(double x) {
-    return std::trunc(x + std::copysign(0.49999999999999994, x));
+    return std::trunc(x + std::copysign(kHalfBelow<double>, x));
 }
 
 inline int32_t roundToInt(double x) { return static_cast<int32_t>(roundHalfAway(x)); }

@@ -9,24 +9,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/DspMath.h"
+
 namespace Tolmer {
 
 inline constexpr double kRampSeconds = 0.002;
-
-namespace detail {
-// The largest value of T below one half: x + copysign(h, x), truncated, rounds
-// half away from zero without turning 0.49999999999999994 into 1.
-template <typename T>
-inline constexpr T kHalfBelow = T(0.49999999999999994);
-template <>
-inline constexpr float kHalfBelow<float> = 0.49999997f;
-
-// Ordered and different; a NaN on either side counts as equal.
-template <typename T>
-inline bool differs(T a, T b) {
-    return a < b || a > b;
-}
-}  // namespace detail
 
 // Ramp length of a domain and its reciprocal.
 template <typename T>
@@ -36,7 +23,7 @@ struct RampLength {
 
     // From a sample count x (rate x seconds, in T): rounded half away from zero.
     static RampLength fromSamples(T x) {
-        const T rounded = std::trunc(x + std::copysign(detail::kHalfBelow<T>, x));
+        const T rounded = std::trunc(x + std::copysign(kHalfBelow<T>, x));
         RampLength r;
         r.length = static_cast<int32_t>(rounded);
         r.recip = T(1) / rounded;
@@ -80,7 +67,7 @@ struct CRampedCoefs {
         target[i] = v;
         count[i] = 0;
         const uint32_t bit = uint32_t(1) << i;
-        if (detail::differs(v, current[i])) {
+        if (differs(v, current[i])) {
             step[i] = (v - current[i]) * recip[i];
             running |= bit;
         } else {
@@ -171,7 +158,7 @@ struct CRampedValue {
     void setTarget(T v) {
         target = v;
         count = 0;
-        running = detail::differs(v, current);
+        running = differs(v, current);
         step = running ? (v - current) * recip : T(0);
     }
 

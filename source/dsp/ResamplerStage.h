@@ -14,7 +14,7 @@
 
 #include "dsp/FilterSections.h"
 #include "dsp/FirConvolver.h"
-#include "dsp/ResamplerKernels.h"
+#include "dsp/tables/ResamplerKernels.h"
 
 namespace Tolmer {
 

@@ -3,6 +3,11 @@
 // stages and the cabinet, to the output gain, the change fade, the stereoizer
 // and the ambience. It routes parameter changes to its blocks and applies
 // structural settings under a short fade of the output.
+//
+// Its members are defined by concern: DSP.cpp (construction and the cabinet
+// slot), DSPRates.cpp (rates, resampler set-up and buffers), DSPRouting.cpp
+// (parameter routing), DSPPending.cpp (deferred settings) and DSPBlockPath.cpp
+// (the block path and the change fade).
 #pragma once
 
 #include <cstdint>
@@ -10,15 +15,16 @@
 #include <vector>
 
 #include "amp/Amp1987X.h"
-#include "amp/RampedCoefs.h"
-#include "core/ParameterDefinitions.h"
-#include "core/SharedTypes.h"
-#include "dsp/Ambience.h"
-#include "dsp/CabinetConvolver.h"
-#include "dsp/FX.h"
-#include "dsp/NoiseGate.h"
+#include "dsp/RampedCoefs.h"
 #include "dsp/ResamplerStage.h"
-#include "dsp/Stereoizer.h"
+#include "engine/ChangeFade.h"
+#include "engine/EngineTypes.h"
+#include "fx/Ambience.h"
+#include "fx/CabinetConvolver.h"
+#include "fx/FX.h"
+#include "fx/NoiseGate.h"
+#include "fx/Stereoizer.h"
+#include "params/ParameterDefinitions.h"
 
 namespace Tolmer {
 
@@ -28,13 +34,6 @@ enum DspFlags : int32_t {
     kDspSettingsPending = 2,    // deferred settings wait; direct updates are held back
     kDspSettleRequested = 4,    // the amp model is to be settled
     kDspLatencyChanged = 8,     // the chain's latency changed (cleared by the processor)
-};
-
-// CDSP::fadeFlags bits.
-enum FadeFlags : int32_t {
-    kFadeRequested = 1,
-    kFadeFalling = 2,
-    kFadeAtBottom = 4,
 };
 
 // A rate domain's rate and the rate its blocks were last configured for.
@@ -130,8 +129,7 @@ public:
     CResamplerStage<T> upsampler{true};
     CResamplerStage<T> downsampler{false};
     CResamplerStage<T> outputResampler{true};
-    int32_t fadeFlags = 0;
-    CRampedValue<T> fade;
+    CChangeFade<T> fade;
     PendingSlot pending[kNumPendingSettings];
     CRampedCoefs<T, 2> gains;
     CNoiseGate<T> gate;

@@ -1,4 +1,4 @@
-#include "dsp/TolmerDSP.h"
+#include "engine/TolmerDSP.h"
 
 namespace Tolmer {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "dsp/DSP.h"
+#include "engine/DSP.h"
 
 namespace Tolmer {
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "amp/RampedCoefs.h"
 #include "dsp/DelayLine.h"
 #include "dsp/IdleTracker.h"
+#include "dsp/RampedCoefs.h"
 
 namespace Tolmer {
 

@@ -1,4 +1,4 @@
-#include "dsp/CabinetConvolver.h"
+#include "fx/CabinetConvolver.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,10 +15,10 @@
 #include <cstdint>
 
 #include "dsp/AlignedBuffer.h"
-#include "dsp/CabinetTables.h"
 #include "dsp/FilterSections.h"
 #include "dsp/FirConvolver.h"
 #include "dsp/IdleTracker.h"
+#include "dsp/tables/CabinetTables.h"
 
 namespace Tolmer {
 

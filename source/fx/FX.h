@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/SharedTypes.h"
 #include "dsp/FilterSections.h"
 #include "dsp/IdleTracker.h"
+#include "fx/RateDomain.h"
 
 namespace Tolmer {
 

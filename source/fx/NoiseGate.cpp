@@ -1,4 +1,4 @@
-#include "dsp/NoiseGate.h"
+#include "fx/NoiseGate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +71,6 @@ constexpr double kSplitDampings[4] = {0.3472963553338606, 1.0, 1.532088886237955
 constexpr double kHighDetectorDamping = 1.414213562373095;
 constexpr double kTailPhaseKeep = 0.003;
 constexpr double kTailBandSplit = 0.006;
-constexpr double kLog2Of10Over20 = 0.16609640474436813;
 
 }  // namespace
 
@@ -200,7 +199,7 @@ void CNoiseGate<T>::setMode(int newMode, double rate) {
 
 template <typename T>
 void CNoiseGate<T>::setThresholdDb(double db) {
-    setThreshold(T(std::exp2(db * kLog2Of10Over20)));
+    setThreshold(T(std::exp2(db * kDbToLog2)));
 }
 
 template <typename T>

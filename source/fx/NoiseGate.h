@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "amp/RampedCoefs.h"
 #include "dsp/FilterSections.h"
 #include "dsp/IdleTracker.h"
+#include "dsp/RampedCoefs.h"
 
 namespace Tolmer {
 

@@ -1,4 +1,4 @@
-#include "dsp/Stereoizer.h"
+#include "fx/Stereoizer.h"
 
 #include <algorithm>
 #include <cmath>

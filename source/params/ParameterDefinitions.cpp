@@ -1,4 +1,4 @@
-#include "core/ParameterDefinitions.h"
+#include "params/ParameterDefinitions.h"
 
 #include <cmath>
 

@@ -175,6 +175,13 @@ constexpr bool isParameterId(int64_t id) { return id >= 0 && id < kNumParameters
 // previous value then). Preset records are not converted here.
 double normalizedToPlain(const ParameterDefinition& def, double normalized);
 
+// Integer part of an applied list value, safe for any double (-1 when it is
+// not a number or lies beyond +-1000).
+inline int listIndex(double v) {
+    if (!(v > -1000.0 && v < 1000.0)) return -1;
+    return static_cast<int>(v);
+}
+
 // List-name tables; entry k names plain value k.
 extern const std::array<std::string_view, 4> inputSourceNames;
 extern const std::array<std::string_view, 4> upSamplingNames;

@@ -1,6 +1,6 @@
 // The module's exported entry points.
-#include "core/ModuleFactory.h"
 #include "pluginterfaces/base/fplatform.h"
+#include "sdk/ModuleHook.h"
 
 extern "C" {
 

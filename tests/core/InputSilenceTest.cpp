@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Processor.h"
-#include "core/SharedTypes.h"
+#include "engine/EngineTypes.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "core/ParameterDefinitions.h"
 #include "core/Processor.h"
 #include "core/UserLocale.h"
+#include "params/ParameterDefinitions.h"
 
 using namespace Steinberg;
 

@@ -1,4 +1,4 @@
-#include "amp/RampedCoefs.h"
+#include "dsp/RampedCoefs.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <vector>
 
-#include "dsp/DSPTestHarness.h"
+#include "engine/DSPTestHarness.h"
 
 namespace Tolmer {
 namespace {

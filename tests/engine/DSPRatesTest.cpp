@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "dsp/DSPTestHarness.h"
+#include "engine/DSPTestHarness.h"
 
 namespace Tolmer {
 namespace {

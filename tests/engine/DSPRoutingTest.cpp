@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "dsp/DSPTestHarness.h"
+#include "engine/DSPTestHarness.h"
 
 namespace Tolmer {
 namespace {
@@ -74,7 +74,7 @@ TYPED_TEST(DSPRouting, DeferredSettingChangesOnlyAtTheFadeBottom) {
     ASSERT_GT(std::abs(level), T(0.1));
 
     this->host.set(kParamSrcPhase, 1.0);
-    EXPECT_TRUE(e.fadeFlags & kFadeRequested);
+    EXPECT_TRUE(e.fade.flags & kFadeRequested);
     EXPECT_TRUE(e.flags & kDspSettingsPending);
     std::vector<T> out;
     for (int i = 0; i < 480; ++i) {
@@ -89,9 +89,9 @@ TYPED_TEST(DSPRouting, DeferredSettingChangesOnlyAtTheFadeBottom) {
         EXPECT_NEAR(out[j], level * (1 - T(j + 1) / T(480)), 2e-4) << j;
     EXPECT_NEAR(out[479], T(0), 1e-6);
     this->run(480);
-    EXPECT_FALSE(e.fade.running);
-    EXPECT_EQ(e.fade.current, T(1));
-    EXPECT_EQ(e.fadeFlags & (kFadeFalling | kFadeRequested), 0);
+    EXPECT_FALSE(e.fade.gain.running);
+    EXPECT_EQ(e.fade.gain.current, T(1));
+    EXPECT_EQ(e.fade.flags & (kFadeFalling | kFadeRequested), 0);
 }
 
 // Bypass on: the chain fades out; at the bottom the rest of the block is
@@ -129,11 +129,11 @@ TYPED_TEST(DSPRouting, RequestsWhileFallingOrRising) {
     EXPECT_EQ(e.pending[kPendingInputSource].applied, 1.0);
 
     this->run(240);
-    EXPECT_NEAR(e.fade.current, T(0.5), 1e-5);
+    EXPECT_NEAR(e.fade.gain.current, T(0.5), 1e-5);
     this->host.set(kParamInputSource, 2.0);
     this->run(1, T(0.25), 1);
-    EXPECT_TRUE(e.fadeFlags & kFadeFalling);
-    EXPECT_NEAR(e.fade.current, T(0.5) - T(0.5) / T(480), 1e-5);
+    EXPECT_TRUE(e.fade.flags & kFadeFalling);
+    EXPECT_NEAR(e.fade.gain.current, T(0.5) - T(0.5) / T(480), 1e-5);
     this->run(478, T(0.25), 1);
     EXPECT_EQ(e.pending[kPendingInputSource].applied, 1.0);
     this->run(1, T(0.25), 1);
@@ -151,7 +151,7 @@ TYPED_TEST(DSPRouting, RequestRightAfterTheFadeBottom) {
     auto fallToTheBottom = [&] {
         this->host.set(kParamInputSource, e.pending[kPendingInputSource].applied == 0.0 ? 1.0 : 0.0);
         this->run(480, T(0.25), 480);
-        ASSERT_TRUE(e.fadeFlags & kFadeAtBottom);
+        ASSERT_TRUE(e.fade.flags & kFadeAtBottom);
     };
 
     fallToTheBottom();
@@ -160,8 +160,8 @@ TYPED_TEST(DSPRouting, RequestRightAfterTheFadeBottom) {
     EXPECT_EQ(e.pending[kPendingInputSource].applied, 2.0);
     for (int j = 0; j < 64; ++j) EXPECT_NEAR(rising[j], level * T(j + 1) / T(480), 1e-5) << j;
     this->run(480);
-    EXPECT_EQ(e.fadeFlags, 0);
-    EXPECT_EQ(e.fade.current, T(1));
+    EXPECT_EQ(e.fade.flags, 0);
+    EXPECT_EQ(e.fade.gain.current, T(1));
     // Later settings still switch under a whole fade.
     this->host.set(kParamInputSource, 0.0);
     this->run(479, T(0.25), 1);
@@ -188,14 +188,14 @@ TYPED_TEST(DSPRouting, BypassToggledTwiceRunsOneFadeAndChangesNothing) {
     this->run(480);
     EXPECT_FALSE(e.flags & kDspSettingsPending);
     EXPECT_EQ(e.pending[kPendingBypass].applied, 0.0);
-    EXPECT_TRUE(e.fade.running);  // rising again
+    EXPECT_TRUE(e.fade.gain.running);  // rising again
     EXPECT_FALSE(e.applyPendingSettings());
 
     // The applied value, or a NaN, requests nothing.
     this->run(480);
     this->host.set(kParamBypass, 0.0);
     this->host.set(kParamInputSource, std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(e.fadeFlags, 0);
+    EXPECT_EQ(e.fade.flags, 0);
     EXPECT_FALSE(e.flags & kDspSettingsPending);
 }
 
@@ -204,7 +204,7 @@ TYPED_TEST(DSPRouting, TopologyIdsAlwaysRequestARefresh) {
     for (int id : {kParamChMode, kParamR1, kParamR2, kParamR11, kParamR17, kParamR20}) {
         this->host.set(id, this->host.values[id]);  // same value
         EXPECT_EQ(e.pending[kPendingTopology].target, 1.0) << id;
-        EXPECT_TRUE(e.fadeFlags & kFadeRequested) << id;
+        EXPECT_TRUE(e.fade.flags & kFadeRequested) << id;
         e.applyPendingSettings();
         e.resetState();
         EXPECT_EQ(e.pending[kPendingTopology].target, -1.0);
@@ -217,7 +217,7 @@ TYPED_TEST(DSPRouting, SettleRequestWaitsForTheNextApplication) {
     this->host.set(kParamR18, 3.0);
     EXPECT_TRUE(e.flags & kDspSettleRequested);
     EXPECT_FALSE(e.flags & kDspSettingsPending);
-    EXPECT_EQ(e.fadeFlags, 0);
+    EXPECT_EQ(e.fade.flags, 0);
     EXPECT_FALSE(e.applyPendingSettings());
     EXPECT_FALSE(e.flags & kDspSettleRequested);
 }
@@ -258,13 +258,13 @@ TYPED_TEST(DSPRouting, InstabilityFadesOutAndSettles) {
     this->run(256);
     e.amp.flags |= kFxUnstable;
     this->run(64);
-    EXPECT_TRUE(e.fadeFlags & kFadeFalling);
+    EXPECT_TRUE(e.fade.flags & kFadeFalling);
     EXPECT_TRUE(e.flags & kDspSettleRequested);
     this->run(480);
     EXPECT_FALSE(e.amp.flags & kFxUnstable);
     EXPECT_FALSE(e.flags & kDspSettleRequested);
     this->run(480);
-    EXPECT_EQ(e.fade.current, TypeParam(1));
+    EXPECT_EQ(e.fade.gain.current, TypeParam(1));
 }
 
 TYPED_TEST(DSPRouting, ResetDuringAFadeLeavesItAtRest) {
@@ -272,11 +272,11 @@ TYPED_TEST(DSPRouting, ResetDuringAFadeLeavesItAtRest) {
     this->run(256);
     this->host.set(kParamSrcPhase, 1.0);
     this->run(100);
-    EXPECT_TRUE(e.fade.running);
+    EXPECT_TRUE(e.fade.gain.running);
     e.resetState();
-    EXPECT_EQ(e.fadeFlags, 0);
-    EXPECT_FALSE(e.fade.running);
-    EXPECT_EQ(e.fade.current, TypeParam(1));
+    EXPECT_EQ(e.fade.flags, 0);
+    EXPECT_FALSE(e.fade.gain.running);
+    EXPECT_EQ(e.fade.gain.current, TypeParam(1));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // A small host for the engine tests: the plain values, one engine, and the
-// block paths as the processor takes them (bypass, silent, chain).
+// engine's block triage (bypass, silent, chain) that the processor runs too.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,10 +10,12 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/DspMath.h"
+#include "engine/BlockTriage.h"
+#include "engine/DSP.h"
+#include "engine/TolmerDSP.h"
+#include "params/ParameterDefinitions.h"
 #include "support/Signals.h"
-#include "core/ParameterDefinitions.h"
-#include "dsp/DSP.h"
-#include "dsp/TolmerDSP.h"
 
 namespace Tolmer::testing {
 
@@ -61,33 +63,10 @@ struct EngineHost {
         const bool silent1 = !stereoIn || std::all_of(in1, in1 + n, [](T x) { return x == T(0); });
         silence = (silence & kSilentStage) | (silent0 ? kSilentInput0 : 0) | (silent1 ? kSilentInput1 : 0);
 
-        if (dsp->pending[kPendingBypass].applied != 0.0) {
-            std::copy(in0, in0 + n, out0);
-            if (stereoOut) {
-                if (stereoIn)
-                    std::copy(in1, in1 + n, out1);
-                else
-                    std::copy(out0, out0 + n, out1);
-            }
-            T* ch[2] = {out0, out1};
-            if (stereoOut)
-                dsp->processChangeFade(ch, n);
-            else
-                dsp->processChangeFadeMono(ch, n);
-            dsp->clearStages();
-            return;
-        }
-        if (silence == (kSilentInput0 | kSilentInput1 | kSilentStage)) {
-            std::fill(out0, out0 + n, T(0));
-            if (stereoOut) std::fill(out1, out1 + n, T(0));
-            dsp->applyPendingSettings();
-            return;
-        }
         T* in[2] = {const_cast<T*>(in0), const_cast<T*>(in1)};
         T* out[2] = {out0, out1};
-        dsp->mixInput(out0, in, n, stereoIn);
-        dsp->processChain(out0, n, &silence);
-        dsp->processOutput(out, n, stereoOut, &silence);
+        if (triageBlock<T>(*dsp, in, out, n, stereoIn, stereoOut, silence) == BlockPath::kChain)
+            runChainBlock<T>(*dsp, in, out, n, stereoIn, stereoOut, &silence);
     }
 
     // Mono in, mono out, cut into blocks of the given lengths (cycled).
@@ -107,7 +86,7 @@ struct EngineHost {
 // half away from zero, minimum phase truncated.
 inline int reportedLatency(int rate, float seconds, bool linearPhase) {
     const float x = static_cast<float>(rate) * seconds;
-    return linearPhase ? static_cast<int>(std::trunc(x + std::copysign(0.49999997f, x)))
+    return linearPhase ? static_cast<int>(std::trunc(x + std::copysign(kHalfBelow<float>, x)))
                        : static_cast<int>(std::trunc(x));
 }
 

@@ -1,4 +1,4 @@
-#include "dsp/Ambience.h"
+#include "fx/Ambience.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "support/Signals.h"
-#include "dsp/CabinetConvolver.h"
+#include "fx/CabinetConvolver.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <limits>
 #include <vector>
 
-#include "dsp/CabinetTables.h"
+#include "dsp/tables/CabinetTables.h"
 
 namespace Tolmer {
 namespace {

@@ -1,4 +1,4 @@
-#include "dsp/FX.h"
+#include "fx/FX.h"
 
 #include <gtest/gtest.h>
 

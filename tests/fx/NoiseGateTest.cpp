@@ -1,5 +1,5 @@
 #include "support/Signals.h"
-#include "dsp/NoiseGate.h"
+#include "fx/NoiseGate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "support/Signals.h"
-#include "dsp/Stereoizer.h"
+#include "fx/Stereoizer.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ParameterDefinitions.h"
+#include "params/ParameterDefinitions.h"
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivstunits.h"
 #include "support/TestHost.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "core/ParameterDefinitions.h"
+#include "params/ParameterDefinitions.h"
 #include "support/TestHost.h"
 
 using namespace TestHost;

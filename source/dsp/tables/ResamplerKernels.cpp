@@ -2,7 +2,7 @@
 // For each resampler type 0 to 6: minimum-phase kernel, its spectrum,
 // linear-phase kernel, its spectrum (spectra: DFT of the kernel zero-padded
 // to twice its length; H(0), H(N/2), then Re and Im of H(1) .. H(N/2 - 1)).
-#include "dsp/ResamplerKernels.h"
+#include "dsp/tables/ResamplerKernels.h"
 
 namespace Tolmer {
 

@@ -1,7 +1,7 @@
 // The resampler kernel tables: shape of each kernel, its response against the
 // figures the stages are built on, its stored spectrum and the float copy.
 #include "support/Signals.h"
-#include "dsp/ResamplerKernels.h"
+#include "dsp/tables/ResamplerKernels.h"
 
 #include <gtest/gtest.h>
 

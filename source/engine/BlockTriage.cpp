@@ -1,0 +1,48 @@
+#include "engine/BlockTriage.h"
+
+#include <cstring>
+
+namespace Tolmer {
+
+template <typename T>
+BlockPath triageBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inStereo, bool outStereo,
+                      int32_t silence) {
+    const size_t bytes = static_cast<size_t>(n) * sizeof(T);
+    if (dsp.pending[kPendingBypass].applied != 0.0) {
+        if (out[0] != in[0]) std::memmove(out[0], in[0], bytes);
+        if (outStereo) {
+            if (inStereo) {
+                if (out[1] != in[1]) std::memmove(out[1], in[1], bytes);
+            } else {
+                std::memcpy(out[1], out[0], bytes);
+            }
+            dsp.processChangeFade(out, n);
+        } else {
+            dsp.processChangeFadeMono(out, n);
+        }
+        dsp.clearStages();
+        return BlockPath::kBypass;
+    }
+    if (silence == (kSilentInput0 | kSilentInput1 | kSilentStage)) {
+        std::memset(out[0], 0, bytes);
+        if (outStereo) std::memset(out[1], 0, bytes);
+        dsp.applyPendingSettings();
+        return BlockPath::kSilent;
+    }
+    return BlockPath::kChain;
+}
+
+template <typename T>
+void runChainBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inStereo, bool outStereo,
+                   int32_t* silence) {
+    dsp.mixInput(out[0], in, n, inStereo);
+    dsp.processChain(out[0], n, silence);
+    dsp.processOutput(out, n, outStereo, silence);
+}
+
+template BlockPath triageBlock<float>(CDSP<float>&, float* const*, float* const*, int, bool, bool, int32_t);
+template BlockPath triageBlock<double>(CDSP<double>&, double* const*, double* const*, int, bool, bool, int32_t);
+template void runChainBlock<float>(CDSP<float>&, float* const*, float* const*, int, bool, bool, int32_t*);
+template void runChainBlock<double>(CDSP<double>&, double* const*, double* const*, int, bool, bool, int32_t*);
+
+}  // namespace Tolmer

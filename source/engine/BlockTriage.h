@@ -1,0 +1,41 @@
+// The block triage: which path a block takes through the engine. With the
+// applied bypass on, the input goes straight to the output under the change
+// fade; with both inputs and the chain silent, the output is silence and the
+// deferred settings apply at once; otherwise the chain runs. The processor and
+// the engine tests take their blocks through these same two calls.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/DSP.h"
+
+namespace Tolmer {
+
+enum class BlockPath : int32_t {
+    kBypass,  // the output holds the faded input
+    kSilent,  // the output holds zeros
+    kChain,   // nothing written yet: runChainBlock is to run
+};
+
+// Writes the block for the bypass and all-silent paths and returns the path
+// taken; writes nothing for kChain. in[1] and out[1] are read only when
+// inStereo and outStereo; *silence holds SilenceBits of the block's inputs and
+// of the chain. out may alias in.
+template <typename T>
+BlockPath triageBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inStereo, bool outStereo,
+                      int32_t silence);
+
+// Runs the chain over a block: input mix into out[0], the chain in place,
+// then the output stages. Updates kSilentStage of *silence.
+template <typename T>
+void runChainBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inStereo, bool outStereo,
+                   int32_t* silence);
+
+extern template BlockPath triageBlock<float>(CDSP<float>&, float* const*, float* const*, int, bool, bool, int32_t);
+extern template BlockPath triageBlock<double>(CDSP<double>&, double* const*, double* const*, int, bool, bool,
+                                              int32_t);
+extern template void runChainBlock<float>(CDSP<float>&, float* const*, float* const*, int, bool, bool, int32_t*);
+extern template void runChainBlock<double>(CDSP<double>&, double* const*, double* const*, int, bool, bool,
+                                           int32_t*);
+
+}  // namespace Tolmer

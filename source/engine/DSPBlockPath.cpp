@@ -1,0 +1,234 @@
+// The block path: input mix, the chain in its rate domains, the output stages and the change fade.
+#include "engine/DSP.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Tolmer {
+
+namespace {
+
+// Multiplies buf by one entry of a ramped set, ticking it per sample while it runs.
+template <typename T>
+void applyRampedGain(CRampedCoefs<T, 2>& set, int index, T* buf, int n) {
+    int i = 0;
+    for (; i < n && set.isRunning(index); ++i) buf[i] *= set.tickOne(index);
+    const T g = set.current[index];
+    for (; i < n; ++i) buf[i] *= g;
+}
+
+}  // namespace
+
+template <typename T>
+void CDSP<T>::mixInput(T* dst, T* const* in, int n, bool stereoIn) {
+    if (n <= 0 || dst == nullptr || in == nullptr || in[0] == nullptr) return;
+    const T* a = in[0];
+    const T* b = stereoIn ? in[1] : nullptr;
+    const int source = listIndex(pending[kPendingInputSource].applied);
+    if (b == nullptr || source == 0) {
+        if (dst != a) std::memmove(dst, a, static_cast<size_t>(n) * sizeof(T));
+    } else if (source == 1) {
+        if (dst != b) std::memmove(dst, b, static_cast<size_t>(n) * sizeof(T));
+    } else if (source == 2) {
+        for (int i = 0; i < n; ++i) dst[i] = (a[i] + b[i]) * T(0.5);
+    } else {
+        for (int i = 0; i < n; ++i) dst[i] = a[i] + b[i];
+    }
+    // A non-finite sample becomes 0 and an absurdly large one is limited, so
+    // that no filter state downstream can be poisoned.
+    for (int i = 0; i < n; ++i) {
+        const T x = dst[i];
+        if (!(std::fabs(x) <= kInputLimit)) dst[i] = std::isfinite(x) ? std::copysign(kInputLimit, x) : T(0);
+    }
+    applyRampedGain(gains, 0, dst, n);
+}
+
+template <typename T>
+void CDSP<T>::processChain(T* buf, int n, int32_t* silence) {
+    if (n <= 0 || buf == nullptr || silence == nullptr) return;
+    if (blockCapacity <= 0) {
+        // No buffers: nothing can run, the block is silence.
+        std::memset(buf, 0, static_cast<size_t>(n) * sizeof(T));
+        *silence |= kSilentStage;
+        return;
+    }
+    // A block longer than the activation size runs in pieces of that size; the
+    // chain's output is silent only when every piece was.
+    const int32_t inputBits = *silence & (kSilentInput0 | kSilentInput1);
+    bool allSilent = true;
+    for (int offset = 0; offset < n; offset += blockCapacity) {
+        const int len = std::min<int>(blockCapacity, n - offset);
+        *silence = (*silence & ~kSilentStage) | inputBits;
+        runChainPiece(buf + offset, len, silence);
+        allSilent = allSilent && (*silence & kSilentStage) != 0;
+    }
+    *silence = allSilent ? (*silence | kSilentStage) : (*silence & ~kSilentStage);
+}
+
+template <typename T>
+void CDSP<T>::runChainPiece(T* buf, int n, int32_t* silence) {
+    bool silent = (*silence & kSilentInput0) && (*silence & kSilentInput1);
+
+    silent = gate.process(buf, n, silent);
+    silent = amp.runStage(kDomainHost, buf, n, silent);
+
+    const bool upEnabled = upsampler.isEnabled();
+    T* over = upEnabled ? workBuffer.get() : buf;
+    int m = n;
+    silent = upsampler.process(over, buf, n, silent, &m, upEnabled, false);
+    silent = amp.runStage(kDomainOversampled, over, m, silent);
+    int k = m;
+    silent = downsampler.process(buf, over, m, silent, &k, upEnabled, false);
+    silent = amp.runStage(kDomainInternal, buf, k, silent);
+    silent = processCab(buf, k, silent);
+    int count = n;
+    silent = outputResampler.process(buf, buf, n, silent, &count, true, true);
+    silent = amp.runOutputSections(buf, n, silent);
+
+    *silence = silent ? (*silence | kSilentStage) : (*silence & ~kSilentStage);
+
+    if (amp.flags & kFxUnstable) {
+        if (fade.isAtBottom()) {
+            fade.rise();
+            flags |= kDspSettleRequested;
+        } else if (!fade.isFalling()) {
+            fade.request();
+            flags |= kDspSettleRequested;
+        }
+    }
+}
+
+template <typename T>
+void CDSP<T>::processOutput(T* const* out, int n, bool stereoOut, int32_t* silence) {
+    if (n <= 0 || out == nullptr || out[0] == nullptr || silence == nullptr) return;
+    if (stereoOut && out[1] == nullptr) stereoOut = false;
+    if (blockCapacity <= 0) {
+        std::memset(out[0], 0, static_cast<size_t>(n) * sizeof(T));
+        if (stereoOut) std::memset(out[1], 0, static_cast<size_t>(n) * sizeof(T));
+        *silence |= kSilentStage;
+        return;
+    }
+    const bool chainSilent = (*silence & kSilentStage) != 0;
+    bool dropped = false;
+    bool allSilent = true;
+    for (int offset = 0; offset < n; offset += blockCapacity) {
+        const int len = std::min<int>(blockCapacity, n - offset);
+        T* ch0 = out[0] + offset;
+        if (dropped) {
+            std::memset(ch0, 0, static_cast<size_t>(len) * sizeof(T));
+        } else {
+            applyRampedGain(gains, 1, ch0, len);
+            T* const fadeChannels[1] = {ch0};
+            dropped = changeFade(fadeChannels, 1, len);
+        }
+        bool silent = chainSilent;
+        if (stereoOut) {
+            T* ch1 = out[1] + offset;
+            T* dry = workBuffer.get();
+            std::memcpy(dry, ch0, static_cast<size_t>(len) * sizeof(T));
+            silent = stereoizer.process(ch1, ch0, len, chainSilent);
+            if (!ambience.processStereo(ch0, ch1, dry, len, chainSilent)) silent = false;
+        } else {
+            silent = ambience.processMono(ch0, len, chainSilent);
+        }
+        allSilent = allSilent && silent;
+    }
+    *silence = allSilent ? (*silence | kSilentStage) : (*silence & ~kSilentStage);
+}
+
+template <typename T>
+void CDSP<T>::processChangeFade(T* const* ch, int n) {
+    if (ch == nullptr || ch[0] == nullptr) return;
+    changeFade(ch, ch[1] != nullptr ? 2 : 1, n);
+}
+
+template <typename T>
+void CDSP<T>::processChangeFadeMono(T* const* ch, int n) {
+    if (ch == nullptr || ch[0] == nullptr) return;
+    changeFade(ch, 1, n);
+}
+
+template <typename T>
+bool CDSP<T>::changeFade(T* const* ch, int channels, int n) {
+    // The previous call ended on the fade's bottom: whatever was requested
+    // since is applied now, while the output is still at 0, and the fade goes
+    // on rising. Aiming it at 0 again from there would leave it stopped at 0
+    // with the bottom flag stuck: the output would jump to full gain and every
+    // later setting would switch without a fade.
+    const bool atBottom = fade.isAtBottom();
+    if (atBottom && applyPendingSettings()) {
+        // The output mode flipped: this block was made in the old one.
+        for (int c = 0; c < channels; ++c)
+            if (n > 0) std::memset(ch[c], 0, static_cast<size_t>(n) * sizeof(T));
+        fade.dropRequest();
+        return n > 0;
+    }
+    fade.takeRequest(atBottom);
+    if (n <= 0 || !fade.gain.running) return false;
+
+    for (int i = 0; i < n; ++i) {
+        const T g = fade.tick();
+        for (int c = 0; c < channels; ++c) ch[c][i] *= g;
+
+        if (fade.reachedBottom()) {
+            amp.flags &= ~kFxUnstable;
+            fade.rise();
+            if (applyPendingSettings()) {
+                for (int c = 0; c < channels; ++c)
+                    std::memset(ch[c] + i + 1, 0, static_cast<size_t>(n - i - 1) * sizeof(T));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+template <typename T>
+void CDSP<T>::clearResampler(CResamplerStage<T>& stage) {
+    stage.clear();
+    // An idle stage keeps its place on its grid; all three start again from
+    // position 0, so that the down-sampler's grid and the output resampler's
+    // stay in step (an idle stage's history holds only silence).
+    stage.engine.reset();
+}
+
+template <typename T>
+void CDSP<T>::clearStages() {
+    clearResampler(upsampler);
+    clearResampler(downsampler);
+    clearResampler(outputResampler);
+    amp.snapRamps(kDomainHost);
+    amp.snapRamps(kDomainOversampled);
+    amp.snapRamps(kDomainInternal);
+    amp.trackers[kFxOutputTracker].makeIdle();
+    if (amp.flags & kFxUnstable) amp.outputLowPass.reset();
+    if (!gate.isIdle()) gate.makeIdleAndClear();
+    if (!cabinet.isIdle()) cabinet.makeIdleAndClear();
+    if (!stereoizer.isIdle()) stereoizer.makeIdleAndClear();
+    if (!ambience.isIdle()) ambience.makeIdleAndClear();
+    if (ambience.getWetLevel().running) ambience.finishLevel();
+}
+
+template <typename T>
+void CDSP<T>::resetState() {
+    fade.reset();
+    clearStages();
+}
+
+#define TOLMER_INSTANTIATE(T) \
+    template void CDSP<T>::mixInput(T*, T* const*, int, bool); \
+    template void CDSP<T>::processChain(T*, int, int32_t*); \
+    template void CDSP<T>::runChainPiece(T*, int, int32_t*); \
+    template void CDSP<T>::processOutput(T* const*, int, bool, int32_t*); \
+    template void CDSP<T>::processChangeFade(T* const*, int); \
+    template void CDSP<T>::processChangeFadeMono(T* const*, int); \
+    template bool CDSP<T>::changeFade(T* const*, int, int); \
+    template void CDSP<T>::clearResampler(CResamplerStage<T>&); \
+    template void CDSP<T>::clearStages(); \
+    template void CDSP<T>::resetState();
+TOLMER_INSTANTIATE(float)
+TOLMER_INSTANTIATE(double)
+#undef TOLMER_INSTANTIATE
+
+}  // namespace Tolmer

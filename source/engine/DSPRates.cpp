@@ -1,0 +1,217 @@
+// Rates and buffers: the domain rates, the resamplers' set-up and the block buffers.
+#include "engine/DSP.h"
+
+#include <new>
+
+#include "dsp/DspMath.h"
+#include "engine/Oversampling.h"
+
+namespace Tolmer {
+
+template <typename T>
+void CDSP<T>::setSampleRate(int hostRate) {
+    // Only the listed rates are served; anything else would design filters
+    // from a meaningless rate.
+    if (!isSupportedSampleRate(hostRate)) return;
+    if (hostRate == domainRates[kDomainHost].rate) return;
+    domainRates[kDomainHost].rate = hostRate;
+
+    if (!(flags & kDspRateSet)) {
+        for (int id = 1; id < kNumParameters; ++id) onParameterChanged(id);
+        if (domainRates[kDomainOversampled].rate == -1) domainRates[kDomainOversampled].rate = hostRate;
+        if (domainRates[kDomainInternal].rate == -1) domainRates[kDomainInternal].rate = hostRate;
+    }
+    flags |= kDspRateSet;
+    reconfigureDomain(kDomainHost);
+
+    PendingSlot& up = pending[kPendingUpSampling];
+    if (differs(up.target, up.applied)) up.applied = up.target;
+    oversamplingFactor = oversamplingFactorFor(hostRate, up.applied);
+
+    latencySeconds = 0.0f;
+    setupUpsampler();
+    setupDownsampler();
+    setupOutputResampler();
+
+    if (domainRates[kDomainOversampled].rate != domainRates[kDomainOversampled].appliedRate)
+        reconfigureDomain(kDomainOversampled);
+    if (domainRates[kDomainInternal].rate != domainRates[kDomainInternal].appliedRate)
+        reconfigureDomain(kDomainInternal);
+
+    // Buffers held from an activation at another rate would no longer hold
+    // the oversampled block: they are sized again for the new rate.
+    if (blockCapacity > 0) allocateBuffers(blockCapacity);
+}
+
+template <typename T>
+void CDSP<T>::setupUpsampler() {
+    const int32_t hostRate = domainRates[kDomainHost].rate;
+    domainRates[kDomainOversampled].rate = hostRate;
+    if (hostRate > 262144 && !upsampler.isEnabled()) return;
+    domainRates[kDomainOversampled].rate = hostRate * oversamplingFactor;
+
+    const bool minimumPhase = pending[kPendingSrcPhase].applied == 0.0;
+    ResamplerType type;
+    switch (oversamplingFactor) {
+        case 2: type = kOversample2; break;
+        case 4: type = kOversample4; break;
+        case 8: type = kOversample8; break;
+        default: upsampler.disable(); return;
+    }
+    float latency = 0.0f;
+    upsampler.setup(type, minimumPhase, &latency, hostRate, 0);
+    latencySeconds += latency / static_cast<float>(domainRates[kDomainOversampled].rate);
+}
+
+template <typename T>
+void CDSP<T>::setupDownsampler() {
+    const int32_t overRate = domainRates[kDomainOversampled].rate;
+    const bool cabinetOn = pending[kPendingCabinet].applied != 0.0;
+    if (overRate >= 65536 && cabinetOn) {
+        ResamplerType type;
+        int32_t factor;
+        if (overRate < 131072) {
+            type = kInternal2;
+            factor = 2;
+        } else if (overRate < 262144) {
+            type = kInternal4;
+            factor = 4;
+        } else if (overRate < 524288) {
+            type = kInternal8;
+            factor = 8;
+        } else {
+            type = kInternal16;
+            factor = 16;
+        }
+        domainRates[kDomainInternal].rate = overRate / factor;
+        const bool minimumPhase = pending[kPendingSrcPhase].applied == 0.0;
+        float latency = 0.0f;
+        downsampler.setup(type, minimumPhase, &latency, overRate, 0);
+        latencySeconds += latency / static_cast<float>(overRate);
+        return;
+    }
+    // The down-sampler mirrors the up-sampler and doubles its delay.
+    domainRates[kDomainInternal].rate = domainRates[kDomainHost].rate;
+    latencySeconds *= 2.0f;
+    downsampler.mirrorOf(upsampler);
+}
+
+template <typename T>
+void CDSP<T>::setupOutputResampler() {
+    const int32_t hostRate = domainRates[kDomainHost].rate;
+    const int32_t internalRate = domainRates[kDomainInternal].rate;
+    if (internalRate <= 0) return;
+    ResamplerType type;
+    switch (hostRate / internalRate) {
+        case 1: outputResampler.disable(); return;
+        case 2: type = kInternal2; break;
+        case 4: type = kInternal4; break;
+        case 8: type = kInternal8; break;
+        case 16: type = kInternal16; break;
+        default: return;
+    }
+    const bool minimumPhase = pending[kPendingSrcPhase].applied == 0.0;
+    float latency = 0.0f;
+    outputResampler.setup(type, minimumPhase, &latency, hostRate, 0);
+    latencySeconds += latency / static_cast<float>(hostRate);
+}
+
+template <typename T>
+void CDSP<T>::reconfigureDomain(int domain) {
+    DomainRate& d = domainRates[domain];
+    if (d.appliedRate == d.rate) return;
+    if (domain == kDomainInternal) {
+        d.appliedRate = d.rate;
+        setCab(listIndex(pending[kPendingCabinet].applied));
+        cabinet.setSampleRate(static_cast<double>(d.rate));
+    } else if (domain == kDomainHost) {
+        const double rate = static_cast<double>(d.rate);
+        gains.setLength(RampLength<T>::fromSamples(static_cast<T>(roundHalfAway(rate * kGainRampSeconds))));
+        gate.setSampleRate(rate);
+        stereoizer.setSampleRate(rate);
+        ambience.setSampleRate(rate);
+        fade.setLength(RampLength<T>::fromSamples(static_cast<T>(roundHalfAway(rate * kChangeFadeSeconds))));
+    }
+    if (domain != kDomainInternal) d.appliedRate = d.rate;
+    reconfigureAmpDomain(domain);
+}
+
+template <typename T>
+void CDSP<T>::reconfigureAmpDomain(int domain) {
+    for (int id = kFirstAmpParam; id <= kLastAmpParam; ++id) {
+        amp.updateParam(id, domain);
+        amp.snapParam(id, domain);
+    }
+    amp.setupRamps(domain);
+    amp.setupFixedFilters(domain);
+    if (domain == kDomainHost) {
+        const T k = static_cast<T>(domainRates[kDomainHost].rate) * T(0.021507424742148017);
+        const T c = k / (k + T(1));
+        amp.outputDcBlocker.b0 = c;
+        amp.outputDcBlocker.b1 = -c;
+        amp.outputDcBlocker.a1 = -c;
+    }
+    amp.snapRamps(domain);
+    amp.makeDomainIdle(domain);
+}
+
+template <typename T>
+void CDSP<T>::allocateBuffers(int maxBlock) {
+    if (!(flags & kDspRateSet) || maxBlock < 0) return;
+    const int32_t hostRate = domainRates[kDomainHost].rate;
+    const int32_t perSample = hostRate > 262144 ? 1 : 384000 / hostRate;
+    const int32_t size = maxBlock * perSample;
+    if (size != workBufferSize || !workBuffer) {
+        workBuffer.reset();
+        workBufferSize = 0;
+        if (size > 0) {
+            workBuffer.reset(new (std::nothrow) T[static_cast<size_t>(size)]());
+            if (workBuffer) workBufferSize = size;
+        }
+    }
+    blockCapacity = workBuffer ? maxBlock : 0;
+
+    // The stages' memory is reserved for every kernel they may be given, so
+    // that settings applied at the bottom of the change fade allocate nothing.
+    upsampler.reserve();
+    downsampler.reserve();
+    outputResampler.reserve();
+    // Samples per call: the output count of an interpolating stage, the
+    // output count of the down-sampler.
+    upsampler.prepare(maxBlock * upsampler.factor);
+    downsampler.prepare(maxBlock / downsampler.factor);
+    outputResampler.prepare(maxBlock * outputResampler.factor);
+
+    int32_t cabinetBlock = maxBlock;
+    if (outputResampler.isEnabled()) {
+        const int32_t f = outputResampler.factor;
+        cabinetBlock = (maxBlock + f - 1) / f;
+    }
+    cabinet.setBlockSize(cabinetBlock);
+}
+
+template <typename T>
+void CDSP<T>::freeBuffers() {
+    workBuffer.reset();
+    workBufferSize = 0;
+    blockCapacity = 0;
+    upsampler.freeBuffers();
+    downsampler.freeBuffers();
+    outputResampler.freeBuffers();
+    cabinet.freeBlocks();
+}
+
+#define TOLMER_INSTANTIATE(T) \
+    template void CDSP<T>::setSampleRate(int); \
+    template void CDSP<T>::setupUpsampler(); \
+    template void CDSP<T>::setupDownsampler(); \
+    template void CDSP<T>::setupOutputResampler(); \
+    template void CDSP<T>::reconfigureDomain(int); \
+    template void CDSP<T>::reconfigureAmpDomain(int); \
+    template void CDSP<T>::allocateBuffers(int); \
+    template void CDSP<T>::freeBuffers();
+TOLMER_INSTANTIATE(float)
+TOLMER_INSTANTIATE(double)
+#undef TOLMER_INSTANTIATE
+
+}  // namespace Tolmer

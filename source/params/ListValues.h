@@ -1,0 +1,32 @@
+// Values of the list parameters that the amp model reads by name.
+#pragma once
+
+#include <cstdint>
+
+namespace Tolmer {
+
+// Values of the list parameter "Ch.Mode".
+enum ChannelMode : int32_t {
+    kChMode1High = 0,
+    kChMode1Low,
+    kChMode2High,
+    kChMode2Low,
+    kChModeJump,
+    kChModeParallel,
+    kChModeCascade,
+    kChModeHigh,
+    kChModeLow,
+};
+
+// Values of the list parameter "Attenuator" (0 bypass, 1..8 the loads).
+enum AttenuatorType : int32_t {
+    kAttenuatorBypass = 0,
+};
+
+// Values of the list parameter "Presence Type".
+enum PresenceType : int32_t {
+    kPresenceTypeA = 0,  // "1959/1987"
+    kPresenceTypeB = 1,  // "2203/2204"
+};
+
+}  // namespace Tolmer
