@@ -13,7 +13,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     cmake make g++ pkg-config \
     googletest libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev \
     juce-modules-source-data \
-    python3 python3-numpy python3-scipy >/dev/null
+    python3 python3-numpy python3-scipy python3-cairo fonts-liberation2 >/dev/null
 
 # shellcheck disable=SC2086
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release ${TOLMER_CMAKE_ARGS:-}

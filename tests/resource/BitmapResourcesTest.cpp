@@ -1,0 +1,123 @@
+// The editor's bitmaps: committed PNGs at the pixel sizes the panel is laid
+// out for, each with a double-size copy, and identical to what the generator
+// under tools/ draws from its description.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Bitmap {
+    const char* name;
+    uint32_t width;
+    uint32_t height;
+};
+
+constexpr std::array<Bitmap, 11> kBitmaps = {{
+    {"panel", 720, 500},
+    {"about", 720, 500},
+    {"invalid", 720, 500},
+    {"buttonInv", 29, 30},  // two 29 x 15 states, one above the other
+    {"knob_L", 63, 63},
+    {"knob_S", 45, 45},
+    {"knob_handle_Br", 10, 10},
+    {"knob_handle_Bk", 10, 10},
+    {"slider_h_L", 75, 17},
+    {"slider_h_S", 55, 17},
+    {"slider_h_handle", 7, 17},
+}};
+
+const fs::path kRoot = fs::path(__FILE__).parent_path().parent_path().parent_path();
+const fs::path kResources = kRoot / "resource";
+const fs::path kGenerator = kRoot / "tools" / "draw_panel_art.py";
+constexpr const char* kPython = "/usr/bin/python3";
+
+std::vector<unsigned char> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t bigEndian(const std::vector<unsigned char>& bytes, size_t at) {
+    return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) |
+           uint32_t(bytes[at + 3]);
+}
+
+// Width and height from the PNG header; {0, 0} when the file is not a PNG.
+std::pair<uint32_t, uint32_t> pngSize(const fs::path& path) {
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const std::vector<unsigned char> bytes = readFile(path);
+    if (bytes.size() < 24 || !std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin()) ||
+        std::string(bytes.begin() + 12, bytes.begin() + 16) != "IHDR")
+        return {0, 0};
+    return {bigEndian(bytes, 16), bigEndian(bytes, 20)};
+}
+
+// A shell command line: the words joined by blanks, each path in single quotes.
+std::string command(std::initializer_list<std::string> words) {
+    std::string line;
+    for (const std::string& word : words) {
+        if (!line.empty()) line.append(" ");
+        line.append(word);
+    }
+    return line;
+}
+
+std::string quoted(const fs::path& path) {
+    std::string text("'");
+    text.append(path.string());
+    text.append("'");
+    return text;
+}
+
+TEST(BitmapResources, EveryBitmapHasItsPixelSizeAndADoubleSizeCopy) {
+    for (const Bitmap& b : kBitmaps) {
+        const fs::path normal = kResources / std::string(b.name).append(".png");
+        const fs::path twice = kResources / std::string(b.name).append("@2x.png");
+        ASSERT_TRUE(fs::exists(normal)) << normal;
+        ASSERT_TRUE(fs::exists(twice)) << twice;
+        EXPECT_EQ(pngSize(normal), std::make_pair(b.width, b.height)) << normal;
+        EXPECT_EQ(pngSize(twice), std::make_pair(2 * b.width, 2 * b.height)) << twice;
+    }
+}
+
+TEST(BitmapResources, GeneratorRedrawsTheCommittedFiles) {
+    const std::string probe = command({kPython, "-c 'import cairo' >/dev/null 2>&1"});
+    if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "python3-cairo is not installed";
+
+    std::string folder("tolmer_bitmaps_");
+    folder.append(std::to_string(::getpid()));
+    const fs::path out = fs::temp_directory_path() / folder;
+    fs::remove_all(out);
+    const std::string draw = command({kPython, quoted(kGenerator), quoted(out)});
+    ASSERT_EQ(std::system(draw.c_str()), 0) << draw;
+
+    bool identical = true;
+    for (const Bitmap& b : kBitmaps)
+        for (const char* suffix : {".png", "@2x.png"}) {
+            std::string file(b.name);
+            file.append(suffix);
+            identical = identical && readFile(out / file) == readFile(kResources / file);
+        }
+    // Byte-equal files are the normal case; otherwise the pixels must agree
+    // (another zlib may pack the same image differently).
+    if (!identical) {
+        const std::string compare = command({kPython, quoted(kGenerator), "--same", quoted(out), quoted(kResources)});
+        EXPECT_EQ(std::system(compare.c_str()), 0) << "run tools/draw_panel_art.py and commit resource/";
+    }
+    fs::remove_all(out);
+}
+
+}  // namespace
