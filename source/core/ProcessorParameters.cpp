@@ -1,0 +1,90 @@
+// The processor's parameter changes (audio thread): the host's queues, the
+// factory presets and the changes held while the engine was busy.
+#include "core/Processor.h"
+
+#include <cmath>
+
+#include "core/FactoryPresets.h"
+#include "pluginterfaces/vst/ivstparameterchanges.h"
+
+namespace Steinberg {
+namespace Vst {
+
+using namespace Tolmer;
+
+namespace {
+
+const ParameterDefinition& def(int32 id) { return parameterDefinitions[static_cast<size_t>(id)]; }
+
+}  // namespace
+
+void Processor::applyParameterChange(uint32 tag, double x) {
+    int32 id = 0;
+    if (tag == kFactoryPresetListId) id = kParamFactoryPreset;
+    else if (tag < static_cast<uint32>(kNumParameters)) id = static_cast<int32>(tag);
+    else return;  // 'rest' and unknown ids
+    if (id == kParamFactoryPreset) {
+        applyPreset(x);
+        return;
+    }
+    const double v = normalizedToPlain(def(id), x);
+    double& current = values[static_cast<size_t>(id)];
+    if (v == current || std::isnan(v) || std::isnan(current)) return;
+    current = v;
+    notifyCurrentDsp(id);
+}
+
+void Processor::applyPreset(double x) {
+    if (x == 0.0 || std::isnan(x)) return;
+    const int32 index = presetIndexFromNormalized(x);
+    if (!isLoadablePreset(index)) return;
+    values[kParamFactoryPreset] = index;
+    const FactoryPresetRow& row = factoryPresetTable()[static_cast<size_t>(index)];
+    for (int32 id = 1; id < kNumPresetColumns; ++id) {
+        if (!isPresetLoadedId(id)) continue;
+        const double v = def(id).notAvailable ? def(id).defaultValue : row[static_cast<size_t>(id)];
+        if (v == values[static_cast<size_t>(id)]) continue;
+        values[static_cast<size_t>(id)] = v;
+        notifyCurrentDsp(id);
+    }
+}
+
+void Processor::applyParameterQueues(IParameterChanges* changes, bool hold) {
+    if (!changes) return;
+    const int32 count = changes->getParameterCount();
+    for (int32 i = 0; i < count; ++i) {
+        IParamValueQueue* queue = changes->getParameterData(i);
+        if (!queue) continue;
+        const int32 points = queue->getPointCount();
+        if (points <= 0) continue;
+        int32 offset = 0;
+        ParamValue x = 0.0;
+        if (queue->getPoint(points - 1, offset, x) != kResultOk) continue;
+        const ParamID tag = queue->getParameterId();
+        if (!hold) {
+            applyParameterChange(tag, x);
+            continue;
+        }
+        int32 id = -1;
+        if (tag == kFactoryPresetListId) id = kParamFactoryPreset;
+        else if (tag < static_cast<uint32>(kNumParameters)) id = static_cast<int32>(tag);
+        if (id < 0) continue;
+        heldValue[static_cast<size_t>(id)] = x;
+        held[static_cast<size_t>(id)] = true;
+        anyHeld = true;
+    }
+}
+
+void Processor::applyHeldChanges() {
+    if (!anyHeld) return;
+    anyHeld = false;
+    for (int32 id = 0; id < kNumParameters; ++id) {
+        if (!held[static_cast<size_t>(id)]) continue;
+        held[static_cast<size_t>(id)] = false;
+        applyParameterChange(id == kParamFactoryPreset ? kFactoryPresetListId : static_cast<uint32>(id),
+                             heldValue[static_cast<size_t>(id)]);
+    }
+}
+
+}  // namespace Vst
+}  // namespace Steinberg
