@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "amp/design/PolynomialProducts.h"
+#include "amp/design/TaperTable.h"
 
 namespace Tolmer::design {
 
@@ -79,14 +80,10 @@ Core coreNetwork(const ToneStackParts& p) {
 }  // namespace
 
 double trebleCapacitance(double treble) {
-    // Piecewise linear over the treble position, one multiply-add per lookup.
-    static constexpr std::array<double, 4> knots{0.0, 0.5, 0.86, 1.0};
-    static constexpr std::array<double, 4> values{0.0, 20e-12, 32e-12, 80e-12};
-    const double v = std::min(treble, knots[3]);
-    std::size_t i = 0;
-    while (i < 2 && v > knots[i + 1]) ++i;
-    const double slope = (values[i + 1] - values[i]) / (knots[i + 1] - knots[i]);
-    return std::fma(v - knots[i], slope, values[i]);
+    static constexpr double knots[4] = {0.0, 0.5, 0.86, 1.0};
+    static constexpr double values[4] = {0.0, 20e-12, 32e-12, 80e-12};
+    static constexpr TaperTable<double, 4> kTrebleCapTable = makeTaperTable<double>(knots, values);
+    return kTrebleCapTable.lookup(treble);
 }
 
 bool masterInCircuit(const ToneStackParts& parts) {
