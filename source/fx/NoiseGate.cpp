@@ -74,8 +74,10 @@ constexpr double kTailBandSplit = 0.006;
 
 }  // namespace
 
-// u = g x |x| - h clamped to 0..1 (a NaN gives 0); the envelope chases up to
+// u = g x^2 - h clamped to 0..1 (a NaN gives 0); the envelope chases up to
 // three times u while u exceeds it, so the attack is faster than the release.
+// The detector squares its input, so both half-waves of a note drive it: a
+// note well above the threshold keeps the gate open through its whole cycle.
 template <typename T>
 T CNoiseGate<T>::envelopeStep(T& e, T u, T k) {
     u = u > T(0) ? (u < T(1) ? u : T(1)) : T(0);
@@ -289,7 +291,7 @@ void CNoiseGate<T>::runMode0(T* buf, int n) {
     for (int i = 0; i < n; ++i) {
         const T a = amount.tick();
         const T x = finiteOrZero(buf[i]);
-        const T p = envelopeStep(l0.envelope, l0.scale * x * std::abs(x) - l0.scaledThreshold, l0.coef);
+        const T p = envelopeStep(l0.envelope, l0.scale * x * x - l0.scaledThreshold, l0.coef);
         buf[i] = x * (T(1) + a * (p - T(1)));
     }
 }
@@ -304,7 +306,7 @@ void CNoiseGate<T>::runMode1(T* buf, int n) {
         const T x = finiteOrZero(buf[i]);
 
         const T h = highPass2k.process(x);
-        const T p2 = envelopeStep(l2.envelope, l2.scale * h * std::abs(h) - l2.scaledThreshold, l2.coef);
+        const T p2 = envelopeStep(l2.envelope, l2.scale * h * h - l2.scaledThreshold, l2.coef);
         const T g2 = T(1) - a + a * p2;
         T y = x;
         for (auto& f : lowPass2k) {
@@ -313,14 +315,14 @@ void CNoiseGate<T>::runMode1(T* buf, int n) {
         }
 
         const T m = highPass500.process(y);
-        const T p1 = envelopeStep(l1.envelope, l1.scale * m * std::abs(m) - l1.scaledThreshold, l1.coef);
+        const T p1 = envelopeStep(l1.envelope, l1.scale * m * m - l1.scaledThreshold, l1.coef);
         const T g1 = T(1) - a + a * p1;
         for (auto& f : lowPass500) {
             const T low = f.process(y);
             y = low + g1 * (y - low);
         }
 
-        const T p0 = envelopeStep(l0.envelope, l0.scale * y * std::abs(y) - l0.scaledThreshold, l0.coef);
+        const T p0 = envelopeStep(l0.envelope, l0.scale * y * y - l0.scaledThreshold, l0.coef);
         buf[i] = (T(1) - a + a * p0) * y;
     }
 }
@@ -348,7 +350,7 @@ void CNoiseGate<T>::runMode2(T* buf, int n) {
         }
         T p[kLanes];
         for (int l = 0; l < kLanes; ++l) {
-            const T u = bandScale[l] * v[l] * std::abs(v[l]) + bandOffset[l];
+            const T u = bandScale[l] * v[l] * v[l] + bandOffset[l];
             p[l] = envelopeStep(bandEnvelope[l], u, bandCoef[l]);
         }
         // A band opens whenever it or a higher band is above its threshold.

@@ -108,6 +108,46 @@ TYPED_TEST(NoiseGateTest, BandSplitIsAnAllPassWhenEveryBandGainIsOne) {
     }
 }
 
+// A loud note passes an open gate whole: both half-waves drive the detector,
+// so the gain neither drops nor swings within the note's cycle, in every mode.
+TYPED_TEST(NoiseGateTest, AnOpenGatePassesALoudNoteUnmodulated) {
+    using T = TypeParam;
+    const double amplitude = std::pow(10.0, -12.0 / 20.0);
+    for (int type : {kGateTypeXover, kGateTypeAttenuate, kGateTypePhKeep}) {
+        for (double freq : {82.0, 1000.0}) {
+            SCOPED_TRACE(::testing::Message() << "type " << type << ", " << freq << " Hz");
+            CNoiseGate<T> g = this->makeGate(type);
+            // One second; the last half second holds whole periods of both tones.
+            const std::vector<T> out = this->run(g, tones<T>(48000, {{freq, amplitude}}));
+            const double gainDb = 20.0 * std::log10(amplitudeAt(out, freq, 24000) / amplitude);
+            // The band split passes it at unity; the phase-keeping mode's
+            // gated low-passes may take a little off a note above 1 kHz.
+            EXPECT_NEAR(gainDb, 0.0, type == kGateTypePhKeep ? 1.0 : 0.5);
+            // Peaks of the positive and the negative half-waves.
+            double top = 0.0, bottom = 0.0;
+            for (size_t i = 24000; i < out.size(); ++i) {
+                top = std::max(top, static_cast<double>(out[i]));
+                bottom = std::max(bottom, -static_cast<double>(out[i]));
+            }
+            EXPECT_NEAR(20.0 * std::log10(top / bottom), 0.0, 0.1);
+        }
+    }
+}
+
+// The threshold keeps its scale: the full-band detector answers once
+// 1600 x^2 exceeds 1600 x threshold, as it did for positive samples. A note
+// whose peaks stay below that is gated to silence; one ten times above it
+// passes.
+TYPED_TEST(NoiseGateTest, QuietNotesMeetTheThresholdAsBefore) {
+    using T = TypeParam;
+    const double opening = std::sqrt(std::pow(10.0, -105.0 / 20.0));
+    const double below = opening * 0.9, above = opening * 10.0;
+    CNoiseGate<T> g1 = this->makeGate(kGateTypeAttenuate);
+    for (T y : this->run(g1, tones<T>(4800, {{1000.0, below}}))) ASSERT_EQ(y, T(0));
+    CNoiseGate<T> g2 = this->makeGate(kGateTypeAttenuate);
+    EXPECT_GT(amplitudeAt(this->run(g2, tones<T>(48000, {{1000.0, above}})), 1000.0, 24000), 0.5 * above);
+}
+
 TYPED_TEST(NoiseGateTest, ALoudHighBandOpensTheLowerBandsButNotTheReverse) {
     using T = TypeParam;
     // A quiet 100 Hz component alone is gated away.
