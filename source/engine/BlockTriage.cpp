@@ -1,8 +1,22 @@
 #include "engine/BlockTriage.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace Tolmer {
+
+namespace {
+
+// A sample that is not a finite number becomes 0, as the input mix of the
+// processing path makes it; finite samples pass bit for bit.
+template <typename T>
+void zeroNonFinite(T* p, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!(std::fabs(p[i]) <= std::numeric_limits<T>::max())) p[i] = T(0);
+}
+
+}  // namespace
 
 template <typename T>
 BlockPath triageBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inStereo, bool outStereo,
@@ -10,9 +24,11 @@ BlockPath triageBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inS
     const size_t bytes = static_cast<size_t>(n) * sizeof(T);
     if (dsp.pending[kPendingBypass].applied != 0.0) {
         if (out[0] != in[0]) std::memmove(out[0], in[0], bytes);
+        zeroNonFinite(out[0], n);
         if (outStereo) {
             if (inStereo) {
                 if (out[1] != in[1]) std::memmove(out[1], in[1], bytes);
+                zeroNonFinite(out[1], n);
             } else {
                 std::memcpy(out[1], out[0], bytes);
             }

@@ -1,6 +1,6 @@
 // The block triage: which path a block takes through the engine. With the
 // applied bypass on, the input goes straight to the output under the change
-// fade; with both inputs and the chain silent, the output is silence and the
+// fade (a sample that is not a finite number as 0); with both inputs and the chain silent, the output is silence and the
 // deferred settings apply at once; otherwise the chain runs. The processor and
 // the engine tests take their blocks through these same two calls.
 #pragma once

@@ -263,6 +263,38 @@ TEST_F(ProcessorTest, BypassPassesTheInputThrough) {
     EXPECT_EQ(block.outBus.silenceFlags, 3u);  // what was written is silent
 }
 
+// Bypassed, and while the bypass fades in, a sample that is not a finite
+// number comes out as 0 and every other sample comes out bit for bit.
+TEST_F(ProcessorTest, BypassMapsNonFiniteSamplesToZero) {
+    ParameterChanges changes;
+    changes.add(1, 1.0);
+    AudioBlock<float> block(2, 2, kBlock);
+    sine(block);
+    auto spoil = [&](AudioBlock<float>& b) {
+        b.in[0][3] = std::nanf("");
+        b.in[0][100] = INFINITY;
+        b.in[1][7] = -INFINITY;
+        b.in[1][200] = -std::nanf("");
+    };
+    spoil(block);
+    plugin.process(block, &changes);  // the fade towards the bypass begins
+    EXPECT_TRUE(block.outputIsFinite());
+    for (int i = 0; i < 20; ++i) {
+        sine(block);
+        spoil(block);
+        plugin.process(block);
+        ASSERT_TRUE(block.outputIsFinite()) << i;
+    }
+    // Past the fade: the input itself, the bad samples as 0.
+    for (size_t c = 0; c < 2; ++c) {
+        for (size_t i = 0; i < static_cast<size_t>(kBlock); ++i) {
+            const float x = block.in[c][i];
+            const float want = std::isfinite(x) ? x : 0.0f;
+            ASSERT_EQ(block.out[c][i], want) << c << " " << i;
+        }
+    }
+}
+
 TEST_F(ProcessorTest, FloatAndDoubleAgree) {
     Plugin wide(module);
     ASSERT_EQ(wide.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
