@@ -136,10 +136,17 @@ void checkSection(const std::array<double, N>& designedAt44k, const std::array<d
             want.push_back(gain * expected(n, mappedS(f, fs)));
             peak = std::max(peak, std::abs(want.back()));
         }
+        // The float engine loads the same targets rounded to float.
+        std::array<double, N> rounded;
+        for (std::size_t i = 0; i < N; ++i) rounded[i] = static_cast<float>(c[i]);
+        ASSERT_TRUE(design::allFinite(rounded)) << what;
         for (std::size_t i = 0; i < std::size(kFrequencies); ++i) {
             const cplx got = test::sectionResponse(c.data(), static_cast<int>(N), m, kFrequencies[i], fs);
             EXPECT_LE(std::abs(got - want[i]), 1e-7 * std::abs(want[i]) + 1e-9 * peak + 1e-15)
                 << what << " at " << fs << " Hz, " << kFrequencies[i] << " Hz: got " << got << " want " << want[i];
+            const cplx gotFloat = test::sectionResponse(rounded.data(), static_cast<int>(N), m, kFrequencies[i], fs);
+            EXPECT_LE(std::abs(gotFloat - want[i]), 1e-4 * std::abs(want[i]) + 1e-6 * peak + 1e-15)
+                << what << " rounded to float at " << fs << " Hz, " << kFrequencies[i] << " Hz";
         }
     }
 }
