@@ -471,3 +471,29 @@ TEST(ChannelNetworks, PotEndStops) {
 
 }  // namespace
 }  // namespace Tolmer
+
+namespace Tolmer {
+namespace {
+
+// A part or rate that is not a number, or no rate at all, gives targets that
+// must not be loaded (the sections keep their previous ones).
+TEST(ChannelNetworks, BadValuesGiveTargetsThatAreNotLoaded) {
+    const Setting s = makeSetting(Corner::kDefault);
+    for (int mode = 0; mode <= 8; ++mode) {
+        ChannelNetworkParts bad = s.parts;
+        bad.channelMode = mode;
+        bad.loudness1Taper = std::nan("");
+        bad.loudness2Taper = std::nan("");
+        bad.partR9 = std::nan("");
+        for (const ChannelNetworkDesign& d :
+             {design::designChannelNetworks(bad, s.x, 96000.0), design::designChannelNetworks(s.parts, s.x, 0.0)}) {
+            for (bool loadable : {d.channelNetwork1.loadable(), d.channelNetwork2.loadable(), d.jumpNetwork2.loadable(),
+                                  d.cascadeCoupling.loadable(), d.cascadeHighSection.loadable(),
+                                  d.highLowSection.loadable(), d.lowInputSection.loadable()})
+                EXPECT_FALSE(loadable) << "mode " << mode;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Tolmer

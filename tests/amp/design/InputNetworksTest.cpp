@@ -142,3 +142,23 @@ TEST(InputNetworks, EachModeWritesItsOwnNetworks) {
 
 }  // namespace
 }  // namespace Tolmer
+
+namespace Tolmer {
+namespace {
+
+TEST(InputNetworks, BadValuesGiveTargetsThatAreNotLoaded) {
+    for (int mode = 0; mode <= 7; ++mode) {
+        const InputNetworkDesign noRate = designAt(mode, 0.5, 0.0);
+        InputNetworkParts nan;
+        nan.partR1 = nan.partR2 = std::nan("");
+        const InputNetworkDesign nanParts = designAt(mode, std::nan(""), 96000.0, nan);
+        for (const InputNetworkDesign& d : {noRate, nanParts}) {
+            EXPECT_FALSE(d.inputNetwork1.loadable()) << mode;
+            EXPECT_FALSE(d.inputNetwork2.loadable()) << mode;
+            EXPECT_FALSE(d.jumpNetwork.loadable()) << mode;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Tolmer
