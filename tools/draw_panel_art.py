@@ -12,10 +12,10 @@ pixels); `--overlay FILE` writes a copy of the panel with those rectangles
 drawn over it, to check that no caption lies under a control.
 
 Knob geometry: a knob draws its handle bitmap centred on a circle of
-radius (knob width / 2 - 3) that sweeps 270 degrees, from lower left
-(value 0) over the top to lower right (value 1). The faces keep their
-numbers inside that circle and their tick marks under it, so that the
-handle points at the scale.
+radius (knob width / 2 - handle width / 2 - 3) that sweeps 270 degrees,
+from lower left (value 0) over the top to lower right (value 1). The
+handle is the pointer dot on the knob's rim; the 0-10 scale is printed
+outside that circle.
 
 The output is deterministic: the textures come from a fixed pseudo-random
 sequence, text is laid out without hinting, so the same cairo gives the
@@ -46,6 +46,8 @@ GOLD_DARK = (0.478, 0.373, 0.149)
 TOLEX = (0.075, 0.071, 0.067)
 
 PANEL_W, PANEL_H = 720, 500
+HANDLE_SIZE = 10   # knob handle bitmaps are 10 x 10
+KNOB_INSET = 3     # gap between the handle and the knob's edge
 
 # Bitmap name -> (width, height) at 100 %.
 SIZES = {
@@ -550,46 +552,22 @@ def knob_angle(v):
     return math.radians(225 - 270 * v)
 
 
+def handle_radius(size):
+    """Radius on which a knob of this size centres its 10 x 10 handle."""
+    return size / 2 - HANDLE_SIZE / 2 - KNOB_INSET
+
+
 def draw_knob(ctx, size, large):
+    """A knurled knob whose pointer is the handle bitmap riding on its rim,
+    with the 0-10 scale printed round it (into the bitmap's corners)."""
     c = size / 2
-    handle_r = c - 3          # where the handle's centre travels
-    # Shadow ring at the very edge.
-    circle(ctx, c, c, c - 0.2)
-    ctx.set_source_rgba(0, 0, 0, 0.55)
-    ctx.fill()
-    # Skirt.
-    skirt_r = c - 1.2
-    grad = cairo.RadialGradient(c - c * 0.3, c - c * 0.35, 1, c, c, skirt_r)
-    grad.add_color_stop_rgb(0, 0.17, 0.16, 0.15)
-    grad.add_color_stop_rgb(0.7, 0.085, 0.08, 0.075)
-    grad.add_color_stop_rgb(1, 0.03, 0.03, 0.03)
-    circle(ctx, c, c, skirt_r)
-    ctx.set_source(grad)
-    ctx.fill()
-    # Thin gold ring at the rim.
-    ctx.set_line_width(0.8)
-    circle(ctx, c, c, skirt_r - 0.4)
-    ctx.set_source_rgba(*GOLD, 0.55)
-    ctx.stroke()
-
-    # Tick marks 0..10 under the handle's path.
-    outer = skirt_r - 1.3
-    for k in range(11):
-        a = knob_angle(k / 10)
-        major = k in (0, 5, 10)
-        inner = handle_r - (3.6 if major else 2.2) - (0.8 if large else 0)
-        ca, sa = math.cos(a), -math.sin(a)
-        ctx.move_to(c + inner * ca, c + inner * sa)
-        ctx.line_to(c + outer * ca, c + outer * sa)
-        ctx.set_line_width(1.1 if major else 0.75)
-        ctx.set_source_rgb(*CREAM)
-        ctx.stroke()
-
-    # Numbers inside the handle's path.
+    path = handle_radius(size)
+    cap_r = path + 1.0
+    # The scale: numbers outside the pointer's path, reaching into the corners.
     if large:
-        numbers, num_r, num_size = range(11), handle_r - 8.6, 6.6
+        numbers, num_r, num_size = range(11), c - 3.1, 6.2
     else:
-        numbers, num_r, num_size = range(0, 11, 2), handle_r - 7.6, 5.7
+        numbers, num_r, num_size = range(0, 11, 2), c - 2.7, 5.4
     font(ctx, num_size)
     for k in numbers:
         a = knob_angle(k / 10)
@@ -597,72 +575,98 @@ def draw_knob(ctx, size, large):
         ext = ctx.text_extents(text)
         x = c + num_r * math.cos(a) - ext.x_advance / 2
         y = c - num_r * math.sin(a) + ext.height / 2
-        ctx.move_to(x, y)
+        ctx.set_source_rgba(0, 0, 0, 0.8)
+        ctx.move_to(x + 0.4, y + 0.5)
+        ctx.show_text(text)
         ctx.set_source_rgb(*GOLD)
+        ctx.move_to(x, y)
         ctx.show_text(text)
 
-    # Knurled cap with a metal top.
-    cap_r = num_r - (6.2 if large else 4.4)
-    circle(ctx, c + 0.6, c + 1.0, cap_r + 0.6)
-    ctx.set_source_rgba(0, 0, 0, 0.6)
+    # Shadow and body.
+    shadow = cairo.RadialGradient(c + 0.8, c + 1.4, cap_r - 2, c + 0.8, c + 1.4, cap_r + 2)
+    shadow.add_color_stop_rgba(0, 0, 0, 0, 0.8)
+    shadow.add_color_stop_rgba(1, 0, 0, 0, 0)
+    circle(ctx, c + 0.8, c + 1.4, cap_r + 2)
+    ctx.set_source(shadow)
     ctx.fill()
+    body = cairo.RadialGradient(c - cap_r * 0.4, c - cap_r * 0.5, 1, c, c, cap_r)
+    body.add_color_stop_rgb(0, 0.2, 0.19, 0.18)
+    body.add_color_stop_rgb(1, 0.02, 0.02, 0.02)
     circle(ctx, c, c, cap_r)
-    ctx.set_source_rgb(0.05, 0.05, 0.05)
+    ctx.set_source(body)
     ctx.fill()
-    ridges = 40 if large else 28
-    ctx.set_line_width(0.45)
+    top_r = cap_r - 8.5 if large else cap_r - 5.6
+    # Knurling round the skirt, where the pointer rides.
+    ridges = 60 if large else 40
+    ctx.set_line_width(0.5)
     for k in range(ridges):
         a = 2 * math.pi * k / ridges
-        ctx.move_to(c + (cap_r - 2.2) * math.cos(a), c + (cap_r - 2.2) * math.sin(a))
-        ctx.line_to(c + (cap_r - 0.3) * math.cos(a), c + (cap_r - 0.3) * math.sin(a))
-    ctx.set_source_rgba(1, 1, 1, 0.22)
+        ctx.move_to(c + (top_r + 1.0) * math.cos(a), c + (top_r + 1.0) * math.sin(a))
+        ctx.line_to(c + (cap_r - 0.4) * math.cos(a), c + (cap_r - 0.4) * math.sin(a))
+    ctx.set_source_rgba(1, 1, 1, 0.13)
     ctx.stroke()
-    top_r = cap_r - 2.6
+    circle(ctx, c, c, cap_r - 0.3)
+    ctx.set_line_width(0.6)
+    ctx.set_source_rgba(*GOLD, 0.5)
+    ctx.stroke()
+    # Metal top: brass on the large knobs, aluminium on the small ones.
+    ctx.save()
+    circle(ctx, c, c + 0.6, top_r + 0.6)
+    ctx.set_source_rgba(0, 0, 0, 0.7)
+    ctx.fill()
+    metal = cairo.LinearGradient(c - top_r, c - top_r, c + top_r, c + top_r)
     if large:
-        metal = cairo.LinearGradient(c - top_r, c - top_r, c + top_r, c + top_r)
-        metal.add_color_stop_rgb(0, 0.98, 0.88, 0.58)
-        metal.add_color_stop_rgb(0.5, 0.78, 0.6, 0.26)
+        metal.add_color_stop_rgb(0, 0.99, 0.9, 0.6)
+        metal.add_color_stop_rgb(0.5, 0.8, 0.62, 0.27)
         metal.add_color_stop_rgb(1, 0.45, 0.33, 0.11)
     else:
-        metal = cairo.LinearGradient(c - top_r, c - top_r, c + top_r, c + top_r)
-        metal.add_color_stop_rgb(0, 0.93, 0.93, 0.9)
-        metal.add_color_stop_rgb(0.5, 0.62, 0.62, 0.6)
-        metal.add_color_stop_rgb(1, 0.3, 0.3, 0.3)
+        metal.add_color_stop_rgb(0, 0.95, 0.95, 0.93)
+        metal.add_color_stop_rgb(0.5, 0.66, 0.66, 0.64)
+        metal.add_color_stop_rgb(1, 0.32, 0.32, 0.32)
     circle(ctx, c, c, top_r)
     ctx.set_source(metal)
     ctx.fill()
+    # Lathe rings and a soft sheen.
     ctx.set_line_width(0.3)
-    r = top_r - 1
+    r = top_r - 0.8
     while r > 0.8:
         circle(ctx, c, c, r)
-        ctx.set_source_rgba(0, 0, 0, 0.12)
+        ctx.set_source_rgba(0, 0, 0, 0.1)
         ctx.stroke()
-        r -= 1.1
+        r -= 1.0
+    sheen = cairo.RadialGradient(c - top_r * 0.35, c - top_r * 0.45, 0.5, c, c, top_r)
+    sheen.add_color_stop_rgba(0, 1, 1, 1, 0.35)
+    sheen.add_color_stop_rgba(1, 1, 1, 1, 0)
+    circle(ctx, c, c, top_r)
+    ctx.set_source(sheen)
+    ctx.fill()
     circle(ctx, c, c, top_r)
     ctx.set_line_width(0.6)
     ctx.set_source_rgba(0, 0, 0, 0.7)
     ctx.stroke()
+    ctx.restore()
 
 
 def draw_handle(ctx, brass):
-    c = 5
-    circle(ctx, c + 0.3, c + 0.5, 4.5)
+    """The pointer dot: smaller than its 10 x 10 bitmap, so that it stays off the numbers."""
+    c, r = HANDLE_SIZE / 2, 3.1
+    circle(ctx, c + 0.3, c + 0.5, r + 0.7)
     ctx.set_source_rgba(0, 0, 0, 0.6)
     ctx.fill()
-    grad = cairo.RadialGradient(c - 1.4, c - 1.5, 0.3, c, c, 4.2)
+    grad = cairo.RadialGradient(c - 1.1, c - 1.2, 0.2, c, c, r)
     if brass:
-        grad.add_color_stop_rgb(0, 1.0, 0.97, 0.8)
-        grad.add_color_stop_rgb(0.45, 0.9, 0.72, 0.32)
-        grad.add_color_stop_rgb(1, 0.48, 0.34, 0.1)
+        grad.add_color_stop_rgb(0, 1.0, 0.97, 0.82)
+        grad.add_color_stop_rgb(0.45, 0.93, 0.75, 0.34)
+        grad.add_color_stop_rgb(1, 0.5, 0.36, 0.1)
     else:
-        grad.add_color_stop_rgb(0, 0.5, 0.5, 0.5)
-        grad.add_color_stop_rgb(0.45, 0.1, 0.1, 0.1)
+        grad.add_color_stop_rgb(0, 0.45, 0.45, 0.45)
+        grad.add_color_stop_rgb(0.45, 0.08, 0.08, 0.08)
         grad.add_color_stop_rgb(1, 0.0, 0.0, 0.0)
-    circle(ctx, c, c, 3.9)
+    circle(ctx, c, c, r)
     ctx.set_source(grad)
     ctx.fill_preserve()
-    ctx.set_line_width(0.9 if not brass else 0.6)
-    ctx.set_source_rgb(*(CREAM if not brass else (0.25, 0.17, 0.04)))
+    ctx.set_line_width(0.6 if brass else 0.8)
+    ctx.set_source_rgb(*((0.25, 0.17, 0.04) if brass else CREAM))
     ctx.stroke()
 
 
@@ -868,7 +872,7 @@ def write_preview(path, scale, over=None):
             large = w == 63
             put('knob_L.png' if large else 'knob_S.png', x, y)
             a = knob_angle(v)
-            r = w / 2 - 3
+            r = handle_radius(w)
             put('knob_handle_Br.png' if large else 'knob_handle_Bk.png',
                 x + w / 2 + r * math.cos(a) - 5, y + h / 2 - r * math.sin(a) - 5)
         elif kind == 'slider':
