@@ -8,6 +8,7 @@
 #include "core/FactoryPresets.h"
 #include "core/HostParameters.h"
 #include "core/PluginIds.h"
+#include "params/MenuTitles.h"
 #include "params/ParameterDefinitions.h"
 
 namespace Steinberg {
@@ -16,12 +17,6 @@ namespace Vst {
 using namespace Tolmer;
 
 namespace {
-
-// Host titles of the settings 80..87 (the titles of their menu entries).
-constexpr std::array<std::string_view, 8> kSettingTitles = {
-    "Language",          "Shows Tooltips", "Zoom",
-    "Shows Parts Value", "Knob Mode",      "SRC Phase",
-    "Latency Notification", "Cyclic Clear Caches (during no input)"};
 
 constexpr int32 kListFlags = ParameterInfo::kCanAutomate | ParameterInfo::kIsList;  // 9
 
@@ -85,7 +80,8 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context) {
 
 void Controller::addSettingParameters() {
     for (int32 id = kParamLanguage; id <= kParamCyclicClearCaches; ++id) {
-        std::string_view title = kSettingTitles[static_cast<size_t>(id - kParamLanguage)];
+        // The host shows a setting under the English title of its menu entry.
+        std::string_view title = menuTitlesEnglish[static_cast<size_t>(settingMenuEntry(id))];
         switch (id) {
             case kParamLanguage:
                 addListParameter(parameters, id, title, languageNames, ParameterInfo::kIsList, kRootUnitId);
