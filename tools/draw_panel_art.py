@@ -886,6 +886,20 @@ def write_preview(path, scale, over=None):
             box(x, y, w, h, 'Ch.1 High' if w == 80 else '1959/1987', (1, 1, 0), (0, 1, 0))
     if over:
         put(over, 0, 0)
+    if over == 'about.png':
+        # Sample about lines where the editor writes them: white, from x 20, 20 apart.
+        ctx.save()
+        ctx.scale(scale, scale)
+        font(ctx, 12, bold=False)
+        ctx.set_source_rgb(1, 1, 1)
+        for n, line in enumerate(['version: 1.0.3.11,  64 bit', 'Copyright (c) Omvira. All rights reserved.',
+                                  'VST is a trademark of Steinberg Media Technologies GmbH.',
+                                  '"FFT package" is used to perfome FFT.',
+                                  'We are not liable for any damages resulting from the use of this software.',
+                                  'The analytics results of this software must not be used for commercial purposes.']):
+            ctx.move_to(20, 70 + 20 * n + 14)
+            ctx.show_text(line)
+        ctx.restore()
     surface.write_to_png(path)
 
 
