@@ -96,6 +96,9 @@ TEST(BitmapResources, EveryBitmapHasItsPixelSizeAndADoubleSizeCopy) {
 TEST(BitmapResources, GeneratorRedrawsTheCommittedFiles) {
     const std::string probe = command({kPython, "-c 'import cairo' >/dev/null 2>&1"});
     if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "python3-cairo is not installed";
+    // Without the fonts cairo would draw the captions in another face.
+    if (!fs::exists("/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"))
+        GTEST_SKIP() << "fonts-liberation2 is not installed";
 
     std::string folder("tolmer_bitmaps_");
     folder.append(std::to_string(::getpid()));
