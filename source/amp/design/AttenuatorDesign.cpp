@@ -57,12 +57,12 @@ Prewarp outputPrewarp(double rate) {
     return prewarp(rate, kPrewarpCap);
 }
 
-std::optional<std::array<double, 9>> designAttenuatorNetwork(const AttenuatorParts& parts, double rate) {
+SectionTargets<9> designAttenuatorNetwork(const AttenuatorParts& parts, double rate) {
     const LoadTransfer h = attenuatorTransfer(parts);
     const ChainCoefs<4> chain = bilinearChain<4>(h.num, h.den, outputPrewarp(rate).scale, kOutputDamping);
-    const auto c = sectionCoefs<9, 4>(chain);
-    if (!allFinite(c)) return std::nullopt;
-    return c;
+    SectionTargets<9> targets;
+    targets.set(sectionCoefs<9, 4>(chain));
+    return targets;
 }
 
 }  // namespace Tolmer::design

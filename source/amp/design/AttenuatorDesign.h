@@ -5,9 +5,9 @@
 #pragma once
 
 #include <array>
-#include <optional>
 
 #include "amp/design/Bilinear.h"
+#include "amp/design/SectionTargets.h"
 
 namespace Tolmer::design {
 
@@ -53,7 +53,7 @@ Prewarp outputPrewarp(double rate);
 inline constexpr double kOutputDamping = 0.001;
 
 // The nine targets c0..c8 of the attenuator network at the oversampled rate
-// (Hz); nothing when any of them is not finite.
-std::optional<std::array<double, 9>> designAttenuatorNetwork(const AttenuatorParts& parts, double rate);
+// (Hz); not loadable when one of them is not finite.
+SectionTargets<9> designAttenuatorNetwork(const AttenuatorParts& parts, double rate);
 
 }  // namespace Tolmer::design

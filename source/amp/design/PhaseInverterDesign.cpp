@@ -100,12 +100,13 @@ PhaseInverterDesign designPhaseInverter(const PhaseInverterParts& p, double rate
     const double scale = outputPrewarp(rate).scale;
     const ChainCoefs<6> a = bilinearChain<6>(h->numA, h->den, scale, kOutputDamping);
     const ChainCoefs<6> b = bilinearChain<6>(h->numB, h->den, scale, kOutputDamping);
-    PhaseInverterSection section;
-    for (int k = 0; k < 6; ++k) section.coefs[k] = a.feedback[k];
+    std::array<double, 20> coefs{};
+    for (int k = 0; k < 6; ++k) coefs[k] = a.feedback[k];
     for (int k = 0; k < 7; ++k) {
-        section.coefs[6 + k] = -a.taps[k];
-        section.coefs[13 + k] = -b.taps[k];
+        coefs[6 + k] = -a.taps[k];
+        coefs[13 + k] = -b.taps[k];
     }
+    design.phaseInverter.set(coefs);
 
     // Grid-capacitance factors of the two power halves.
     const double rv = presenceNetwork(p).resistance;
@@ -124,11 +125,8 @@ PhaseInverterDesign designPhaseInverter(const PhaseInverterParts& p, double rate
                       + 2.028e12 * R20 * rv + 3.014e6 * R17R20 * rv;
     const double nb = (R21 + rv) * (8.8e15 * R17R20 + 4.4e21 * R17 + 4.4616e21 * R20);
     const double mb = 2e12 * R17R20 + 1e18 * R17 + 1.014e18 * R20;
-    section.gridCapFactorA = za / dPpi + ma / dBias;
-    section.gridCapFactorB = 1.0 + nb / dPpi - mb / dBias;
-
-    if (allFinite(section.coefs) && std::isfinite(section.gridCapFactorA) && std::isfinite(section.gridCapFactorB))
-        design.section = section;
+    design.gridCapFactorA = za / dPpi + ma / dBias;
+    design.gridCapFactorB = 1.0 + nb / dPpi - mb / dBias;
     return design;
 }
 

@@ -6,11 +6,12 @@
 // factors that the power networks read and the drive envelope's scale.
 #pragma once
 
-#include <array>
+#include <cmath>
 #include <optional>
 
 #include "amp/design/AttenuatorDesign.h"
 #include "amp/design/Bilinear.h"
+#include "amp/design/SectionTargets.h"
 
 namespace Tolmer::design {
 
@@ -49,18 +50,20 @@ struct PhaseInverterTransfer {
 // Nothing for a presence type other than the two variants.
 std::optional<PhaseInverterTransfer> phaseInverterTransfer(const PhaseInverterParts& parts);
 
-// What the section and the power networks load.
-struct PhaseInverterSection {
-    std::array<double, 20> coefs{};  // c0..c5 gains, c6..c12 taps of output A, c13..c19 of output B
-    double gridCapFactorA = 0.0;
-    double gridCapFactorB = 0.0;
-};
-
 struct PhaseInverterDesign {
     double driveEnvelopeScale = 0.0;  // always written
-    // Absent for a presence type other than the two variants, or when a value
-    // is not finite: then the section and the grid factors keep theirs.
-    std::optional<PhaseInverterSection> section;
+    // c0..c5 gains, c6..c12 taps of output A, c13..c19 of output B. Not written
+    // for a presence type other than the two variants: the section and the grid
+    // factors then keep theirs.
+    SectionTargets<20> phaseInverter;
+    double gridCapFactorA = 0.0;  // written with the section
+    double gridCapFactorB = 0.0;
+
+    // The section and both grid factors are written and finite: only then may
+    // they be loaded.
+    bool loadable() const {
+        return phaseInverter.loadable() && std::isfinite(gridCapFactorA) && std::isfinite(gridCapFactorB);
+    }
 };
 
 // At the oversampled rate (Hz).

@@ -68,8 +68,7 @@ Prewarp powerNetworkPrewarp(double rate) {
     return prewarp(rate, kPrewarpCap);
 }
 
-std::optional<std::array<double, 10>> designPowerNetwork(const PowerNetworkParts& parts, PowerNetwork network,
-                                                         double rate) {
+SectionTargets<10> designPowerNetwork(const PowerNetworkParts& parts, PowerNetwork network, double rate) {
     const PowerNetworkTransfer h = powerNetworkTransfer(parts, network);
     const Prewarp pw = powerNetworkPrewarp(rate);
     const double w = pw.w, K = pw.tangent, g = h.gain;
@@ -104,8 +103,9 @@ std::optional<std::array<double, 10>> designPowerNetwork(const PowerNetworkParts
     c[7] = -g * (bw[3] + bw[2] * K + 2.0 * bw[1] * K2) / E3;
     c[8] = -g * (bw[2] + 2.0 * bw[1] * K) / E2;
     c[9] = -g * bw[1] / E1;
-    if (!allFinite(c)) return std::nullopt;
-    return c;
+    SectionTargets<10> targets;
+    targets.set(c);
+    return targets;
 }
 
 }  // namespace Tolmer::design

@@ -7,10 +7,8 @@
 // volume, R22 (A) or R25 (B) and the feedback resistance around R21.
 #pragma once
 
-#include <array>
-#include <optional>
-
 #include "amp/design/Bilinear.h"
+#include "amp/design/SectionTargets.h"
 
 namespace Tolmer::design {
 
@@ -48,14 +46,13 @@ PowerNetworkTransfer powerNetworkTransfer(const PowerNetworkParts& parts, PowerN
 // The frequency mapping of the power networks: plain bilinear map prewarped at 8 kHz.
 Prewarp powerNetworkPrewarp(double rate);
 
-// The ten targets c0..c9 at the oversampled rate (Hz); nothing when any of
-// them is not finite.
-std::optional<std::array<double, 10>> designPowerNetwork(const PowerNetworkParts& parts, PowerNetwork network,
-                                                         double rate);
-inline std::optional<std::array<double, 10>> designPowerNetworkA(const PowerNetworkParts& parts, double rate) {
+// The ten targets c0..c9 at the oversampled rate (Hz); not loadable when one
+// of them is not finite.
+SectionTargets<10> designPowerNetwork(const PowerNetworkParts& parts, PowerNetwork network, double rate);
+inline SectionTargets<10> designPowerNetworkA(const PowerNetworkParts& parts, double rate) {
     return designPowerNetwork(parts, PowerNetwork::A, rate);
 }
-inline std::optional<std::array<double, 10>> designPowerNetworkB(const PowerNetworkParts& parts, double rate) {
+inline SectionTargets<10> designPowerNetworkB(const PowerNetworkParts& parts, double rate) {
     return designPowerNetwork(parts, PowerNetwork::B, rate);
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 enum class Shelf { Low, High };
 
-std::optional<std::array<double, 4>> designShelf(Shelf shelf, double freq, double q, double gainDb, double rate) {
+SectionTargets<4> designShelf(Shelf shelf, double freq, double q, double gainDb, double rate) {
     const double G = std::exp2(gainDb * 0.16609640474436813);  // 10^(gainDb/20)
     const double rootG = std::sqrt(G);
     // The corner moves with the gain, so that the shelf's midpoint stays near freq.
@@ -40,17 +40,18 @@ std::optional<std::array<double, 4>> designShelf(Shelf shelf, double freq, doubl
         k[2] = ((G - 1.0) * theta2 * (1.0 + cs) - b * theta2 * sn * (rootG - 1.0)) / E;
         k[3] = k[1] * (rootG - 1.0);
     }
-    if (!allFinite(k)) return std::nullopt;
-    return k;
+    SectionTargets<4> targets;
+    targets.set(k);
+    return targets;
 }
 
 }  // namespace
 
-std::optional<std::array<double, 4>> designLowShelf(double freq, double q, double gainDb, double rate) {
+SectionTargets<4> designLowShelf(double freq, double q, double gainDb, double rate) {
     return designShelf(Shelf::Low, freq, q, gainDb, rate);
 }
 
-std::optional<std::array<double, 4>> designHighShelf(double freq, double q, double gainDb, double rate) {
+SectionTargets<4> designHighShelf(double freq, double q, double gainDb, double rate) {
     return designShelf(Shelf::High, freq, q, gainDb, rate);
 }
 

@@ -6,14 +6,13 @@
 // (new s1 and old s0 inside, new values in the output).
 #pragma once
 
-#include <array>
-#include <optional>
+#include "amp/design/SectionTargets.h"
 
 namespace Tolmer::design {
 
 // freq: shelf frequency (Hz), q: its quality, gainDb: the shelf's gain, rate:
-// the internal rate (Hz). Nothing when a target is not finite.
-std::optional<std::array<double, 4>> designLowShelf(double freq, double q, double gainDb, double rate);
-std::optional<std::array<double, 4>> designHighShelf(double freq, double q, double gainDb, double rate);
+// the internal rate (Hz). Not loadable when a target is not finite.
+SectionTargets<4> designLowShelf(double freq, double q, double gainDb, double rate);
+SectionTargets<4> designHighShelf(double freq, double q, double gainDb, double rate);
 
 }  // namespace Tolmer::design

@@ -123,7 +123,7 @@ Prewarp toneStackPrewarp(double rate) {
     return prewarp(rate, kPrewarpCap);
 }
 
-std::optional<std::array<double, 8>> designToneStack(const ToneStackParts& parts, double rate) {
+SectionTargets<8> designToneStack(const ToneStackParts& parts, double rate) {
     const ToneStackTransfer h = toneStackTransfer(parts);
     const Prewarp pw = toneStackPrewarp(rate);
     const double w = pw.w;
@@ -156,8 +156,9 @@ std::optional<std::array<double, 8>> designToneStack(const ToneStackParts& parts
     k[5] = -(1.000003 * B[1] * T2 + 0.002 * B[2] * T + B[3]) / E1;
     k[6] = -(1.003 * B[1] * T + B[2]) / E2;
     k[7] = -B[1] / E3;
-    if (!allFinite(k)) return std::nullopt;
-    return k;
+    SectionTargets<8> targets;
+    targets.set(k);
+    return targets;
 }
 
 }  // namespace Tolmer::design

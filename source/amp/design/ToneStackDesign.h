@@ -4,10 +4,8 @@
 // t1, t2).
 #pragma once
 
-#include <array>
-#include <optional>
-
 #include "amp/design/Bilinear.h"
+#include "amp/design/SectionTargets.h"
 
 namespace Tolmer::design {
 
@@ -49,7 +47,7 @@ ToneStackTransfer toneStackTransfer(const ToneStackParts& parts);
 Prewarp toneStackPrewarp(double rate);
 
 // The eight targets k0..k7 of the tone-stack section at the oversampled rate
-// (Hz); nothing when any of them is not finite.
-std::optional<std::array<double, 8>> designToneStack(const ToneStackParts& parts, double rate);
+// (Hz); not loadable when one of them is not finite.
+SectionTargets<8> designToneStack(const ToneStackParts& parts, double rate);
 
 }  // namespace Tolmer::design

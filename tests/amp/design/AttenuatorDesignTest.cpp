@@ -44,9 +44,9 @@ TEST(AttenuatorDesign, DcGainPerType) {
             const double x = kResistance[type] * damping;
             const double want = 16.0 * kLevel[type] / (x + 16.0);
             const auto c = designAttenuatorNetwork({type, damping}, 176400.0);
-            ASSERT_TRUE(c.has_value());
-            EXPECT_NEAR(std::abs(sectionAt(*c, 0.0, 176400.0)), want, 1e-9 * want);
-            EXPECT_NEAR((*c)[8], -want, 1e-9 * want);
+            ASSERT_TRUE(c.loadable());
+            EXPECT_NEAR(std::abs(sectionAt(c.coefs, 0.0, 176400.0)), want, 1e-9 * want);
+            EXPECT_NEAR(c.coefs[8], -want, 1e-9 * want);
             EXPECT_DOUBLE_EQ(driveEnvelopeScale({type, damping}), 0.63 * x);
         }
     }
@@ -57,16 +57,16 @@ TEST(AttenuatorDesign, OnePercentTypeAsStated) {
     const AttenuatorLoad load = attenuatorLoad({8, 4.0});
     EXPECT_EQ(load.level, 1.625);
     EXPECT_EQ(load.outputResistance, 4.0);
-    const auto c = *designAttenuatorNetwork({8, 4.0}, 96000.0);
+    const auto c = designAttenuatorNetwork({8, 4.0}, 96000.0).coefs;
     EXPECT_NEAR(std::abs(sectionAt(c, 0.0, 96000.0)), 16.0 * 1.625 / 20.0, 1e-12);
 }
 
 TEST(AttenuatorDesign, TypeOutsideTheTableIsSilent) {
     for (const int type : {9, 12, -1}) {
         const auto c = designAttenuatorNetwork({type, 1.0}, 192000.0);
-        ASSERT_TRUE(c.has_value());
-        for (int i = 4; i < 9; ++i) EXPECT_EQ((*c)[i], 0.0) << i;
-        EXPECT_EQ(std::abs(sectionAt(*c, 1000.0, 192000.0)), 0.0);
+        ASSERT_TRUE(c.loadable());
+        for (int i = 4; i < 9; ++i) EXPECT_EQ(c.coefs[i], 0.0) << i;
+        EXPECT_EQ(std::abs(sectionAt(c.coefs, 1000.0, 192000.0)), 0.0);
         EXPECT_EQ(driveEnvelopeScale({type, 1.0}), 0.0);
     }
 }
@@ -76,7 +76,7 @@ TEST(AttenuatorDesign, ResponseIsTheLoadDivider) {
         for (int type = 0; type <= 8; ++type) {
             for (const double damping : {0.0, 1.0, 4.0}) {
                 SCOPED_TRACE("type " + std::to_string(type) + " at " + std::to_string(fs));
-                const auto c = *designAttenuatorNetwork({type, damping}, fs);
+                const auto c = designAttenuatorNetwork({type, damping}, fs).coefs;
                 for (const double f : {20.0, 60.0, 200.0, 1000.0, 3000.0, 8000.0, 16000.0}) {
                     const cplx want = loadDivider(kLevel[type], kResistance[type] * damping, mappedS(f, fs));
                     EXPECT_LT(std::abs(sectionAt(c, f, fs) - want), 1e-7 * std::abs(want)) << f;
@@ -88,7 +88,7 @@ TEST(AttenuatorDesign, ResponseIsTheLoadDivider) {
 
 TEST(AttenuatorDesign, FloatTargetsKeepTheResponse) {
     for (const double fs : {88200.0, 384000.0}) {
-        const auto c = *designAttenuatorNetwork({0, 4.0}, fs);
+        const auto c = designAttenuatorNetwork({0, 4.0}, fs).coefs;
         std::array<double, 9> rounded{};
         for (int i = 0; i < 9; ++i) rounded[i] = static_cast<float>(c[i]);
         for (const double f : {30.0, 300.0, 3000.0, 15000.0}) {
@@ -98,9 +98,9 @@ TEST(AttenuatorDesign, FloatTargetsKeepTheResponse) {
     }
 }
 
-TEST(AttenuatorDesign, NonFiniteTargetsAreNotReturned) {
-    EXPECT_FALSE(designAttenuatorNetwork({0, std::nan("")}, 192000.0).has_value());
-    EXPECT_FALSE(designAttenuatorNetwork({0, 1.0}, 0.0).has_value());
+TEST(AttenuatorDesign, NonFiniteTargetsAreNotLoadable) {
+    EXPECT_FALSE(designAttenuatorNetwork({0, std::nan("")}, 192000.0).loadable());
+    EXPECT_FALSE(designAttenuatorNetwork({0, 1.0}, 0.0).loadable());
 }
 
 }  // namespace

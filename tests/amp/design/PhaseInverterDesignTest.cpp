@@ -170,9 +170,9 @@ TEST(PhaseInverterDesign, LastTapsAreTheDcGainsAndTheOutputsAreNegated) {
     for (const Setting& s : settings()) {
         SCOPED_TRACE(s.name);
         const auto d = designPhaseInverter(s.parts, 192000.0);
-        ASSERT_TRUE(d.section.has_value());
+        ASSERT_TRUE(d.loadable());
         const auto [b0, e0] = dcGains(s.parts);
-        const auto& c = d.section->coefs;
+        const auto& c = d.phaseInverter.coefs;
         EXPECT_NEAR(c[12], b0, 1e-12 * std::abs(b0) + 1e-300);
         EXPECT_NEAR(c[19], e0, 1e-12 * std::abs(e0) + 1e-300);
         const auto [a, b] = sectionAt(c, 0.0, 192000.0);
@@ -186,10 +186,10 @@ TEST(PhaseInverterDesign, SectionResponseEqualsTheModel) {
         for (const Setting& s : settings()) {
             SCOPED_TRACE(s.name + " at " + std::to_string(fs));
             const auto d = designPhaseInverter(s.parts, fs);
-            ASSERT_TRUE(d.section.has_value());
+            ASSERT_TRUE(d.loadable());
             for (const double f : {5.0, 30.0, 100.0, 300.0, 1000.0, 3000.0, 10000.0, 20000.0}) {
                 const auto [wantA, wantB] = modelAt(s.parts, mappedS(f, fs));
-                const auto [gotA, gotB] = sectionAt(d.section->coefs, f, fs);
+                const auto [gotA, gotB] = sectionAt(d.phaseInverter.coefs, f, fs);
                 EXPECT_LT(std::abs(gotA - wantA), 1e-6 * std::abs(wantA) + 1e-12) << f << " Hz, output A";
                 EXPECT_LT(std::abs(gotB - wantB), 1e-6 * std::abs(wantB) + 1e-12) << f << " Hz, output B";
             }
@@ -201,9 +201,9 @@ TEST(PhaseInverterDesign, PresenceFloorOnlyInTheFirstVariant) {
     PhaseInverterParts zero = typicalParts(0), floor = typicalParts(0);
     zero.presenceTaper = 0.0;
     floor.presenceTaper = 0.026;
-    EXPECT_EQ(designPhaseInverter(zero, 192000.0).section->coefs, designPhaseInverter(floor, 192000.0).section->coefs);
+    EXPECT_EQ(designPhaseInverter(zero, 192000.0).phaseInverter.coefs, designPhaseInverter(floor, 192000.0).phaseInverter.coefs);
     zero.presenceType = floor.presenceType = 1;
-    EXPECT_NE(designPhaseInverter(zero, 192000.0).section->coefs, designPhaseInverter(floor, 192000.0).section->coefs);
+    EXPECT_NE(designPhaseInverter(zero, 192000.0).phaseInverter.coefs, designPhaseInverter(floor, 192000.0).phaseInverter.coefs);
 }
 
 TEST(PhaseInverterDesign, NoFeedbackResistorLeavesOutputBToTheLoop) {
@@ -213,12 +213,12 @@ TEST(PhaseInverterDesign, NoFeedbackResistorLeavesOutputBToTheLoop) {
         const auto h = phaseInverterTransfer(p);
         ASSERT_TRUE(h.has_value());
         EXPECT_EQ(h->numB[0], 0.0);
-        EXPECT_EQ(designPhaseInverter(p, 192000.0).section->coefs[19], 0.0);
+        EXPECT_EQ(designPhaseInverter(p, 192000.0).phaseInverter.coefs[19], 0.0);
         // With PPI Volume at 0 the loop term goes too: output B is silent.
         p.ppiVolumeTaper = 0.0;
         const auto d = designPhaseInverter(p, 192000.0);
-        for (int i = 13; i < 20; ++i) EXPECT_EQ(d.section->coefs[i], 0.0) << i;
-        EXPECT_NE(d.section->coefs[12], 0.0);
+        for (int i = 13; i < 20; ++i) EXPECT_EQ(d.phaseInverter.coefs[i], 0.0) << i;
+        EXPECT_NE(d.phaseInverter.coefs[12], 0.0);
     }
 }
 
@@ -228,7 +228,8 @@ TEST(PhaseInverterDesign, OtherPresenceTypeWritesOnlyTheDriveEnvelopeScale) {
     p.attenuatorType = 3;
     p.damping = 2.5;
     const auto d = designPhaseInverter(p, 192000.0);
-    EXPECT_FALSE(d.section.has_value());
+    EXPECT_FALSE(d.phaseInverter.written);
+    EXPECT_FALSE(d.loadable());
     EXPECT_DOUBLE_EQ(d.driveEnvelopeScale, 0.63 * 92 * 2.5);
 }
 
@@ -237,7 +238,7 @@ TEST(PhaseInverterDesign, NoAttenuatorRowGivesNoDriveEnvelope) {
     p.attenuatorType = 9;
     const auto d = designPhaseInverter(p, 192000.0);
     EXPECT_EQ(d.driveEnvelopeScale, 0.0);
-    ASSERT_TRUE(d.section.has_value());
+    ASSERT_TRUE(d.loadable());
 }
 
 // At the parts' extremes the intermediate products reach 1e40 (beyond float);
@@ -247,11 +248,11 @@ TEST(PhaseInverterDesign, ExtremesStayFinite) {
         for (const Setting& s : settings()) {
             SCOPED_TRACE(s.name);
             const auto d = designPhaseInverter(s.parts, fs);
-            ASSERT_TRUE(d.section.has_value());
-            EXPECT_TRUE(std::isfinite(d.section->gridCapFactorA));
-            EXPECT_TRUE(std::isfinite(d.section->gridCapFactorB));
-            EXPECT_GT(d.section->gridCapFactorA, 0.0);
-            for (const double c : d.section->coefs) EXPECT_LT(std::abs(c), 1e30);
+            ASSERT_TRUE(d.loadable());
+            EXPECT_TRUE(std::isfinite(d.gridCapFactorA));
+            EXPECT_TRUE(std::isfinite(d.gridCapFactorB));
+            EXPECT_GT(d.gridCapFactorA, 0.0);
+            for (const double c : d.phaseInverter.coefs) EXPECT_LT(std::abs(c), 1e30);
         }
     }
 }
@@ -260,7 +261,7 @@ TEST(PhaseInverterDesign, FloatTargetsKeepTheResponse) {
     for (const double fs : {88200.0, 384000.0}) {
         for (const Setting& s : settings()) {
             SCOPED_TRACE(s.name);
-            const auto c = designPhaseInverter(s.parts, fs).section->coefs;
+            const auto c = designPhaseInverter(s.parts, fs).phaseInverter.coefs;
             std::array<double, 20> rounded{};
             for (int i = 0; i < 20; ++i) rounded[i] = static_cast<float>(c[i]);
             for (const double f : {30.0, 300.0, 3000.0, 15000.0}) {
@@ -273,10 +274,10 @@ TEST(PhaseInverterDesign, FloatTargetsKeepTheResponse) {
     }
 }
 
-TEST(PhaseInverterDesign, NonFiniteDesignIsNotReturned) {
+TEST(PhaseInverterDesign, NonFiniteDesignIsNotLoadable) {
     PhaseInverterParts p = typicalParts(0);
     p.partC14 = std::nan("");
-    EXPECT_FALSE(designPhaseInverter(p, 192000.0).section.has_value());
+    EXPECT_FALSE(designPhaseInverter(p, 192000.0).loadable());
 }
 
 }  // namespace

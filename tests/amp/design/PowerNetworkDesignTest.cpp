@@ -130,11 +130,11 @@ TEST(PowerNetworkDesign, SectionResponseEqualsTheNetwork) {
             for (const PowerNetwork which : {PowerNetwork::A, PowerNetwork::B}) {
                 SCOPED_TRACE(s.name + (which == PowerNetwork::A ? " A at " : " B at ") + std::to_string(fs));
                 const auto c = designPowerNetwork(s.parts, which, fs);
-                ASSERT_TRUE(c.has_value());
+                ASSERT_TRUE(c.loadable());
                 for (const double f : kFrequencies) {
                     if (f >= 0.45 * fs) continue;
                     const cplx want = networkResponse(s.parts, which, mappedS(f, fs));
-                    EXPECT_LT(std::abs(sectionAt(*c, f, fs) - want), 1e-6 * std::abs(want) + 1e-12) << f << " Hz";
+                    EXPECT_LT(std::abs(sectionAt(c.coefs, f, fs) - want), 1e-6 * std::abs(want) + 1e-12) << f << " Hz";
                 }
             }
         }
@@ -159,12 +159,12 @@ TEST(PowerNetworkDesign, TransferIsGainTimesNumeratorOverDenominator) {
 
 TEST(PowerNetworkDesign, PpiVolumeZeroSilencesTheTapsOnly) {
     PowerNetworkParts p = typicalParts();
-    const auto before = *designPowerNetworkA(p, 192000.0);
+    const auto before = designPowerNetworkA(p, 192000.0).coefs;
     p.ppiVolumeTaper = 0.0;
-    for (const auto& c : {*designPowerNetworkA(p, 192000.0), *designPowerNetworkB(p, 192000.0)}) {
+    for (const auto& c : {designPowerNetworkA(p, 192000.0).coefs, designPowerNetworkB(p, 192000.0).coefs}) {
         for (int i = 5; i < 10; ++i) EXPECT_EQ(c[i], 0.0) << i;
     }
-    const auto after = *designPowerNetworkA(p, 192000.0);
+    const auto after = designPowerNetworkA(p, 192000.0).coefs;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(after[i], before[i]) << i;
 }
 
@@ -187,8 +187,8 @@ TEST(PowerNetworkDesign, MirroredPartsGiveTheSameNetworkUpToTheGain) {
     p.partR24 = p.partR23;
     p.gridCapFactorB = p.gridCapFactorA;
     p.partR25 = p.partR22;
-    const auto a = *designPowerNetworkA(p, 96000.0);
-    const auto b = *designPowerNetworkB(p, 96000.0);
+    const auto a = designPowerNetworkA(p, 96000.0).coefs;
+    const auto b = designPowerNetworkB(p, 96000.0).coefs;
     for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(a[i], b[i]);
     for (int i = 5; i < 10; ++i) EXPECT_NEAR(b[i] / a[i], 1.5656089198606271 / 1.4769895470383274, 1e-12) << i;
 }
@@ -197,7 +197,7 @@ TEST(PowerNetworkDesign, FloatTargetsKeepTheResponse) {
     for (const double fs : {88200.0, 384000.0}) {
         for (const Setting& s : settings()) {
             SCOPED_TRACE(s.name);
-            const auto c = *designPowerNetworkA(s.parts, fs);
+            const auto c = designPowerNetworkA(s.parts, fs).coefs;
             std::array<double, 10> rounded{};
             for (int i = 0; i < 10; ++i) rounded[i] = static_cast<float>(c[i]);
             for (const double f : {30.0, 100.0, 1000.0, 10000.0}) {
@@ -208,11 +208,11 @@ TEST(PowerNetworkDesign, FloatTargetsKeepTheResponse) {
     }
 }
 
-TEST(PowerNetworkDesign, NonFiniteTargetsAreNotReturned) {
+TEST(PowerNetworkDesign, NonFiniteTargetsAreNotLoadable) {
     PowerNetworkParts p = typicalParts();
     p.gridCapFactorA = std::nan("");
-    EXPECT_FALSE(designPowerNetworkA(p, 192000.0).has_value());
-    EXPECT_FALSE(designPowerNetworkB(p, 192000.0).has_value());
+    EXPECT_FALSE(designPowerNetworkA(p, 192000.0).loadable());
+    EXPECT_FALSE(designPowerNetworkB(p, 192000.0).loadable());
 }
 
 }  // namespace

@@ -60,8 +60,8 @@ TEST(SectionStability, ToneStack) {
                     p.partC8 = cap / 20.0;
                     p.partC9 = p.partC10 = cap;
                     const auto k = designToneStack(p, fs);
-                    ASSERT_TRUE(k.has_value());
-                    expectDecay(k->data(), 4, "tone stack");
+                    ASSERT_TRUE(k.loadable());
+                    expectDecay(k.coefs.data(), 4, "tone stack");
                 }
             }
         }
@@ -89,8 +89,8 @@ TEST(SectionStability, PhaseInverterAndPowerNetworks) {
                     const std::string what = "variant " + std::to_string(variant) + (top ? " top" : " bottom") +
                                              " ppi " + std::to_string(ppi);
                     const auto d = designPhaseInverter(p, fs);
-                    ASSERT_TRUE(d.section.has_value());
-                    expectDecay(d.section->coefs.data(), 6, "phase inverter, " + what);
+                    ASSERT_TRUE(d.loadable());
+                    expectDecay(d.phaseInverter.coefs.data(), 6, "phase inverter, " + what);
 
                     PowerNetworkParts n;
                     n.presenceType = variant;
@@ -106,13 +106,13 @@ TEST(SectionStability, PhaseInverterAndPowerNetworks) {
                     n.partC14 = p.partC14;
                     n.partC16 = p.partC16;
                     n.partVR8 = p.partVR8;
-                    n.gridCapFactorA = d.section->gridCapFactorA;
-                    n.gridCapFactorB = d.section->gridCapFactorB;
+                    n.gridCapFactorA = d.gridCapFactorA;
+                    n.gridCapFactorB = d.gridCapFactorB;
                     n.partR34 = n.partR35 = top ? 220000.0 : 0.0;
                     n.partC15 = top ? 22e-9 : 10e-12;
                     for (const auto& c : {designPowerNetworkA(n, fs), designPowerNetworkB(n, fs)}) {
-                        ASSERT_TRUE(c.has_value());
-                        expectDecay(c->data(), 5, "power network, " + what);
+                        ASSERT_TRUE(c.loadable());
+                        expectDecay(c.coefs.data(), 5, "power network, " + what);
                     }
                 }
             }
@@ -125,8 +125,8 @@ TEST(SectionStability, AttenuatorNetwork) {
         for (int type = 0; type <= 8; ++type)
             for (const double damping : {0.0, 4.0}) {
                 const auto c = designAttenuatorNetwork({type, damping}, fs);
-                ASSERT_TRUE(c.has_value());
-                expectDecay(c->data(), 4, "attenuator type " + std::to_string(type));
+                ASSERT_TRUE(c.loadable());
+                expectDecay(c.coefs.data(), 4, "attenuator type " + std::to_string(type));
             }
 }
 

@@ -71,8 +71,8 @@ double db(cplx h) { return 20.0 * std::log10(std::abs(h)); }
 constexpr double kQ = 0.7071067811865476;
 const std::vector<double> kInternalRates{44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
 
-std::array<double, 4> lowShelf(double knob, double fs) { return *designLowShelf(400.0, kQ, 2.0 * knob - 7.0, fs); }
-std::array<double, 4> highShelf(double knob, double fs) { return *designHighShelf(1000.0, kQ, 2.0 * knob - 20.0, fs); }
+std::array<double, 4> lowShelf(double knob, double fs) { return designLowShelf(400.0, kQ, 2.0 * knob - 7.0, fs).coefs; }
+std::array<double, 4> highShelf(double knob, double fs) { return designHighShelf(1000.0, kQ, 2.0 * knob - 20.0, fs).coefs; }
 
 TEST(ShelfDesign, ZeroDecibelsIsFlat) {
     for (const double fs : kInternalRates) {
@@ -135,16 +135,16 @@ TEST(ShelfDesign, TheTwoShelvesShareTheirFeedbackAtEqualCorners) {
     // Equal corner frequencies: a low shelf of +g dB at f·G^(1/4) and a high
     // shelf of +g dB at f/G^(1/4) both sit at f.
     const double G = std::pow(10.0, 6.0 / 20.0);
-    const auto low = *designLowShelf(1000.0 * std::sqrt(std::sqrt(G)), kQ, 6.0, 48000.0);
-    const auto high = *designHighShelf(1000.0 / std::sqrt(std::sqrt(G)), kQ, 6.0, 48000.0);
+    const auto low = designLowShelf(1000.0 * std::sqrt(std::sqrt(G)), kQ, 6.0, 48000.0).coefs;
+    const auto high = designHighShelf(1000.0 / std::sqrt(std::sqrt(G)), kQ, 6.0, 48000.0).coefs;
     EXPECT_NEAR(low[0], high[0], 1e-12);
     EXPECT_NEAR(low[1], high[1], 1e-12);
 }
 
 TEST(ShelfDesign, CornerAboveTheBandIsCapped) {
     // A corner above 0.48·fs designs at 0.96·π: the same as any higher corner.
-    const auto a = *designHighShelf(30000.0, kQ, -6.0, 44100.0);
-    const auto b = *designHighShelf(40000.0, kQ, -6.0, 44100.0);
+    const auto a = designHighShelf(30000.0, kQ, -6.0, 44100.0).coefs;
+    const auto b = designHighShelf(40000.0, kQ, -6.0, 44100.0).coefs;
     EXPECT_EQ(a, b);
     for (const double v : a) EXPECT_TRUE(std::isfinite(v));
 }
@@ -158,9 +158,9 @@ TEST(ShelfDesign, FloatTargetsKeepTheLevels) {
                     0.01);
 }
 
-TEST(ShelfDesign, NonFiniteTargetsAreNotReturned) {
-    EXPECT_FALSE(designLowShelf(400.0, kQ, std::nan(""), 48000.0).has_value());
-    EXPECT_FALSE(designHighShelf(1000.0, 0.0, -6.0, 48000.0).has_value());
+TEST(ShelfDesign, NonFiniteTargetsAreNotLoadable) {
+    EXPECT_FALSE(designLowShelf(400.0, kQ, std::nan(""), 48000.0).loadable());
+    EXPECT_FALSE(designHighShelf(1000.0, 0.0, -6.0, 48000.0).loadable());
 }
 
 }  // namespace

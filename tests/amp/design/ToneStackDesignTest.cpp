@@ -137,11 +137,11 @@ TEST(ToneStackDesign, SectionResponseEqualsTheNetwork) {
         for (const Setting& s : settings()) {
             SCOPED_TRACE(s.name + " at " + std::to_string(fs));
             const auto k = designToneStack(s.parts, fs);
-            ASSERT_TRUE(k.has_value());
+            ASSERT_TRUE(k.loadable());
             for (const double f : kFrequencies) {
                 if (f >= 0.45 * fs) continue;
                 const cplx want = networkResponse(s.parts, mappedS(f, fs));
-                const cplx got = sectionAt(*k, f, fs);
+                const cplx got = sectionAt(k.coefs, f, fs);
                 EXPECT_LT(std::abs(got - want), 1e-6 * std::abs(want) + 1e-12) << f << " Hz: " << db(got) << " dB, want "
                                                                               << db(want) << " dB";
             }
@@ -168,8 +168,8 @@ TEST(ToneStackDesign, BlocksDc) {
     for (const Setting& s : settings()) {
         SCOPED_TRACE(s.name);
         const auto k = designToneStack(s.parts, 176400.0);
-        ASSERT_TRUE(k.has_value());
-        EXPECT_LT(std::abs(sectionAt(*k, 0.0, 176400.0)), 1e-12);
+        ASSERT_TRUE(k.loadable());
+        EXPECT_LT(std::abs(sectionAt(k.coefs, 0.0, 176400.0)), 1e-12);
     }
 }
 
@@ -177,10 +177,10 @@ TEST(ToneStackDesign, MasterAtZeroSilences) {
     ToneStackParts p = typicalParts();
     p.masterTaper = 0.0;
     const auto k = designToneStack(p, 192000.0);
-    ASSERT_TRUE(k.has_value());
-    for (int i = 4; i < 8; ++i) EXPECT_EQ((*k)[i], 0.0) << i;
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite((*k)[i])) << i;
-    EXPECT_EQ(std::abs(sectionAt(*k, 1000.0, 192000.0)), 0.0);
+    ASSERT_TRUE(k.loadable());
+    for (int i = 4; i < 8; ++i) EXPECT_EQ(k.coefs[i], 0.0) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite(k.coefs[i])) << i;
+    EXPECT_EQ(std::abs(sectionAt(k.coefs, 1000.0, 192000.0)), 0.0);
 }
 
 TEST(ToneStackDesign, BypassMasterActsOnlyAtMasterTen) {
@@ -189,7 +189,7 @@ TEST(ToneStackDesign, BypassMasterActsOnlyAtMasterTen) {
         ToneStackParts p = typicalParts();
         p.masterTaper = master;
         p.bypassMaster = bypass;
-        return sectionAt(*designToneStack(p, fs), f, fs);
+        return sectionAt(designToneStack(p, fs).coefs, f, fs);
     };
     // At Master 10 the pot leaves the circuit only with the switch on: the
     // wiper is no longer loaded by the whole pot.
@@ -207,7 +207,7 @@ TEST(ToneStackDesign, TrebleAtZeroIsThirdOrder) {
     const ToneStackTransfer h = toneStackTransfer(p);
     EXPECT_EQ(h.den[4], 0.0);
     EXPECT_EQ(h.num[4], 0.0);
-    EXPECT_TRUE(designToneStack(p, 44100.0).has_value());
+    EXPECT_TRUE(designToneStack(p, 44100.0).loadable());
 }
 
 TEST(ToneStackDesign, TrebleCapacitanceTable) {
@@ -224,7 +224,7 @@ TEST(ToneStackDesign, FloatTargetsKeepTheResponse) {
     for (const double fs : {88200.0, 352800.0, 768000.0}) {
         for (const Setting& s : settings()) {
             SCOPED_TRACE(s.name + " at " + std::to_string(fs));
-            const auto k = *designToneStack(s.parts, fs);
+            const auto k = designToneStack(s.parts, fs).coefs;
             std::array<double, 8> rounded{};
             for (int i = 0; i < 8; ++i) rounded[i] = static_cast<float>(k[i]);
             for (const double f : kFrequencies) {
@@ -235,11 +235,11 @@ TEST(ToneStackDesign, FloatTargetsKeepTheResponse) {
     }
 }
 
-TEST(ToneStackDesign, NonFiniteTargetsAreNotReturned) {
+TEST(ToneStackDesign, NonFiniteTargetsAreNotLoadable) {
     ToneStackParts p = typicalParts();
     p.partC9 = std::nan("");
-    EXPECT_FALSE(designToneStack(p, 192000.0).has_value());
-    EXPECT_FALSE(designToneStack(typicalParts(), 0.0).has_value());
+    EXPECT_FALSE(designToneStack(p, 192000.0).loadable());
+    EXPECT_FALSE(designToneStack(typicalParts(), 0.0).loadable());
 }
 
 }  // namespace
