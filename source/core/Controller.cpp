@@ -8,6 +8,7 @@
 #include "core/FactoryPresets.h"
 #include "core/HostParameters.h"
 #include "core/PluginIds.h"
+#include "core/UserLocale.h"
 #include "params/MenuTitles.h"
 #include "params/ParameterDefinitions.h"
 
@@ -84,7 +85,10 @@ void Controller::addSettingParameters() {
         std::string_view title = menuTitlesEnglish[static_cast<size_t>(settingMenuEntry(id))];
         switch (id) {
             case kParamLanguage:
-                addListParameter(parameters, id, title, languageNames, ParameterInfo::kIsList, kRootUnitId);
+                // Japanese where the user's locale is, as the processor starts.
+                if (Parameter* p = addListParameter(parameters, id, title, languageNames, ParameterInfo::kIsList,
+                                                    kRootUnitId))
+                    setDefaultPlain(*p, userLocaleIsJapanese() ? 1.0 : 0.0);
                 break;
             case kParamZoom:
                 addListParameter(parameters, id, title, zoomNames, ParameterInfo::kIsList, kRootUnitId);
@@ -96,7 +100,8 @@ void Controller::addSettingParameters() {
                 addListParameter(parameters, id, title, srcPhaseNames, ParameterInfo::kIsList, kRootUnitId);
                 break;
             default:
-                addSwitchParameter(parameters, id, title, "", 0.0, ParameterInfo::kNoFlags, kRootUnitId);
+                addSwitchParameter(parameters, id, title, "", def(id).defaultValue, ParameterInfo::kNoFlags,
+                                   kRootUnitId);
                 break;
         }
     }

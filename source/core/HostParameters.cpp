@@ -94,7 +94,16 @@ Parameter* addListParameter(ParameterContainer& params, int32 id, std::string_vi
     copyToString128(title, text);
     auto* p = new NamedListParameter(text, static_cast<ParamID>(id), flags, unitId);
     for (std::string_view name : names) p->appendName(name);
+    // The table's default is the host's default and the starting value, so
+    // that the host shows what the processor runs from the start.
+    if (id >= 0 && id < Tolmer::kNumParameters) setDefaultPlain(*p, Tolmer::parameterDefinitions[static_cast<size_t>(id)].defaultValue);
     return params.addParameter(p);
+}
+
+void setDefaultPlain(Parameter& p, ParamValue plain) {
+    const ParamValue n = p.toNormalized(plain);
+    p.getInfo().defaultNormalizedValue = n;
+    p.setNormalized(n);
 }
 
 Parameter* addSwitchParameter(ParameterContainer& params, int32 id, std::string_view title,

@@ -40,11 +40,14 @@ public:
 
 // Creators; each adds the new parameter to the container and returns it.
 Parameter* addRangeParameter(ParameterContainer& params, int32 id, UnitID unitId);
+// A list parameter starts on the table's default of its id.
 Parameter* addListParameter(ParameterContainer& params, int32 id, std::string_view title,
                             std::span<const std::string_view> names, int32 flags, UnitID unitId);
 Parameter* addSwitchParameter(ParameterContainer& params, int32 id, std::string_view title,
                               std::string_view units, ParamValue defaultNormalized, int32 flags,
                               UnitID unitId);
+// Makes a plain value the parameter's default and its present value.
+void setDefaultPlain(Parameter& p, ParamValue plain);
 
 }  // namespace Vst
 }  // namespace Steinberg

@@ -108,12 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HostParameterCase{kPrst, "Factory Preset", "", 23, 0x8008, 0.0, 0},
                       HostParameterCase{1, "Bypass", "", 1, 0x10001, 0.0, 0},
                       HostParameterCase{3, "Input Source", "", 3, 9, 0.0, 0},
-                      HostParameterCase{4, "Up Sampling", "", 3, 9, 0.0, 0},
+                      HostParameterCase{4, "Up Sampling", "", 3, 9, 2.0 / 3.0, 0},
                       HostParameterCase{6, "Input", "dB", 0, 1, 0.5, 0},
                       HostParameterCase{10, "Gate Threshold", "dB", 0, 1, 0.5, 0},
                       HostParameterCase{11, "Ambience", "", 0, 1, 0.2, 0},
-                      HostParameterCase{12, "Ch.Mode", "", 8, 9, 0.0, 1},
-                      HostParameterCase{13, "Attenuator", "", 8, 9, 0.0, 1},
+                      HostParameterCase{12, "Ch.Mode", "", 8, 9, 0.5, 1},
+                      HostParameterCase{13, "Attenuator", "", 8, 9, 7.0 / 8.0, 1},
                       HostParameterCase{24, "Boost", "dB", 0, 1, 0.0, 1},
                       HostParameterCase{25, "P.Tube Bias", "V", 0, 1, 15.5 / 30.0, 1},
                       HostParameterCase{26, "Presence Type", "", 1, 9, 0.0, 1},
@@ -121,12 +121,33 @@ INSTANTIATE_TEST_SUITE_P(
                       HostParameterCase{47, "R21 (NFB)", "", 0, 1, 0.6, 1},
                       HostParameterCase{79, "C16", "", 0, 1, 0.6, 1},
                       HostParameterCase{80, "Language", "", 1, 8, 0.0, 0},
-                      HostParameterCase{81, "Shows Tooltips", "", 1, 0, 0.0, 0},
+                      HostParameterCase{81, "Shows Tooltips", "", 1, 0, 1.0, 0},
                       HostParameterCase{82, "Zoom", "", 4, 8, 0.0, 0},
                       HostParameterCase{84, "Knob Mode", "", 1, 8, 0.0, 0},
                       HostParameterCase{85, "SRC Phase", "", 1, 8, 0.0, 0},
-                      HostParameterCase{86, "Latency Notification", "", 1, 0, 0.0, 0},
+                      HostParameterCase{86, "Latency Notification", "", 1, 0, 1.0, 0},
                       HostParameterCase{87, "Cyclic Clear Caches (during no input)", "", 1, 0, 0.0, 0}));
+
+// A fresh instance: every host parameter's default and present value is the
+// value the processor runs, so the host's view, a reset to default and a
+// saved project agree with what is heard.
+TEST_F(ControllerTest, HostDefaultsAreWhatTheProcessorRuns) {
+    const std::vector<uint8_t> state = plugin.state();
+    for (auto& [id, info] : infos()) {
+        if (id == kPrst) continue;
+        const double running = stateValueAt(state, 8 + 8 * (static_cast<size_t>(id) - 1));
+        EXPECT_NEAR(plugin.controller->normalizedParamToPlain(id, info.defaultNormalizedValue), running, 1e-9) << id;
+        EXPECT_NEAR(plugin.controller->getParamNormalized(id), info.defaultNormalizedValue, 1e-12) << id;
+    }
+    // Named where a generic view shows them.
+    String128 text{};
+    ASSERT_EQ(plugin.controller->getParamStringByValue(4, plugin.controller->getParamNormalized(4), text), kResultOk);
+    EXPECT_EQ(ascii(text), "176.4/192kHz");
+    ASSERT_EQ(plugin.controller->getParamStringByValue(12, plugin.controller->getParamNormalized(12), text), kResultOk);
+    EXPECT_EQ(ascii(text), "Jump");
+    ASSERT_EQ(plugin.controller->getParamStringByValue(13, plugin.controller->getParamNormalized(13), text), kResultOk);
+    EXPECT_EQ(ascii(text), "20%");
+}
 
 TEST_F(ControllerTest, EveryAmpRangeBelongsToTheAmpUnit) {
     for (auto& [id, info] : infos()) {
