@@ -147,6 +147,11 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
         }
         tresult result = EditControllerEx1::setParamNormalized(tag, value);
         if (result != kResultOk) return result;
+        // A setting that moves the chain's latency: the host learns it now,
+        // on this thread, and the processor answers the new latency at once.
+        if ((tag == kParamUpSampling || tag == kParamSrcPhase) && linkedProcessor &&
+            linkedProcessor->settingRequested(static_cast<int32>(tag), normalizedToPlain(def(static_cast<int32>(tag)), value)))
+            if (IComponentHandler* handler = getComponentHandler()) handler->restartComponent(kLatencyChanged);
         if (tag == kFactoryPresetListId) {
             int32 index = presetIndexFromNormalized(value);
             if (index > kNumPrograms - 1) index = kNumPrograms - 1;

@@ -1,5 +1,6 @@
 #include "core/Processor.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/Controller.h"
@@ -8,6 +9,7 @@
 #include "core/UserLocale.h"
 #include "dsp/DspMath.h"
 #include "engine/EngineTypes.h"
+#include "engine/Oversampling.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
 // The processor's set-up entry points, the link and the latency report. Its
@@ -230,7 +232,17 @@ void Processor::resetAndReportLatency() {
 }
 
 void Processor::notifyCurrentDsp(int32 id) {
+    // The processor's own value is now the newest word on the setting.
+    if (id == kParamUpSampling) requestedUpSampling = std::numeric_limits<double>::quiet_NaN();
+    if (id == kParamSrcPhase) requestedSrcPhase = std::numeric_limits<double>::quiet_NaN();
     withCurrentDsp([id](auto& dsp) { dsp.onParameterChanged(id); });
+}
+
+bool Processor::settingRequested(int32 id, double plain) {
+    if ((id != kParamUpSampling && id != kParamSrcPhase) || std::isnan(plain)) return false;
+    const uint32 before = getLatencySamples();
+    (id == kParamUpSampling ? requestedUpSampling : requestedSrcPhase) = plain;
+    return getLatencySamples() != before;
 }
 
 tresult PLUGIN_API Processor::notify(IMessage* message) {
@@ -262,11 +274,24 @@ tresult PLUGIN_API Processor::notify(IMessage* message) {
 uint32 PLUGIN_API Processor::getLatencySamples() {
     std::lock_guard<std::mutex> lock(engineLock);
     if (values[kParamLatencyNotification] == 0.0) return 0;
-    auto latency = [](const auto& dsp) -> uint32 {
+    // The latency of the settings asked for, known before the engine applies
+    // them at the bottom of its change fade: a host told of the change from
+    // the user-interface thread reads the new value at once.
+    auto latency = [this](const auto& dsp) -> uint32 {
         if (dsp.pending[kPendingBypass].applied != 0.0) return 0;
-        float x = static_cast<float>(dsp.domainRates[kDomainHost].rate) * dsp.latencySeconds;
+        auto asked = [](const std::atomic<double>& requested, const PendingSlot& slot) {
+            const double r = requested.load();
+            if (!std::isnan(r)) return r;
+            return slot.target >= 0.0 ? slot.target : slot.applied;
+        };
+        const double upSampling = asked(requestedUpSampling, dsp.pending[kPendingUpSampling]);
+        const double srcPhase = asked(requestedSrcPhase, dsp.pending[kPendingSrcPhase]);
+        const int32 rate = dsp.domainRates[kDomainHost].rate;
+        const float seconds =
+            chainLatencySeconds(rate, upSampling, srcPhase, dsp.pending[kPendingCabinet].applied != 0.0);
+        float x = static_cast<float>(rate) * seconds;
         if (!(x > 0.0f)) return 0;
-        if (dsp.pending[kPendingSrcPhase].applied != 0.0) x += kHalfBelow<float>;
+        if (srcPhase != 0.0) x += kHalfBelow<float>;
         if (x >= 4294967296.0f) return 0;
         return static_cast<uint32>(x);
     };

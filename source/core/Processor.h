@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -61,6 +62,7 @@ public:
 
     //--- ProcessorLinkEnd
     void flushPendingReports() SMTG_OVERRIDE;
+    bool settingRequested(int32 id, double plain) SMTG_OVERRIDE;
 
     // The plain value of a parameter id (0..87), as a host would find it.
     double value(int32 id) const { return values[static_cast<size_t>(id)]; }
@@ -128,6 +130,10 @@ private:
     int32 setupSampleSize = -1;  // sample size of the last set-up that set a rate
 
     std::atomic<bool> latencyReportPending{false};
+    // "Up Sampling" and "SRC Phase" as the controller was last asked for them,
+    // until the processor's own value of the id changes (NaN: none asked).
+    std::atomic<double> requestedUpSampling{std::numeric_limits<double>::quiet_NaN()};
+    std::atomic<double> requestedSrcPhase{std::numeric_limits<double>::quiet_NaN()};
     std::atomic<bool> processingStartPending{false};
     std::atomic<bool> wordsHandOverPending{false};
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "dsp/tables/ResamplerKernels.h"
+
 namespace Tolmer {
 
 // Top of the host rate's band of the oversampling table.
@@ -35,6 +37,56 @@ inline int32_t oversamplingFactorFor(int32_t hostRate, double s) {
         return 1;
     exponent -= band;
     return exponent > 0 ? (1 << exponent) : 1;
+}
+
+// The chain's latency in seconds at a host rate for an up-sampling setting, an
+// SRC phase (0 minimum phase) and the cabinet on or off: the sum that the
+// engine's stage set-ups form, in their order and precision. It is known as
+// soon as the settings are asked for, before they are applied.
+inline float chainLatencySeconds(int32_t hostRate, double upSampling, double srcPhase, bool cabinetOn) {
+    if (hostRate <= 0) return 0.0f;
+    const bool minimumPhase = srcPhase == 0.0;
+    auto delay = [minimumPhase](ResamplerType type) {
+        const ResamplerTypeInfo& info = kResamplerTypes[static_cast<size_t>(type)];
+        return static_cast<float>(minimumPhase ? info.latencyMinimum : info.latencyLinear);
+    };
+    float seconds = 0.0f;
+    const int32_t factor = oversamplingFactorFor(hostRate, upSampling);
+    const int32_t overRate = hostRate * factor;
+    switch (factor) {
+        case 2: seconds += delay(kOversample2) / static_cast<float>(overRate); break;
+        case 4: seconds += delay(kOversample4) / static_cast<float>(overRate); break;
+        case 8: seconds += delay(kOversample8) / static_cast<float>(overRate); break;
+        default: break;
+    }
+    int32_t internalRate = hostRate;
+    if (overRate >= 65536 && cabinetOn) {
+        ResamplerType type = kInternal16;
+        int32_t down = 16;
+        if (overRate < 131072) {
+            type = kInternal2;
+            down = 2;
+        } else if (overRate < 262144) {
+            type = kInternal4;
+            down = 4;
+        } else if (overRate < 524288) {
+            type = kInternal8;
+            down = 8;
+        }
+        internalRate = overRate / down;
+        seconds += delay(type) / static_cast<float>(overRate);
+    } else {
+        // The down-sampler mirrors the up-sampler.
+        seconds *= 2.0f;
+    }
+    switch (hostRate / internalRate) {
+        case 2: seconds += delay(kInternal2) / static_cast<float>(hostRate); break;
+        case 4: seconds += delay(kInternal4) / static_cast<float>(hostRate); break;
+        case 8: seconds += delay(kInternal8) / static_cast<float>(hostRate); break;
+        case 16: seconds += delay(kInternal16) / static_cast<float>(hostRate); break;
+        default: break;
+    }
+    return seconds;
 }
 
 }  // namespace Tolmer

@@ -132,6 +132,73 @@ TEST_F(LinkTest, LatencyChangeReachesTheHost) {
                             [](int32 f) { return f == kLatencyChanged; }));
 }
 
+// An automated setting as a host plays it: the controller's
+// setParamNormalized on the user-interface thread, then the change in a
+// block, then more blocks, and no other call. The host hears of the new
+// latency from that setParamNormalized and reads it from then on.
+struct AutomatedLatencyCase {
+    ParamID id;
+    double from, to;       // normalized values of the setting
+    double srcPhase;       // "SRC Phase" (normalized) while "Up Sampling" moves
+    double upSampling;     // "Up Sampling" (normalized) while "SRC Phase" moves
+};
+
+class AutomatedLatency : public LinkTest, public ::testing::WithParamInterface<AutomatedLatencyCase> {};
+
+TEST_P(AutomatedLatency, ReachesTheHostFromTheControllerCall) {
+    const AutomatedLatencyCase& c = GetParam();
+    link();
+    ASSERT_EQ(plugin.setup(48000.0), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    AudioBlock<float> block(2, 2, kBlock);
+    block.fillInput(0.1f);
+    // The starting point, set as a host would and settled.
+    ParameterChanges start;
+    const ParamID other = c.id == 4 ? 85 : 4;
+    for (auto [id, x] : {std::pair{c.id, c.from}, std::pair{other, c.id == 4 ? c.srcPhase : c.upSampling}}) {
+        plugin.controller->setParamNormalized(id, x);
+        start.add(id, x);
+    }
+    plugin.run(block, 20, &start);
+    plugin.controller->setParamNormalized(6, 0.5);  // any reports of the start are out
+    const uint32 before = plugin.processor->getLatencySamples();
+    plugin.handler.restarts.clear();
+
+    plugin.controller->setParamNormalized(c.id, c.to);
+    ASSERT_EQ(plugin.handler.restarts.size(), 1u);
+    EXPECT_EQ(plugin.handler.restarts[0], kLatencyChanged);
+    const uint32 announced = plugin.processor->getLatencySamples();
+    EXPECT_NE(announced, before);
+
+    ParameterChanges changes;
+    changes.add(c.id, c.to);
+    plugin.process(block, &changes);
+    EXPECT_EQ(plugin.processor->getLatencySamples(), announced);
+    plugin.run(block, 20);
+    // What the engine runs once the change is applied is what was announced.
+    EXPECT_EQ(plugin.processor->getLatencySamples(), announced);
+
+    // A fresh instance set up with the new settings reports the same.
+    Plugin fresh(module);
+    ASSERT_EQ(fresh.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(fresh.setup(48000.0), kResultOk);
+    ASSERT_EQ(fresh.start(), kResultOk);
+    ParameterChanges settings;
+    settings.add(c.id, c.to);
+    settings.add(other, c.id == 4 ? c.srcPhase : c.upSampling);
+    fresh.run(block, 20, &settings);
+    EXPECT_EQ(fresh.processor->getLatencySamples(), announced);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSettingsBothPhases, AutomatedLatency,
+                         ::testing::Values(AutomatedLatencyCase{4, 2.0 / 3.0, 0.0, 0.0, 0.0},
+                                           AutomatedLatencyCase{4, 0.0, 2.0 / 3.0, 0.0, 0.0},
+                                           AutomatedLatencyCase{4, 2.0 / 3.0, 0.0, 1.0, 0.0},
+                                           AutomatedLatencyCase{4, 1.0 / 3.0, 1.0, 1.0, 0.0},
+                                           AutomatedLatencyCase{85, 0.0, 1.0, 0.0, 2.0 / 3.0},
+                                           AutomatedLatencyCase{85, 1.0, 0.0, 0.0, 2.0 / 3.0},
+                                           AutomatedLatencyCase{85, 0.0, 1.0, 0.0, 1.0}));
+
 TEST_F(LinkTest, UnlinkedProcessorReportsToNoOne) {
     ASSERT_EQ(plugin.setup(48000.0), kResultOk);
     ASSERT_EQ(plugin.start(), kResultOk);

@@ -1,0 +1,40 @@
+// The chain's latency as known from the settings alone equals what the
+// engine's stage set-ups form, at every rate, up-sampling setting and phase,
+// for a fresh set-up and for settings switched under the change fade.
+#include <gtest/gtest.h>
+
+#include "engine/DSPTestHarness.h"
+#include "engine/EngineTypes.h"
+#include "engine/Oversampling.h"
+
+namespace Tolmer::testing {
+namespace {
+
+TEST(ChainLatency, KnownFromTheSettingsAsTheStagesFormIt) {
+    for (int32_t rate : kSupportedSampleRates) {
+        for (int up = 0; up < 4; ++up) {
+            for (int phase = 0; phase < 2; ++phase) {
+                SCOPED_TRACE(::testing::Message() << rate << " Hz, up-sampling " << up << ", phase " << phase);
+                EngineHost<float> fresh;
+                fresh.preset(kParamUpSampling, up);
+                fresh.preset(kParamSrcPhase, phase);
+                fresh.prepare(rate, 64);
+                EXPECT_EQ(fresh.engine().latencySeconds, chainLatencySeconds(rate, up, phase, true));
+
+                // Switched from other settings, applied at the fade's bottom.
+                EngineHost<double> switched;
+                switched.preset(kParamUpSampling, 3 - up);
+                switched.preset(kParamSrcPhase, 1 - phase);
+                switched.prepare(rate, 64);
+                switched.set(kParamUpSampling, up);
+                switched.set(kParamSrcPhase, phase);
+                switched.engine().applyPendingSettings();
+                EXPECT_EQ(switched.engine().latencySeconds, chainLatencySeconds(rate, up, phase, true));
+            }
+        }
+    }
+    EXPECT_EQ(chainLatencySeconds(0, 2.0, 0.0, true), 0.0f);
+}
+
+}  // namespace
+}  // namespace Tolmer::testing
