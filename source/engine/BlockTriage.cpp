@@ -22,6 +22,8 @@ template <typename T>
 BlockPath triageBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inStereo, bool outStereo,
                       int32_t silence) {
     const size_t bytes = static_cast<size_t>(n) * sizeof(T);
+    const bool allSilent = silence == (kSilentInput0 | kSilentInput1 | kSilentStage);
+    if (!allSilent || dsp.pending[kPendingBypass].applied != 0.0) dsp.beginAudio();
     if (dsp.pending[kPendingBypass].applied != 0.0) {
         if (out[0] != in[0]) std::memmove(out[0], in[0], bytes);
         zeroNonFinite(out[0], n);
@@ -39,7 +41,7 @@ BlockPath triageBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inS
         dsp.clearStages();
         return BlockPath::kBypass;
     }
-    if (silence == (kSilentInput0 | kSilentInput1 | kSilentStage)) {
+    if (allSilent) {
         std::memset(out[0], 0, bytes);
         if (outStereo) std::memset(out[1], 0, bytes);
         dsp.applyPendingSettings();

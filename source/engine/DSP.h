@@ -106,7 +106,12 @@ public:
     void processChangeFade(T* const* ch, int n);
     void processChangeFadeMono(T* const* ch, int n);
     void clearStages();
+    // Stages cleared, the change fade at full gain; until audio runs again,
+    // deferred settings take effect without the fade.
     void resetState();
+    // The first block that is heard after a reset (bypassed or through the
+    // chain): settings asked for since the reset are applied now, at once.
+    void beginAudio();
 
     // Largest block given to allocateBuffers (0 while no buffers are held).
     int32_t maxBlockSize() const { return blockCapacity; }
@@ -138,6 +143,7 @@ public:
     CStereoizer<T> stereoizer;
     CAmbience<T> ambience;
     float latencySeconds = 0.0f;
+    bool audioRunning = false;  // a block has been heard since the last reset
 
 private:
     void runChainPiece(T* buf, int n, int32_t* silence);

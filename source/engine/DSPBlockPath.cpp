@@ -214,6 +214,20 @@ template <typename T>
 void CDSP<T>::resetState() {
     fade.reset();
     clearStages();
+    audioRunning = false;
+}
+
+template <typename T>
+void CDSP<T>::beginAudio() {
+    if (audioRunning) return;
+    audioRunning = true;
+    // Nothing has been heard since the reset: what was asked for meanwhile (a
+    // restored state, the first block's changes) takes effect at once rather
+    // than under the change fade.
+    if (fade.isRequested() && !fade.isFalling()) {
+        fade.dropRequest();
+        applyPendingSettings();
+    }
 }
 
 #define TOLMER_INSTANTIATE(T) \
@@ -226,7 +240,8 @@ void CDSP<T>::resetState() {
     template bool CDSP<T>::changeFade(T* const*, int, int); \
     template void CDSP<T>::clearResampler(CResamplerStage<T>&); \
     template void CDSP<T>::clearStages(); \
-    template void CDSP<T>::resetState();
+    template void CDSP<T>::resetState(); \
+    template void CDSP<T>::beginAudio();
 TOLMER_INSTANTIATE(float)
 TOLMER_INSTANTIATE(double)
 #undef TOLMER_INSTANTIATE

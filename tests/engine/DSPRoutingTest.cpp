@@ -23,6 +23,8 @@ protected:
         host.preset(kParamAmbience, 0);
         host.prepare(48000, 256);
         e().flags &= ~kDspLatencyChanged;
+        // Audio runs: changes from here on go under the change fade.
+        e().beginAudio();
     }
     CTolmerDSP<T>& e() { return host.engine(); }
 

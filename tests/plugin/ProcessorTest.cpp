@@ -295,6 +295,59 @@ TEST_F(ProcessorTest, BypassMapsNonFiniteSamplesToZero) {
     }
 }
 
+// Settings restored, or changed in the first block, while nothing has been
+// heard since activation take effect at once: the output is that of an
+// instance that held those settings before it was activated, with no dip of
+// the change fade.
+TEST_F(ProcessorTest, SettingsBeforeTheFirstBlockApplyWithoutTheFade) {
+    std::vector<uint8_t> restored = plugin.state();
+    setStateValueAt(restored, static_cast<size_t>(offsetOf(4)), 0.0);   // "Up Sampling" "Off"
+    setStateValueAt(restored, static_cast<size_t>(offsetOf(85)), 1.0);  // linear phase
+    setStateValueAt(restored, static_cast<size_t>(offsetOf(3)), 1.0);   // input source Right
+
+    // The reference: the settings are there before activation.
+    Plugin reference(module);
+    ASSERT_EQ(reference.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(reference.setState(restored), kResultOk);
+    ASSERT_EQ(reference.setup(48000.0, kSample32, kBlock), kResultOk);
+    ASSERT_EQ(reference.start(), kResultOk);
+
+    // Restored after activation, before the first block.
+    ASSERT_EQ(plugin.setState(restored), kResultOk);
+    // Changed in the first block of another activated instance.
+    Plugin changed(module);
+    ASSERT_EQ(changed.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(changed.setup(48000.0, kSample32, kBlock), kResultOk);
+    ASSERT_EQ(changed.start(), kResultOk);
+    ParameterChanges first;
+    first.add(4, 0.0);
+    first.add(85, 1.0);
+    first.add(3, 1.0 / 3.0);
+
+    AudioBlock<float> want(2, 2, kBlock), got(2, 2, kBlock), gotChanged(2, 2, kBlock);
+    for (int b = 0; b < 8; ++b) {
+        for (auto* block : {&want, &got, &gotChanged}) sine(*block);
+        reference.process(want);
+        plugin.process(got);
+        changed.process(gotChanged, b == 0 ? &first : nullptr);
+        ASSERT_GT(want.outputPeak(), 0.0f);
+        for (size_t c = 0; c < 2; ++c) {
+            for (size_t i = 0; i < static_cast<size_t>(kBlock); ++i) {
+                ASSERT_EQ(got.out[c][i], want.out[c][i]) << "block " << b << ", " << c << " " << i;
+                ASSERT_EQ(gotChanged.out[c][i], want.out[c][i]) << "block " << b << ", " << c << " " << i;
+            }
+        }
+    }
+    // Once audio runs, a change goes under the fade again: the output dips.
+    ParameterChanges later;
+    later.add(4, 2.0 / 3.0);
+    sine(got);
+    plugin.process(got, &later);
+    float tailPeak = 0.0f;
+    for (size_t i = kBlock - 16; i < static_cast<size_t>(kBlock); ++i) tailPeak = std::max(tailPeak, std::fabs(got.out[0][i]));
+    EXPECT_LT(tailPeak, 0.5f * want.outputPeak());
+}
+
 TEST_F(ProcessorTest, FloatAndDoubleAgree) {
     Plugin wide(module);
     ASSERT_EQ(wide.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
