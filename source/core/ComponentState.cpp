@@ -18,6 +18,8 @@ uint64_t toLittleEndian(uint64_t v) {
     }
 }
 
+// The SDK's IBStreamer reads and writes the same little-endian values but
+// drops the stream's result code; these helpers check it as well as the count.
 bool readExactly(Steinberg::IBStream* stream, void* buffer, int32_t bytes) {
     if (!stream) return false;
     Steinberg::int32 got = 0;

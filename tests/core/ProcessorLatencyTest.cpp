@@ -1,45 +1,65 @@
-// The latency the processor reports against its engine's latency: truncated
-// with minimum-phase resamplers, rounded with linear-phase ones.
+// The latency the processor reports for each up-sampling setting and phase, in
+// host samples: truncated with minimum-phase resamplers, rounded with
+// linear-phase ones.
 #include <gtest/gtest.h>
 
-#include <tuple>
+#include <ostream>
 
 #include "core/Processor.h"
 #include "support/TestHost.h"
 
 using namespace TestHost;
 
-class ProcessorLatency : public ::testing::TestWithParam<std::tuple<int, int, double>> {};
+namespace {
 
-TEST_P(ProcessorLatency, FollowsTheEngine) {
-    const auto [upSampling, linearPhase, rate] = GetParam();
+struct LatencyCase {
+    int upSampling;  // list index of "Up Sampling"
+    int linearPhase;
+    double rate;
+    uint32 samples;  // the report
+};
+
+void PrintTo(const LatencyCase& c, std::ostream* os) {
+    *os << "up " << c.upSampling << (c.linearPhase ? " linear" : " minimum") << " at " << c.rate;
+}
+
+// At 96 kHz the cabinet runs at 48 kHz, so even "Off" has the cabinet's
+// decimator and the output resampler. At 44.1 kHz with x2, minimum phase, the
+// chain's 3 samples come out as 2: 44100 times the latency in seconds, in
+// single precision, falls just below 3 and is truncated.
+const LatencyCase kCases[] = {
+    {0, 0, 44100.7, 0}, {0, 1, 44100.7, 0},  {1, 0, 44100.7, 2}, {1, 1, 44100.7, 31},
+    {2, 0, 44100.7, 3}, {2, 1, 44100.7, 32}, {3, 0, 44100.7, 3}, {3, 1, 44100.7, 32},
+    {0, 0, 96000.0, 8}, {0, 1, 96000.0, 62}, {1, 0, 96000.0, 8}, {1, 1, 96000.0, 62},
+    {2, 0, 96000.0, 9}, {2, 1, 96000.0, 78}, {3, 0, 96000.0, 10}, {3, 1, 96000.0, 79},
+};
+
+class ProcessorLatency : public ::testing::TestWithParam<LatencyCase> {};
+
+TEST_P(ProcessorLatency, MatchesTheTable) {
+    const LatencyCase& c = GetParam();
     auto processor = owned(new Processor());
     ASSERT_EQ(processor->initialize(nullptr), kResultOk);
     SpeakerArrangement stereo = SpeakerArr::kStereo;
     ASSERT_EQ(processor->setBusArrangements(&stereo, 1, &stereo, 1), kResultTrue);
-    ProcessSetup setup{kRealtime, kSample32, 256, rate};
+    ProcessSetup setup{kRealtime, kSample32, 256, c.rate};
     ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
     ASSERT_EQ(processor->setActive(true), kResultOk);
     ASSERT_EQ(processor->setProcessing(true), kResultOk);
 
     ParameterChanges changes;
-    changes.add(4, upSampling / 3.0);
-    changes.add(85, linearPhase);
+    changes.add(4, c.upSampling / 3.0);
+    changes.add(85, c.linearPhase);
     AudioBlock<float> block(2, 2, 256);  // silent: the settings apply at once
     block.data.inputParameterChanges = &changes;
     processor->process(block.data);
 
-    const float x = static_cast<float>(static_cast<int>(rate)) * processor->floatEngine().latencySeconds;
-    const auto expected = static_cast<uint32>(linearPhase ? x + 0.49999997f : x);
-    EXPECT_EQ(processor->getLatencySamples(), expected);
-    if (upSampling > 0) {
-        EXPECT_GT(expected, 0u);
-    }
+    EXPECT_EQ(processor->getLatencySamples(), c.samples);
 
     processor->setActive(false);
     processor->terminate();
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, ProcessorLatency,
-                         ::testing::Combine(::testing::Values(0, 1, 2, 3), ::testing::Values(0, 1),
-                                            ::testing::Values(44100.7, 96000.0)));
+INSTANTIATE_TEST_SUITE_P(Settings, ProcessorLatency, ::testing::ValuesIn(kCases));
+
+}  // namespace
