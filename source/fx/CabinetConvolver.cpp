@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dsp/DspMath.h"
+#include "dsp/SectionCascade.h"
 
 namespace Tolmer {
 
@@ -49,14 +50,9 @@ void CCabinetConvolver<T>::setBlockSize(int n) {
     }
     if (dry.size() != n) dry.allocate(n);
     dryCapacity = dry.size();
-    preparePaths();
-}
-
-template <typename T>
-void CCabinetConvolver<T>::preparePaths() {
-    if (dryCapacity <= 0) return;
-    head.prepare(dryCapacity, true);
-    tail.prepare(dryCapacity / kDecimation, true);
+    head.reset();
+    tail.reset();
+    phase = 0;
 }
 
 template <typename T>
@@ -69,6 +65,7 @@ void CCabinetConvolver<T>::load(int32_t family) {
         // The same kernels: only the history starts anew, as after loading.
         head.reset();
         tail.reset();
+        phase = 0;
         tracker.tailSamples = (kCabinetKernelLength - 1) * kDecimation;
         tracker.silentCount = 0;
         enabled = true;
@@ -76,20 +73,16 @@ void CCabinetConvolver<T>::load(int32_t family) {
         return;
     }
     const CabinetKernels<T> k = cabinetKernels<T>(family);
-    loadKernels(k.headKernel, k.headSpectrum, k.tailKernel, k.tailSpectrum);
+    loadKernels(k.headKernel, k.tailKernel);
     if (enabled) loadedFamily = family;
 }
 
 template <typename T>
-void CCabinetConvolver<T>::loadKernels(const T* headKernel, const T* headSpectrum,
-                                       const T* tailKernel, const T* tailSpectrum) {
+void CCabinetConvolver<T>::loadKernels(const T* headKernel, const T* tailKernel) {
     loadedFamily = -1;
-    const bool ok = head.setKernel(kCabinetKernelLength, headSpectrum, headKernel, T(1)) &&
-                    tail.setKernel(kCabinetKernelLength, tailSpectrum, tailKernel,
-                                   static_cast<T>(kDecimation));
-    // An engine that received its kernel after activation gets its path and
-    // its tail here.
-    preparePaths();
+    const bool ok = head.setKernel(headKernel, kCabinetKernelLength, T(1), kHeadPartition) &&
+                    tail.setKernel(tailKernel, kCabinetKernelLength, static_cast<T>(kDecimation), kTailPartition);
+    phase = 0;
     tracker.tailSamples = (kCabinetKernelLength - 1) * kDecimation;
     tracker.silentCount = 0;
     enabled = ok;
@@ -109,6 +102,7 @@ void CCabinetConvolver<T>::clear() {
     clearSections();
     head.reset();
     tail.reset();
+    phase = 0;
 }
 
 template <typename T>
@@ -121,8 +115,6 @@ template <typename T>
 void CCabinetConvolver<T>::freeBlocks() {
     dry.release();
     dryCapacity = 0;
-    head.freeTail();
-    tail.freeTail();
 }
 
 template <typename T>
@@ -147,13 +139,13 @@ bool CCabinetConvolver<T>::process(T* buf, int n, bool silentIn) {
     int32_t decimated = 0;
     for (int done = 0; done < n;) {
         const int piece = std::min(n - done, dryCapacity);
-        const int32_t i0 = tail.phase == 0 ? 0 : kDecimation - tail.phase;
+        const int32_t i0 = phase == 0 ? 0 : kDecimation - phase;
         if (i0 < piece) decimated += (piece - i0 + kDecimation - 1) / kDecimation;
         processPiece(buf + done, piece);
         done += piece;
     }
     // The count runs in decimated samples; when it reaches the tail, the
-    // sections are cleared (the engines' histories have run out by then).
+    // sections are cleared (the convolvers' histories have run out by then).
     if (tracker.countSilent(silentIn, decimated)) clearSections();
     return false;
 }
@@ -170,17 +162,17 @@ void CCabinetConvolver<T>::processPiece(T* buf, int n) {
     }
 
     // High band.
-    head.process(d, n, 1);
+    head.process(d, n);
 
     // Low band: anti-alias, keep every eighth sample of the running cycle.
-    for (int k = 0; k < kSections; ++k) antiAlias[k].processBlock(buf, n);
-    const int32_t p = tail.phase;
+    runSectionCascade(antiAlias, buf, n);
+    const int32_t p = phase;
     const int32_t i0 = p == 0 ? 0 : kDecimation - p;
     int32_t c = 0;
     if (i0 < n) {
         c = (n - i0 + kDecimation - 1) / kDecimation;
         for (int32_t m = 0; m < c; ++m) buf[m] = buf[i0 + kDecimation * m];
-        tail.process(buf, c, 1);
+        tail.process(buf, c);
     }
     // Zero-stuffing in place, from the end so that nothing is overwritten
     // before it is read.
@@ -188,10 +180,10 @@ void CCabinetConvolver<T>::processPiece(T* buf, int n) {
         const int32_t offset = i - i0;
         buf[i] = offset >= 0 && offset % kDecimation == 0 ? buf[offset / kDecimation] : T(0);
     }
-    tail.phase = (p + n) % kDecimation;
+    phase = (p + n) % kDecimation;
 
     // Anti-image and the sum of both bands.
-    for (int k = 0; k < kSections; ++k) antiImage[k].processBlock(buf, n);
+    runSectionCascade(antiImage, buf, n);
     for (int i = 0; i < n; ++i) buf[i] += d[i];
 }
 

@@ -9,15 +9,16 @@
 // cost of a 1024-tap filter. The decimation phase (the position of a block's
 // first sample in the 8-sample cycle, counted from the last reset) is kept
 // across blocks, so a stream cut into blocks of any lengths is filtered as
-// one signal.
+// one signal. Both kernels run through partitioned convolvers, which add no
+// delay and cost the same per sample for calls of any length.
 #pragma once
 
 #include <cstdint>
 
 #include "dsp/AlignedBuffer.h"
 #include "dsp/FilterSections.h"
-#include "dsp/FirConvolver.h"
 #include "dsp/IdleTracker.h"
+#include "dsp/PartitionedConvolver.h"
 #include "dsp/tables/CabinetTables.h"
 
 namespace Tolmer {
@@ -27,6 +28,10 @@ class CCabinetConvolver {
 public:
     static constexpr int32_t kDecimation = 8;
     static constexpr int32_t kSections = 4;
+    // Partition sizes of the head kernel (internal rate) and of the tail
+    // kernel (one eighth of it).
+    static constexpr int32_t kHeadPartition = 64;
+    static constexpr int32_t kTailPartition = 32;
     // Input samples beyond this magnitude are limited to it, so that neither
     // the FFT path nor the filter states can overflow.
     static constexpr T kSampleLimit = T(1.0e20);
@@ -40,8 +45,8 @@ public:
     // clears it.
     void setSampleRate(double internalRate);
 
-    // n: the largest block at the internal rate. Chooses each engine's path,
-    // sizes the dry buffer and the engines' tails (set-up time only).
+    // n: the largest block at the internal rate. Sizes the dry buffer and
+    // empties both convolvers' histories (set-up time only).
     void setBlockSize(int n);
 
     // Filters n samples of buf in place; returns the outgoing silence flag.
@@ -55,35 +60,31 @@ public:
     // kCabinetFamilyIndex44100) and turns the stage on; unless idle, the
     // stage is made idle and cleared. Allocates when the family changes.
     void load(int32_t family);
-    // Loads explicit kernels (1024 taps each, with their 2048-value spectra).
-    void loadKernels(const T* headKernel, const T* headSpectrum, const T* tailKernel,
-                     const T* tailSpectrum);
+    // Loads explicit kernels (1024 taps each).
+    void loadKernels(const T* headKernel, const T* tailKernel);
     // Turns the stage off: blocks pass unchanged with their silence flag.
     void disable() { enabled = false; }
 
     // Idle true and the silent count 0; the states of the eight sections
-    // zeroed and both engines' histories emptied (decimation phase 0).
+    // zeroed and both convolvers' histories emptied (decimation phase 0).
     void makeIdleAndClear();
     void clear();
 
-    // Deactivation: frees the dry buffer and both engines' tails.
+    // Deactivation: frees the dry buffer.
     void freeBlocks();
     // Frees everything, kernels included.
     void release();
 
     bool isIdle() const { return tracker.idle; }
     bool isEnabled() const { return enabled; }
-    int32_t getDecimationPhase() const { return tail.phase; }
+    int32_t getDecimationPhase() const { return phase; }
     int32_t getTailSamples() const { return tracker.tailSamples; }
     int32_t getSilentCount() const { return tracker.silentCount; }
     int32_t getDryCapacity() const { return dryCapacity; }
-    const CFirConvolver<T>& getHead() const { return head; }
-    const CFirConvolver<T>& getTail() const { return tail; }
     const BiquadSection<T>& getAntiAliasSection(int k) const { return antiAlias[k]; }
 
 private:
-    bool isReady() const { return !dry.empty() && head.isReady() && tail.isReady(); }
-    void preparePaths();
+    bool isReady() const { return !dry.empty() && head.hasKernel() && tail.hasKernel(); }
     void processPiece(T* buf, int n);
     void clearSections();
 
@@ -94,9 +95,9 @@ private:
     int32_t loadedFamily = -1;
     AlignedBuffer<T> dry;
     int32_t dryCapacity = 0;
-    CFirConvolver<T> head{true};
-    // Its phase member holds the decimation phase.
-    CFirConvolver<T> tail{true};
+    int32_t phase = 0;  // the decimation phase
+    CPartitionedConvolver<T> head;
+    CPartitionedConvolver<T> tail;
     BiquadSection<T> antiAlias[kSections];
     BiquadSection<T> antiImage[kSections];
 };

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "dsp/DspMath.h"
+#include "dsp/VectorOps.h"
 
 namespace Tolmer {
 
@@ -86,7 +87,7 @@ T CNoiseGate<T>::envelopeStep(T& e, T u, T k) {
 }
 
 template <typename T>
-CNoiseGate<T>::CNoiseGate() {
+CNoiseGate<T>::CNoiseGate() : wideVectors(cpuHasWideVectors()) {
     // The high band passes stage C unchanged.
     firstOrder[2].b0[2] = T(1);
 }
@@ -327,32 +328,76 @@ void CNoiseGate<T>::runMode1(T* buf, int n) {
     }
 }
 
+namespace {
+
+// The four lanes of mode 2 as one vector.
 template <typename T>
-void CNoiseGate<T>::runMode2(T* buf, int n) {
+struct Lanes4Of;
+template <>
+struct Lanes4Of<float> {
+    typedef float Type __attribute__((vector_size(16)));
+};
+template <>
+struct Lanes4Of<double> {
+    typedef double Type __attribute__((vector_size(32)));
+};
+template <typename T>
+using Lanes4 = typename Lanes4Of<T>::Type;
+
+template <typename T>
+TOLMER_INLINE Lanes4<T> loadLanes(const T* p) {
+    Lanes4<T> v;
+    __builtin_memcpy(&v, p, sizeof(v));
+    return v;
+}
+template <typename T>
+TOLMER_INLINE void storeLanes(T* p, const Lanes4<T>& v) {
+    __builtin_memcpy(p, &v, sizeof(v));
+}
+
+// Everything mode 2 reads and writes per sample, held in locals for a block.
+template <typename T>
+struct BandSplitBlock {
+    using V = Lanes4<T>;
+    V fb0[3], fb1[3], fc[3], fs[3];
+    V sb0[4], sb1[4], sb2[4], sc1[4], sc2[4], ss1[4], ss2[4];
+    V scale, offset, coef, envelope;
+};
+
+// The four-lane envelope step: u clamped to 0..1, then the envelope chases up
+// to three times u while u is above it; returns min(e, 1).
+template <typename T>
+TOLMER_INLINE Lanes4<T> envelopeStep4(Lanes4<T>& e, Lanes4<T> u, const Lanes4<T>& k) {
+    using V = Lanes4<T>;
+    const V zero = V{} , one = V{} + T(1);
+    u = u > zero ? u : zero;
+    u = u < one ? u : one;
+    V d = u - e;
+    const V floor = V{} + T(-0.75);
+    d = d > floor ? d : floor;
+    e += k * (u * (one + T(2) * d) - e);
+    return e < one ? e : one;
+}
+
+template <typename T>
+TOLMER_INLINE void bandSplitBody(BandSplitBlock<T>& b, CRampedValue<T>& amount, T* buf, int n) {
+    using V = Lanes4<T>;
     for (int i = 0; i < n; ++i) {
         const T a = amount.tick();
         const T x = finiteOrZero(buf[i]);
-        T v[kLanes] = {x, x, x, x};
-        for (auto& st : firstOrder) {
-            for (int l = 0; l < kLanes; ++l) {
-                const T y = st.b0[l] * v[l] + st.s[l];
-                st.s[l] = st.b1[l] * v[l] + st.c[l] * y;
-                v[l] = y;
-            }
+        V v = V{} + x;
+        for (int st = 0; st < 3; ++st) {
+            const V y = b.fb0[st] * v + b.fs[st];
+            b.fs[st] = b.fb1[st] * v + b.fc[st] * y;
+            v = y;
         }
-        for (auto& st : secondOrder) {
-            for (int l = 0; l < kLanes; ++l) {
-                const T y = st.b0[l] * v[l] + st.s1[l];
-                st.s1[l] = st.b1[l] * v[l] + st.c1[l] * y + st.s2[l];
-                st.s2[l] = st.b2[l] * v[l] + st.c2[l] * y;
-                v[l] = y;
-            }
+        for (int st = 0; st < 4; ++st) {
+            const V y = b.sb0[st] * v + b.ss1[st];
+            b.ss1[st] = b.sb1[st] * v + b.sc1[st] * y + b.ss2[st];
+            b.ss2[st] = b.sb2[st] * v + b.sc2[st] * y;
+            v = y;
         }
-        T p[kLanes];
-        for (int l = 0; l < kLanes; ++l) {
-            const T u = bandScale[l] * v[l] * v[l] + bandOffset[l];
-            p[l] = envelopeStep(bandEnvelope[l], u, bandCoef[l]);
-        }
+        const V p = envelopeStep4<T>(b.envelope, b.scale * v * v + b.offset, b.coef);
         // A band opens whenever it or a higher band is above its threshold.
         const T g2 = p[2];
         const T g1 = std::max(p[1], g2);
@@ -360,6 +405,55 @@ void CNoiseGate<T>::runMode2(T* buf, int n) {
         const T one = T(1) - a;
         buf[i] = (one + a * g0) * v[0] - (one + a * g1) * v[1] + (one + a * g2) * v[2];
     }
+}
+
+template <typename T>
+void bandSplitPlain(BandSplitBlock<T>& b, CRampedValue<T>& amount, T* buf, int n) {
+    bandSplitBody(b, amount, buf, n);
+}
+#ifdef TOLMER_WIDE_VECTORS
+template <typename T>
+TOLMER_WIDE_TARGET void bandSplitWide(BandSplitBlock<T>& b, CRampedValue<T>& amount, T* buf, int n) {
+    bandSplitBody(b, amount, buf, n);
+}
+#endif
+
+}  // namespace
+
+template <typename T>
+void CNoiseGate<T>::runMode2(T* buf, int n) {
+    BandSplitBlock<T> b;
+    for (int st = 0; st < 3; ++st) {
+        b.fb0[st] = loadLanes(firstOrder[st].b0);
+        b.fb1[st] = loadLanes(firstOrder[st].b1);
+        b.fc[st] = loadLanes(firstOrder[st].c);
+        b.fs[st] = loadLanes(firstOrder[st].s);
+    }
+    for (int st = 0; st < 4; ++st) {
+        b.sb0[st] = loadLanes(secondOrder[st].b0);
+        b.sb1[st] = loadLanes(secondOrder[st].b1);
+        b.sb2[st] = loadLanes(secondOrder[st].b2);
+        b.sc1[st] = loadLanes(secondOrder[st].c1);
+        b.sc2[st] = loadLanes(secondOrder[st].c2);
+        b.ss1[st] = loadLanes(secondOrder[st].s1);
+        b.ss2[st] = loadLanes(secondOrder[st].s2);
+    }
+    b.scale = loadLanes(bandScale);
+    b.offset = loadLanes(bandOffset);
+    b.coef = loadLanes(bandCoef);
+    b.envelope = loadLanes(bandEnvelope);
+#ifdef TOLMER_WIDE_VECTORS
+    if (wideVectors)
+        bandSplitWide(b, amount, buf, n);
+    else
+#endif
+        bandSplitPlain(b, amount, buf, n);
+    for (int st = 0; st < 3; ++st) storeLanes(firstOrder[st].s, b.fs[st]);
+    for (int st = 0; st < 4; ++st) {
+        storeLanes(secondOrder[st].s1, b.ss1[st]);
+        storeLanes(secondOrder[st].s2, b.ss2[st]);
+    }
+    storeLanes(bandEnvelope, b.envelope);
 }
 
 // Clears every state should a value ever leave the finite range (only an input

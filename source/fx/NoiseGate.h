@@ -120,6 +120,7 @@ private:
     VectorSecondOrder secondOrder[4];
 
     IdleTracker tracker;
+    bool wideVectors = false;  // the 256-bit path of mode 2 may run
 };
 
 extern template class CNoiseGate<float>;

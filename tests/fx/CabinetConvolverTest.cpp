@@ -176,7 +176,7 @@ TEST_P(CabinetResponseTest, BandsStayInTheirRanges) {
     CCabinetConvolver<double> head;
     head.setSampleRate(c.rate);
     head.setBlockSize(512);
-    head.loadKernels(k.headKernel, k.headSpectrum, zeros.data(), zeros.data());
+    head.loadKernels(k.headKernel, zeros.data());
     const std::vector<double> yh = impulseResponse(head, 4096);
     // No delay of its own: the high band's response is the head kernel.
     for (int i = 0; i < kTaps; ++i) ASSERT_NEAR(yh[static_cast<size_t>(i)], k.headKernel[i], 1e-12) << i;
@@ -185,7 +185,7 @@ TEST_P(CabinetResponseTest, BandsStayInTheirRanges) {
     CCabinetConvolver<double> tail;
     tail.setSampleRate(c.rate);
     tail.setBlockSize(512);
-    tail.loadKernels(zeros.data(), zeros.data(), k.tailKernel, k.tailSpectrum);
+    tail.loadKernels(zeros.data(), k.tailKernel);
     const std::vector<double> yt = impulseResponse(tail);
     // The images that zero-stuffing leaves sit at about -69 dB (see the
     // table generator); the filters' own response is far below.
@@ -237,6 +237,39 @@ TEST(CabinetBlocks, ABlockWithoutAKeptSampleFeedsOnlyTheHighBand) {
     EXPECT_NEAR(y[0], k.headKernel[0], 1e-15);
     EXPECT_NEAR(y[1], k.headKernel[1], 1e-15);
     EXPECT_EQ(cab.getDecimationPhase(), 5);
+}
+
+// The stage against its description computed the plain way: the head kernel
+// by direct convolution, and the low band through the eight sections one after
+// the other, every eighth sample, the tail kernel times 8 by direct
+// convolution, zero-stuffing and the sections again.
+TEST(CabinetBlocks, EqualsPlainConvolutionAndSections) {
+    const std::vector<double> x = test::noise(6000, 9);
+    CCabinetConvolver<double> cab;
+    prepare(cab, 48000.0, 256, kCabinetFamilyIndex48000);
+    const std::vector<double> y = runBlocks(cab, x, {256, 31, 5});
+
+    const CabinetKernels<double> k = cabinetKernels<double>(kCabinetFamilyIndex48000);
+    const std::vector<double> high = test::convolve(x, k.headKernel, kTaps);
+    BiquadSection<double> sections[4];
+    for (int s = 0; s < 4; ++s) sections[s] = cab.getAntiAliasSection(s);
+    std::vector<double> low = x;
+    for (auto& s : sections) {
+        s.reset();
+        for (double& v : low) v = s.process(v);
+    }
+    std::vector<double> decimated;
+    for (size_t i = 0; i < low.size(); i += 8) decimated.push_back(low[i]);
+    const std::vector<double> filtered = test::convolve(decimated, k.tailKernel, kTaps, 8.0);
+    std::vector<double> stuffed(x.size(), 0.0);
+    for (size_t m = 0; m < filtered.size(); ++m) stuffed[8 * m] = filtered[m];
+    for (auto& s : sections) {
+        s.reset();
+        for (double& v : stuffed) v = s.process(v);
+    }
+    double peak = 0.0;
+    for (double v : y) peak = std::max(peak, std::abs(v));
+    for (size_t i = 0; i < x.size(); ++i) ASSERT_NEAR(y[i], high[i] + stuffed[i], 1e-12 * peak) << i;
 }
 
 TEST(CabinetBlocks, FloatAgreesWithDouble) {
