@@ -2,11 +2,74 @@
 
 #include <utility>
 
+#include "amp/AmpCurves.h"
+
 namespace Tolmer {
 
 template <typename T>
-C1987X<T>::C1987X(RatePointers rates, ParamList params) : CFX<T>(rates, std::move(params)) {
+C1987X<T>::C1987X(RatePointers rates, ParamList params)
+    : CFX<T>(rates, std::move(params)),
+      partPointers{&partR7, &partR8, &partR22, &partR25, &partVR3, &partVR4, &partVR3Squared, &partVR4Squared} {
+    for (int i = 0; i < 4; ++i) storedStageBias[i] = T(AmpCurves::kStoredStageBias[i]);
+
+    const T restBias[4] = {T(AmpCurves::kStage1RestBias), T(AmpCurves::kStage2RestBias),
+                           T(AmpCurves::kStage34RestBias), T(AmpCurves::kStage34RestBias)};
+    for (int i = 0; i < 4; ++i) triodeStages[i].bias = triodeStages[i].prevBias = restBias[i];
+    // Stages 1 and 2 get their curves from the channel mode (selectTriodeCurves).
+    for (int i = 2; i < 4; ++i) {
+        triodeStages[i].curvePos.load(AmpCurves::kStage34Pos);
+        triodeStages[i].curveNeg.load(AmpCurves::kStage34Neg);
+    }
+
+    powerStageA.bias = powerStageA.prevBias = T(AmpCurves::kPowerARestBias);
+    powerStageB.bias = powerStageB.prevBias = T(AmpCurves::kPowerBRestBias);
+    powerStageA.curvePos.load(AmpCurves::kPowerAPos);
+    powerStageA.curveNeg.load(AmpCurves::kPowerANeg);
+    powerStageB.curvePos.load(AmpCurves::kPowerBPos);
+    powerStageB.curveNeg.load(AmpCurves::kPowerBNeg);
+
     this->flags |= kFxHasPre | kFxHasPost;
+    initOutputCurves();
+}
+
+template <typename T>
+C1987X<T>::~C1987X() = default;
+
+template <typename T>
+void C1987X<T>::initOutputCurves() {
+    powerTubeCurve.curve.load(AmpCurves::kPowerTube);
+
+    // The offset cancels the curve at the bias, so that no drive gives no output.
+    CRampedCoefs<T, 2>& c = powerTubeCurve.coefs;
+    const T offset = -powerTubeCurve.curve(-c.target[0]);
+    c.target[1] = offset;
+    c.count[1] = 0;
+    if (offset != c.current[1] || c.isRunning(0)) {
+        c.finishAll();
+    } else {
+        c.step[1] = T(0);
+        c.running &= ~uint32_t(2);
+    }
+
+    outputClipPositive.load(AmpCurves::kClipPositive);
+    outputClipNegative.load(AmpCurves::kClipNegative);
+}
+
+template <typename T>
+int C1987X<T>::getParamDomain(int paramId) {
+    if (paramId == 22 || paramId == 23) return kDomainInternal;
+    if (paramId == 24) return kDomainHost;
+    return kDomainOversampled;
+}
+
+template <typename T>
+void C1987X<T>::updateParam(int paramId, int domain) {
+    if (paramId < 12 || paramId > 79) return;
+    if (domain != kDomainAll && domain != getParamDomain(paramId)) return;
+    // The parameter updaters come with the coefficient designers; until then
+    // every section keeps the coefficients it was constructed with, and the
+    // slot passes audio unchanged (circuitDesigned stays false until the
+    // first updater has run).
 }
 
 template class C1987X<float>;

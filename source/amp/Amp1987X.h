@@ -1,9 +1,36 @@
 // The tube-amplifier circuit model, the effect module in the engine's amp slot.
+//
+// At the host rate it applies the input gain ("Boost"); at the oversampled
+// rate it runs the whole circuit sample by sample: the input wiring of the
+// channel mode, four triode stages, the drive limit, the tone stack, the phase
+// inverter, the push-pull power stage with its networks, the output
+// transformer curve, the attenuator, the output clipper, the DC blocker, the
+// supply sag and the fizz term; at the internal rate the two post shelves and
+// the output fade.
+//
+// Where things live:
+//   Amp1987X.cpp         construction, output curves, parameter domains
+//   AmpProcess.cpp       the per-sample circuit (processPre/Main/Post)
+//   AmpSettle.cpp        the operating points of the tube stages
+//   AmpHousekeeping.cpp  rate changes, idle domains, snapping parameters
+//   AmpStages.h          the stage records and their per-sample operations
+//   AmpCurves.h          the tube and clipper curves
+//   design/              the coefficient designers and the knob tables
 #pragma once
 
+#include <cstdint>
+
+#include "amp/AmpStages.h"
+#include "dsp/FilterSections.h"
+#include "dsp/RampedCoefs.h"
 #include "fx/FX.h"
+#include "fx/RateDomain.h"
+#include "params/ListValues.h"
 
 namespace Tolmer {
+
+// The most passes of one operating-point iteration.
+inline constexpr int32_t kSettleMaxPasses = 100001;
 
 template <typename T>
 class C1987X : public CFX<T> {
@@ -14,6 +41,158 @@ public:
     // rates: the engine's host, oversampled and internal rate fields; params:
     // the 61 parameter value pointers in the amp model's position order.
     C1987X(RatePointers rates, ParamList params);
+    ~C1987X() override;
+
+    // --- The twelve operations the engine drives -------------------------------
+    void settle() override;
+    void snapParam(int paramId, int domain) override;
+    int getParamDomain(int paramId) override;
+    void updateParam(int paramId, int domain) override;
+    void setupRamps(int domain) override;
+    void setupFixedFilters(int domain) override;
+    void processPre(T* buf, int n) override;
+    void processMain(T* buf, int n) override;
+    void processPost(T* buf, int n) override;
+    void clearState(int domain) override;
+    void snapRamps(int domain) override;
+
+    // --- Set-up and settling ---------------------------------------------------
+    // The output-transformer curve with its offset, and the clipper halves.
+    void initOutputCurves();
+    // Settles triode stage 2 and brings stages 3 and 4 to their resting bias.
+    void settleStage2();
+    // Moves a stage to its resting operating point: iterates it at zero input
+    // until its bias stops moving and folds the zero-input output into its
+    // offset, so that it returns 0 for 0.
+    template <typename Stage>
+    static void settleStage(Stage& stage);
+
+    // --- Stage designers -------------------------------------------------------
+    // Grid-side constants of push-pull half A / B: bias feedback gain from the
+    // grid resistance, and the soft limit of the bias drive from R21.
+    void updatePowerStageGridA();
+    void updatePowerStageGridB();
+    // Curves of triode stages 1 and 2 for the wiring of the channel mode.
+    void selectTriodeCurves();
+
+    // --- State, in this order ----------------------------------------------------
+    int32_t channelMode = 0;     // ChannelMode
+    int32_t attenuatorType = 9;  // AttenuatorType; 9 selects no table row
+    int32_t presenceType = 0;    // PresenceType
+
+    T loudness1Taper = T(0);
+    T loudness2Taper = T(0);
+    T middleTaper = T(0);
+    T presenceTaper = T(0);
+    T ppiVolumeTaper = T(0);
+    T partR21 = T(100000);
+    T gridCapFactorA = T(0);
+    T gridCapFactorB = T(0);
+    T damping = T(0);
+    T driveEnvelopeScale = T(0);
+    T channel1Gain = T(0);
+    T channel2Gain = T(0);
+    T channelGain = T(0);
+
+    // Component values, ohm and farad.
+    T partR9 = T(470000);
+    T partR10 = T(470000);
+    T partR13 = T(33000);
+    T partVR6 = T(25000);
+    T partVR8 = T(5000);
+    T partC1 = T(6.8e-07);
+    T partC2 = T(0.00033);
+    T partC7 = T(6.8e-07);
+    T partR1 = T(820);
+    T partR2 = T(820);
+    T partR7 = T(100000);
+    T partR8 = T(100000);
+    T partR11 = T(820);
+    T partR12 = T(100000);
+    T partR17 = T(470);
+    T partR18 = T(4700);
+    T partR20 = T(10000);
+    T partR22 = T(82000);
+    T partR23 = T(220000);
+    T partR24 = T(220000);
+    T partR25 = T(100000);
+    T partVR3 = T(1000000);
+    T partVR4 = T(1000000);
+    T partVR3Squared = T(1e12);
+    T partVR4Squared = T(1e12);
+    T partC14 = T(2.2e-08);
+    T partC16 = T(2.2e-08);
+
+    // Fixed sections of the oversampled domain (setupFixedFilters).
+    FirstOrderSection<T> fizzHighPass;  // 11 kHz high-pass of the fizz term
+    FirstOrderSection<T> fizzLowPass;   // 1.8 kHz leaky low-pass of the fizz term
+    FirstOrderSection<T> dcBlocker;     // 7.4 Hz, the circuit output
+
+    // Ramped sections. Internal rate:
+    CRampedFilter<T, 4, 3> postLowShelf;   // "Low"; state[2] holds the previous input
+    CRampedFilter<T, 4, 2> postHighShelf;  // "High"
+    // Oversampled rate:
+    CInputNetwork<T> inputNetwork1;
+    CInputNetwork<T> inputNetwork2;
+    CRampedFilter<T, 4, 2> cascadeCoupling;
+    CRampedFilter<T, 7, 3> lowInputSection;
+    CRampedFilter<T, 6, 3> highLowSection;
+    CRampedFilter<T, 8, 4> cascadeHighSection;
+    CRampedFilter<T, 9, 4> attenuatorNetwork;
+    CRampedFilter<T, 10, 5> channelNetwork1;
+    CRampedFilter<T, 10, 5> jumpNetwork2;
+    CRampedFilter<T, 12, 6> channelNetwork2;
+    CRampedFilter<T, 8, 4> toneStack;
+    CRampedFilter<T, 10, 5> powerNetworkA;
+    CRampedFilter<T, 10, 5> powerNetworkB;
+    CRampedFilter<T, 8, 2> jumpNetwork;
+    CPhaseInverter<T> phaseInverter;
+
+    CRampedValue<T> inputGain;   // host rate
+    CRampedValue<T> outputFade;  // internal rate; begun by settle
+
+    T driveEnvelope = T(0);
+    T driveEnvelopeRest = T(0);
+    T driveEnvelopeCoef = T(0);
+    T sagLevel = T(1);
+    T sagRest = T(1);
+    T sagCoef = T(0);
+    // 1 / sagLevel, carried from sample to sample (see processMain).
+    T sagRecip = T(1);
+
+    CTriodeStage<T> triodeStages[4];
+    CPowerStage<T> powerStageA;
+    CPowerStage<T> powerStageB;
+    CPowerTubeCurve<T> powerTubeCurve;
+    QuadCurve<T, 2> outputClipPositive;
+    QuadCurve<T, 2> outputClipNegative;
+
+    // Limit of the negative excursion after triode stage 3.
+    T driveLimitKneeLow = T(0);
+    T driveLimitKneeHigh = T(0);
+    T driveLimitLevel = T(0);
+    T driveLimitCurve = T(1);
+    T driveLimitWidth = T(0);
+
+    // Last settled bias: stage 1 outside Jump, stage 1 in Jump, stage 2
+    // outside Jump, stage 2 in Jump.
+    T storedStageBias[4];
+    bool fadeInPending = false;
+
+    // R7, R8, R22, R25, VR3, VR4, VR3 squared, VR4 squared.
+    T* partPointers[8];
+
+    // Set while the circuit has run unstable since the last settle: the next
+    // settle also brings the followers and the fixed sections to rest.
+    bool recoveryPending = false;
+    // Until the parameter updaters have designed the circuit (they set this
+    // on their first run), the slot passes audio unchanged: with only its
+    // construction values the circuit would be silent.
+    bool circuitDesigned = false;
+
+private:
+    template <int Mode>
+    void runMain(T* buf, int n);
 };
 
 extern template class C1987X<float>;

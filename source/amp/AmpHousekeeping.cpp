@@ -1,0 +1,296 @@
+// Keeping the circuit in step with its three rate domains: ramp lengths and
+// fixed filters after a rate change, rest for a domain that has fallen idle,
+// and parameters that must take effect at once.
+#include <algorithm>
+#include <cmath>
+
+#include "amp/Amp1987X.h"
+#include "dsp/DspMath.h"
+
+namespace Tolmer {
+
+namespace {
+
+// One-pole follower coefficient with its corner at the angle w = 2 pi f / fs:
+// y += (x - y) k.
+template <typename T>
+T onePoleCoef(T twoPiF, T rate) {
+    const T c = std::cos(std::min(twoPiF / rate, T(kPi)));
+    return c - T(1) + std::sqrt((T(2) - c) * (T(2) - c) - T(1));
+}
+
+constexpr double kTwoPi10Hz = 62.83185307179586;
+constexpr double kTwoPiTenthHz = 0.6283185307179586;
+constexpr double kMaxAngle = 3.015928947446201;
+
+}  // namespace
+
+template <typename T>
+void C1987X<T>::snapParam(int paramId, int domain) {
+    if (paramId < 12 || paramId > 79) return;
+    if (domain != kDomainAll && domain != getParamDomain(paramId)) return;
+
+    auto inputSections = [this] {
+        inputNetwork1.coefs.snap();
+        inputNetwork2.coefs.snap();
+        jumpNetwork.coefs.snap();
+    };
+    auto channelSections = [this] {
+        cascadeCoupling.coefs.snap();
+        lowInputSection.coefs.snap();
+        highLowSection.coefs.snap();
+        cascadeHighSection.coefs.snap();
+        channelNetwork1.coefs.snap();
+        jumpNetwork2.coefs.snap();
+        channelNetwork2.coefs.snap();
+    };
+    auto powerSections = [this] {
+        powerNetworkA.coefs.snap();
+        powerNetworkB.coefs.snap();
+    };
+
+    switch (paramId) {
+        case 12:
+            jumpNetwork.coefs.snap();
+            triodeStages[0].network.snap();
+            inputNetwork1.coefs.snap();
+            triodeStages[1].network.snap();
+            inputNetwork2.coefs.snap();
+            break;
+        case 13:
+        case 28:
+            phaseInverter.coefs.snap();
+            attenuatorNetwork.coefs.snap();
+            break;
+        case 14: case 26: case 43: case 46: case 78:
+            phaseInverter.coefs.snap();
+            break;
+        case 15: case 16: case 17: case 20: case 27: case 40: case 41:
+        case 59: case 60: case 61: case 62: case 71: case 72: case 73:
+            toneStack.coefs.snap();
+            break;
+        case 18: case 19: case 35: case 36: case 37: case 38: case 66: case 67: case 68: case 69:
+            inputSections();
+            channelSections();
+            break;
+        case 21: case 44: case 48: case 49: case 50: case 51: case 63: case 75: case 77: case 79:
+            phaseInverter.coefs.snap();
+            powerSections();
+            break;
+        case 22: postLowShelf.coefs.snap(); break;
+        case 23: postHighShelf.coefs.snap(); break;
+        case 24: inputGain.snap(); break;
+        case 25: powerTubeCurve.coefs.snap(); break;
+        case 29:
+        case 64:
+            triodeStages[0].network.snap();
+            triodeStages[3].network.snap();
+            break;
+        case 30:
+        case 65: triodeStages[1].network.snap(); break;
+        case 39:
+        case 70: triodeStages[2].network.snap(); break;
+        case 47:
+            phaseInverter.coefs.snap();
+            powerSections();
+            attenuatorNetwork.coefs.snap();
+            break;
+        case 52:
+        case 53: powerSections(); break;
+        case 54:
+        case 57:
+        case 58: channelSections(); break;
+        case 56: case 74: case 76:
+            lowInputSection.coefs.snap();
+            highLowSection.coefs.snap();
+            cascadeHighSection.coefs.snap();
+            break;
+        default: break;  // the ids without a parameter
+    }
+}
+
+template <typename T>
+void C1987X<T>::setupRamps(int domain) {
+    if (domain < kDomainHost || domain > kDomainInternal) return;
+    const T fs = static_cast<T>(this->rate(domain));
+    const T samples = fs * T(kRampSeconds);
+
+    if (domain == kDomainHost) {
+        inputGain.setLength(RampLength<T>::fromSamples(samples));
+        return;
+    }
+    if (domain == kDomainInternal) {
+        const RampLength<T> r = RampLength<T>::fromSamples(samples);
+        postLowShelf.coefs.setLength(r);
+        postHighShelf.coefs.setLength(r);
+        outputFade.setLength(RampLength<T>::fromSamples(fs * T(0.5)));
+        return;
+    }
+
+    // The oversampled domain: every set takes the length of channel-1's
+    // input network.
+    const RampLength<T> r = inputNetwork1.setRampLength(samples);
+    inputNetwork2.setRampLength(r);
+    jumpNetwork.coefs.setLength(r);
+    cascadeCoupling.coefs.setLength(r);
+    lowInputSection.coefs.setLength(r);
+    highLowSection.coefs.setLength(r);
+    cascadeHighSection.coefs.setLength(r);
+    channelNetwork1.coefs.setLength(r);
+    jumpNetwork2.coefs.setLength(r);
+    channelNetwork2.coefs.setLength(r);
+    toneStack.coefs.setLength(r);
+    phaseInverter.coefs.setLength(r);
+    attenuatorNetwork.coefs.setLength(r);
+    powerNetworkA.coefs.setLength(r);
+    powerNetworkB.coefs.setLength(r);
+    for (CTriodeStage<T>& s : triodeStages) s.network.setLength(r);
+    powerTubeCurve.coefs.setLength(r);
+
+    const T k10 = onePoleCoef(T(kTwoPi10Hz), fs);
+    driveEnvelopeCoef = k10;
+    sagCoef = onePoleCoef(T(kTwoPiTenthHz), fs);
+
+    // The only full iteration of stages 3 and 4: their offsets and resting
+    // bias hold until the next rate change.
+    for (CTriodeStage<T>& s : triodeStages) {
+        s.rate = fs;
+        s.biasCoef = k10;
+        s.bias = s.prevBias;
+        s.networkState = T(0);
+        s.network.snap();
+        settleStage(s);
+    }
+    for (CPowerStage<T>* s : {&powerStageA, &powerStageB}) {
+        s->biasCoef = k10;
+        s->bias = s->prevBias;
+        settleStage(*s);
+    }
+
+    IdleTracker& tracker = this->trackers[kDomainOversampled];
+    tracker.tailSamples = static_cast<int32_t>(fs * T(0.1));
+    tracker.silentCount = 0;
+}
+
+template <typename T>
+void C1987X<T>::setupFixedFilters(int domain) {
+    if (domain == kDomainOversampled) {
+        const T fs = static_cast<T>(this->rate(domain));
+        // Bilinear first-order high-pass at 11 kHz, prewarped.
+        const T w = std::min(T(69115.03837897544) / fs, T(kMaxAngle));
+        const T g = T(1) + std::cos(w);
+        const T s = std::sin(w);
+        const T h = T(1) / (g * w + w * s);
+        fizzHighPass.b0 = g * w * h;
+        fizzHighPass.b1 = -(g * w * h);
+        fizzHighPass.a1 = h * (w * s - g * w);
+        // Backward-Euler RC low-pass at 1.8 kHz with a gain of 0.6.
+        const T rc = fs * T(8.841941282883075e-05);
+        const T l = T(1) / (rc + T(1));
+        fizzLowPass.b0 = T(0.6) * l;
+        fizzLowPass.b1 = T(0);
+        fizzLowPass.a1 = -rc * l;
+        // DC blocker at 7.4 Hz: y = b0 (x - x_prev + y_prev).
+        const T k = fs * T(0.021507424742148017);
+        dcBlocker.b0 = k / (k + T(1));
+        dcBlocker.b1 = -dcBlocker.b0;
+        dcBlocker.a1 = -dcBlocker.b0;
+    } else if (domain == kDomainHost) {
+        // Above 80 kHz the host-rate output runs through a 40 kHz low-pass.
+        const int32_t hostRate = this->rate(domain);
+        if (hostRate >= 80001) {
+            this->flags |= kFxOutputFilter;
+            const T fs = static_cast<T>(hostRate);
+            const T w = std::min(T(251327.41228718346) / fs, T(kMaxAngle));
+            const T f = w * std::sin(w);
+            const T a = w * (T(1) + std::cos(w));
+            const T d = T(1) / (a + f);
+            this->outputLowPass.b0 = d * f;
+            this->outputLowPass.b1 = d * f;
+            this->outputLowPass.a1 = d * (f - a);
+        } else {
+            this->flags &= ~kFxOutputFilter;
+        }
+    }
+}
+
+template <typename T>
+void C1987X<T>::clearState(int domain) {
+    if (domain == kDomainInternal) {
+        postLowShelf.clearState();
+        postHighShelf.clearState();
+        return;
+    }
+    if (domain != kDomainOversampled) return;
+    fizzHighPass.reset();
+    fizzLowPass.reset();
+    dcBlocker.reset();
+    inputNetwork1.clearState();
+    inputNetwork2.clearState();
+    jumpNetwork.clearState();
+    cascadeCoupling.clearState();
+    lowInputSection.clearState();
+    highLowSection.clearState();
+    cascadeHighSection.clearState();
+    channelNetwork1.clearState();
+    jumpNetwork2.clearState();
+    channelNetwork2.clearState();
+    toneStack.clearState();
+    phaseInverter.clearState();
+    attenuatorNetwork.clearState();
+    powerNetworkA.clearState();
+    powerNetworkB.clearState();
+    for (CTriodeStage<T>& s : triodeStages) {
+        s.bias = s.prevBias;
+        s.networkState = T(0);
+        s.network.snap();
+    }
+    powerStageA.bias = powerStageA.prevBias;
+    powerStageB.bias = powerStageB.prevBias;
+    driveEnvelope = driveEnvelopeRest;
+    sagLevel = sagRest;
+}
+
+template <typename T>
+void C1987X<T>::snapRamps(int domain) {
+    switch (domain) {
+        case kDomainHost: inputGain.snap(); break;
+        case kDomainInternal:
+            postLowShelf.coefs.snap();
+            postHighShelf.coefs.snap();
+            outputFade.snap();
+            break;
+        case kDomainOversampled:
+            inputNetwork1.coefs.snap();
+            inputNetwork2.coefs.snap();
+            jumpNetwork.coefs.snap();
+            cascadeCoupling.coefs.snap();
+            lowInputSection.coefs.snap();
+            highLowSection.coefs.snap();
+            cascadeHighSection.coefs.snap();
+            channelNetwork1.coefs.snap();
+            jumpNetwork2.coefs.snap();
+            channelNetwork2.coefs.snap();
+            toneStack.coefs.snap();
+            phaseInverter.coefs.snap();
+            attenuatorNetwork.coefs.snap();
+            powerNetworkA.coefs.snap();
+            powerNetworkB.coefs.snap();
+            powerTubeCurve.coefs.snap();
+            break;
+        default: break;
+    }
+}
+
+template void C1987X<float>::snapParam(int, int);
+template void C1987X<double>::snapParam(int, int);
+template void C1987X<float>::setupRamps(int);
+template void C1987X<double>::setupRamps(int);
+template void C1987X<float>::setupFixedFilters(int);
+template void C1987X<double>::setupFixedFilters(int);
+template void C1987X<float>::clearState(int);
+template void C1987X<double>::clearState(int);
+template void C1987X<float>::snapRamps(int);
+template void C1987X<double>::snapRamps(int);
+
+}  // namespace Tolmer

@@ -1,0 +1,207 @@
+// The records of the amp circuit and their per-sample operations: the
+// piecewise-quadratic transfer curves, the triode and push-pull stages with
+// their moving bias, the output-transformer curve, the phase inverter and the
+// two-output Jump input network.
+//
+// Everything here is inline: the circuit loop evaluates every stage in place,
+// sample by sample, with no call through a pointer.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "dsp/RampedCoefs.h"
+
+namespace Tolmer {
+
+// One half of a piecewise-quadratic transfer curve of S segments. Segment i
+// evaluates quad[i] (v - centre[i])^2 + vertexValue[i] for v up to bound[i];
+// at or beyond the top bound[S-1] the curve is flat at vertexValue[S-1].
+template <typename T, int S>
+struct QuadCurve {
+    static constexpr int kSegments = S;
+    // Number of design values in record order: base, shape, bound, centre,
+    // quad, vertexValue.
+    static constexpr int kValues = 1 + 2 * S + 4 * S;
+
+    T base = T(0);           // the output clipper passes inputs up to this unchanged
+    T shape[2 * S] = {};     // the design values the curve was made from (kept, not read)
+    T bound[S] = {};
+    T centre[S] = {};
+    T quad[S] = {};
+    T vertexValue[S] = {};
+
+    // Q(v). An unordered v takes segment 0 (and gives NaN).
+    T operator()(T v) const {
+        if (v >= bound[S - 1]) return vertexValue[S - 1];
+        int i = 0;
+        if constexpr (S == 3) i = int(v > bound[0]) + int(v > bound[1]);
+        if constexpr (S == 2) i = int(v > bound[0]);
+        const T d = v - centre[i];
+        return quad[i] * (d * d) + vertexValue[i];
+    }
+
+    // Loads the kValues design values in record order.
+    void load(const double (&v)[kValues]) {
+        int k = 0;
+        base = T(v[k++]);
+        for (T& x : shape) x = T(v[k++]);
+        for (T& x : bound) x = T(v[k++]);
+        for (T& x : centre) x = T(v[k++]);
+        for (T& x : quad) x = T(v[k++]);
+        for (T& x : vertexValue) x = T(v[k++]);
+    }
+};
+
+// A triode gain stage: a first-order cathode network at the grid, a transfer
+// curve per side and a bias that follows the drive through a 10 Hz one-pole,
+// so that a stage driven hard shifts its operating point.
+template <typename T>
+struct CTriodeStage {
+    T resistanceA = T(1300);    // first resistance of the cathode network
+    T cathodeResistance = T(0);
+    T offset = T(0);            // cancels the curve output at rest (settling)
+    T rate = T(0);              // oversampled rate, for the cathode network design
+    T biasGain = T(0);
+    T negGain = T(0);
+    T negFloor = T(0);
+    T bias = T(0);
+    T prevBias = T(0);          // resting bias of the last settling
+    T biasCoef = T(0);
+    CRampedCoefs<T, 3> network; // k0, k1, k2 of the cathode network
+    T networkState = T(0);
+    QuadCurve<T, 3> curvePos;
+    QuadCurve<T, 3> curveNeg;
+
+    // One sample without the output offset.
+    T processRaw(T x) {
+        network.tick();
+        const T* k = network.current;
+        const T w = networkState + x;
+        const T c = networkState + k[0] * w;
+        networkState = c;
+        const T u = x + k[1] * w + k[2] * c + biasGain * bias;
+        const T a = curveNeg(-u);
+        const T h = curveNeg.vertexValue[2];
+        const T g = a >= T(0) ? a - h : std::max(a * negGain - h, negFloor);
+        const T out = u > T(0) ? -curvePos(u) : a;
+        bias += (g - bias) * biasCoef;
+        return out;
+    }
+
+    T process(T x) { return processRaw(x) + offset; }
+
+    // Targets of the cathode network from the capacitance C at the stage's
+    // rate: a first-order shelf with its corner at 1 / (C (Ra || Rb)).
+    void designCathodeNetwork(T capacitance, T gain);
+};
+
+// One half of the push-pull power stage: a two-segment curve per side, a
+// moving bias, and a soft limit on the negative drive of the bias.
+template <typename T>
+struct CPowerStage {
+    T offset = T(0);
+    T biasGain = T(0);
+    T negGain = T(0);
+    T bias = T(0);
+    T prevBias = T(0);
+    T biasCoef = T(0);
+    QuadCurve<T, 2> curvePos;
+    QuadCurve<T, 2> curveNeg;
+    T limitBegin = T(0);
+    T limitEnd = T(0);
+    T limitLevel = T(0);
+    T limitCurve = T(1);
+    T limitWidth = T(0);
+
+    // One sample of the grid input a + b.
+    T process(T a, T b) {
+        const T u = a + b + biasGain * bias;
+        const T p = curveNeg(-u);
+        const T h = curveNeg.vertexValue[1];
+        T g;
+        if (p >= T(0)) {
+            g = p - h;
+        } else {
+            const T m = p * negGain - h;
+            const T d = -m;
+            if (d <= limitBegin) {
+                g = m;
+            } else if (d >= limitEnd) {
+                g = -limitLevel;
+            } else {
+                const T e = d - limitBegin - limitWidth;
+                g = -(limitLevel - limitCurve * (e * e));
+            }
+        }
+        const T out = u > T(0) ? -curvePos(u) : p;
+        bias += (g - bias) * biasCoef;
+        return out + offset;
+    }
+};
+
+// The output transformer: one curve for both push-pull halves, shifted by the
+// power-tube bias (coefficient 0) and the output offset (coefficient 1).
+template <typename T>
+struct CPowerTubeCurve {
+    CRampedCoefs<T, 2> coefs;
+    QuadCurve<T, 2> curve;
+
+    // Ticks the set, then Q(-(bias + x)) + offset.
+    T process(T x) {
+        coefs.tick();
+        return evaluate(x);
+    }
+    // The same with the present coefficients, no tick.
+    T evaluate(T x) const { return curve(-(coefs.current[0] + x)) + coefs.current[1]; }
+};
+
+// The phase inverter and its feedback network: one sixth-order section with
+// two outputs.
+template <typename T>
+struct CPhaseInverter {
+    CRampedCoefs<T, 20> coefs;
+    T state[6] = {};
+
+    void process(T out[2], T x) {
+        coefs.tick();
+        const T* c = coefs.current;
+        T t[6];
+        T v = x + state[0];
+        for (int k = 1; k < 6; ++k) {
+            t[k] = state[k] + c[k] * state[k - 1];
+            v += t[k];
+        }
+        t[0] = state[0] + c[0] * v;
+        T o0 = c[6] * v;
+        T o1 = c[13] * v;
+        for (int k = 0; k < 6; ++k) {
+            o0 += c[7 + k] * t[k];
+            o1 += c[14 + k] * t[k];
+            state[k] = t[k];
+        }
+        out[0] = o0;
+        out[1] = o1;
+    }
+
+    void clearState() {
+        for (T& s : state) s = T(0);
+    }
+};
+
+// The Jump input network: a second-order section (8 coefficients, 2 states)
+// with one output to each of triode stages 1 and 2.
+template <typename T>
+inline void processJumpNetwork(CRampedFilter<T, 8, 2>& f, T x, T& toStage1, T& toStage2) {
+    f.coefs.tick();
+    const T* c = f.coefs.current;
+    const T t1 = f.state[1] + c[1] * f.state[0];
+    const T v = x + f.state[0] + t1;
+    const T s0 = f.state[0] + c[0] * v;
+    f.state[0] = s0;
+    f.state[1] = t1;
+    toStage1 = c[2] * v + c[3] * s0 + c[4] * t1;
+    toStage2 = c[5] * v + c[6] * s0 + c[7] * t1;
+}
+
+}  // namespace Tolmer
