@@ -57,6 +57,11 @@ public:
     void snapRamps(int domain) override;
 
     // --- Set-up and settling ---------------------------------------------------
+    // Hands the oversampled rate to the triode stages, whose cathode networks
+    // are designed from it. The engine calls it after a rate change of the
+    // oversampled domain, before it brings the parameters in; setupRamps
+    // hands it over again.
+    void setStageRates();
     // The output-transformer curve with its offset, and the clipper halves.
     void initOutputCurves();
     // Settles triode stage 2 and brings stages 3 and 4 to their resting bias.

@@ -110,6 +110,12 @@ void C1987X<T>::snapParam(int paramId, int domain) {
 }
 
 template <typename T>
+void C1987X<T>::setStageRates() {
+    const T fs = static_cast<T>(this->rate(kDomainOversampled));
+    for (CTriodeStage<T>& s : triodeStages) s.rate = fs;
+}
+
+template <typename T>
 void C1987X<T>::setupRamps(int domain) {
     if (domain < kDomainHost || domain > kDomainInternal) return;
     const T fs = static_cast<T>(this->rate(domain));
@@ -282,6 +288,8 @@ void C1987X<T>::snapRamps(int domain) {
     }
 }
 
+template void C1987X<float>::setStageRates();
+template void C1987X<double>::setStageRates();
 template void C1987X<float>::snapParam(int, int);
 template void C1987X<double>::snapParam(int, int);
 template void C1987X<float>::setupRamps(int);

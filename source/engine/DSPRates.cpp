@@ -138,6 +138,9 @@ void CDSP<T>::reconfigureDomain(int domain) {
 
 template <typename T>
 void CDSP<T>::reconfigureAmpDomain(int domain) {
+    // The cathode networks are designed in the update loop from the stages'
+    // rate: it must be the new one already.
+    if (domain == kDomainOversampled) amp.setStageRates();
     for (int id = kFirstAmpParam; id <= kLastAmpParam; ++id) {
         amp.updateParam(id, domain);
         amp.snapParam(id, domain);
