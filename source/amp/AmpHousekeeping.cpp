@@ -11,12 +11,15 @@ namespace Tolmer {
 
 namespace {
 
-// One-pole follower coefficient with its corner at the angle w = 2 pi f / fs:
-// y += (x - y) k.
+// One-pole follower coefficient with its corner at 2 pi f / fs:
+// y += (x - y) k. The form cancels heavily for low corners (c is within 1e-6
+// of 1 for 10 Hz at 44.1 kHz): in float it would give a 0.1 Hz pole of 0 and
+// a 10 Hz pole 3 % off, and at the high oversampled rates no movement at all,
+// so it is always computed in double and rounded once to T.
 template <typename T>
-T onePoleCoef(T twoPiF, T rate) {
-    const T c = std::cos(std::min(twoPiF / rate, T(kPi)));
-    return c - T(1) + std::sqrt((T(2) - c) * (T(2) - c) - T(1));
+T onePoleCoef(double twoPiF, int32_t rate) {
+    const double c = std::cos(std::min(twoPiF / static_cast<double>(rate), kPi));
+    return static_cast<T>(c - 1.0 + std::sqrt((2.0 - c) * (2.0 - c) - 1.0));
 }
 
 constexpr double kTwoPi10Hz = 62.83185307179586;
@@ -153,9 +156,10 @@ void C1987X<T>::setupRamps(int domain) {
     for (CTriodeStage<T>& s : triodeStages) s.network.setLength(r);
     powerTubeCurve.coefs.setLength(r);
 
-    const T k10 = onePoleCoef(T(kTwoPi10Hz), fs);
+    const int32_t rate = this->rate(kDomainOversampled);
+    const T k10 = onePoleCoef<T>(kTwoPi10Hz, rate);
     driveEnvelopeCoef = k10;
-    sagCoef = onePoleCoef(T(kTwoPiTenthHz), fs);
+    sagCoef = onePoleCoef<T>(kTwoPiTenthHz, rate);
 
     // The only full iteration of stages 3 and 4: their offsets and resting
     // bias hold until the next rate change.
