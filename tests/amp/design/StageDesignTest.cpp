@@ -55,28 +55,31 @@ TYPED_TEST(StageDesignTest, PowerStageGridFollowsR21AndThePresenceCircuit) {
     EXPECT_NEAR(double(a.powerStageA.limitLevel), 0.925, tol);
 }
 
-TYPED_TEST(StageDesignTest, TheSoftLimitJoinsSmoothly) {
+TYPED_TEST(StageDesignTest, TheSoftLimitBendsTheBiasDriveWithoutAStep) {
     using T = TypeParam;
     testing::AmpFixture<T> f;
     C1987X<T>& a = f.amp;
     a.partR21 = T(220000);
     a.updatePowerStageGridA();
+    // With the bias following its drive in one step, the bias after a sample
+    // is the drive itself: sweep the grid voltage and watch it.
     CPowerStage<T> s = a.powerStageA;
-    // The bias drive g as a function of d: identity up to L1, flat at the
-    // top beyond L2, continuous in value and slope at both.
-    auto g = [&](double d) {
-        const double m = -d;
-        if (d <= double(s.limitBegin)) return m;
-        if (d >= double(s.limitEnd)) return -double(s.limitLevel);
-        const double e = d - double(s.limitBegin) - double(s.limitWidth);
-        return -(double(s.limitLevel) - double(s.limitCurve) * e * e);
-    };
-    const double h = 1e-4;
-    const double tol = sizeof(T) == 4 ? 1e-4 : 1e-6;
-    for (double b : {double(s.limitBegin), double(s.limitEnd)}) {
-        EXPECT_NEAR(g(b - 1e-9), g(b + 1e-9), 1e-8);
-        EXPECT_NEAR((g(b) - g(b - h)) / h, (g(b + h) - g(b)) / h, 2e-3 + tol);
+    s.biasGain = T(0);
+    s.biasCoef = T(1);
+    double previous = 0.0;
+    double lowest = 0.0;
+    for (int i = 0; i <= 20000; ++i) {
+        const T u = T(i * 5e-6);
+        s.process(u, T(0));
+        const double g = double(s.bias);
+        if (i > 0) {
+            EXPECT_LT(std::abs(g - previous), 2e-3) << double(u);  // no step
+        }
+        EXPECT_LE(g, previous + 1e-7) << double(u);                          // falls monotonically
+        previous = g;
+        lowest = std::min(lowest, g);
     }
+    EXPECT_NEAR(lowest, -double(s.limitLevel), 1e-6);  // held at the top of the limit
 }
 
 TYPED_TEST(StageDesignTest, CurveSetsSwitchWithJump) {
