@@ -2,14 +2,16 @@
 //   - wholePlugin: the plug-in through the test host (48 kHz, stereo, default
 //     settings but for "Up Sampling"), CPU seconds per second of audio;
 //   - stages: the engine's stages run one after the other as the engine runs
-//     them, each timed on its own; counters in milliseconds per second of
-//     audio ("total" is their sum).
+//     them, each timed on its own; counters in milliseconds of processor time
+//     per second of audio ("total" is their sum).
 // range(0): the host block size; range(1): the "Up Sampling" index (2, the
 // default "176.4/192kHz").
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -96,6 +98,10 @@ void stages(benchmark::State& state) {
         f();
         seconds[stage] += std::chrono::duration<double>(Clock::now() - t0).count();
     };
+    // The stages are timed by the wall clock; on a busy machine the figures
+    // are scaled by the share of that time the thread had the processor.
+    const std::clock_t cpuStart = std::clock();
+    const auto wallStart = Clock::now();
     for (auto _ : state) {
         for (int pos = 0; pos < total; pos += block) {
             std::copy(input.begin() + pos, input.begin() + pos + block, buf.begin());
@@ -116,7 +122,10 @@ void stages(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(buf.data());
     }
-    const double audioSeconds = static_cast<double>(state.iterations()) * total / kRate;
+    const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const double share = wall > 0.0 ? std::min(1.0, cpu / wall) : 1.0;
+    const double audioSeconds = static_cast<double>(state.iterations()) * total / kRate / share;
     double sum = 0.0;
     for (int s = 0; s < kStages; ++s) {
         state.counters[names[s]] = 1000.0 * seconds[s] / audioSeconds;

@@ -30,6 +30,11 @@ public:
 
     // Notes a read at delay and returns the fade gain of this sample.
     T fadeGain(int32_t delay);
+    // True when fadeGain(d) would give 1 for every d up to delay, now and
+    // from here on (the line has been filled past the fade).
+    bool isFadedIn(int32_t delay) const {
+        return filled >= (largestDelay > T(delay) ? largestDelay : T(delay)) + fadeLength;
+    }
     // Lane of the frame written delay frames ago.
     T read(int32_t delay, int lane = 0) const {
         return buffer[static_cast<size_t>((writeIndex + delay) & mask) * lanes + lane];

@@ -93,6 +93,37 @@ void CFeedbackDelayNetwork<T>::step(T x, T* o) {
 }
 
 template <typename T>
+void CFeedbackDelayNetwork<T>::runFadedIn(const T* x, T* low, T* high, int n) {
+    // The coefficients and states in locals, so that no store to the line
+    // makes them be read again.
+    T c0[kLines], c1[kLines], p[kLines], g[kLines], s[kLines];
+    int32_t d[kLines];
+    for (int k = 0; k < kLines; ++k) {
+        c0[k] = b0[k];
+        c1[k] = b1[k];
+        p[k] = pole[k];
+        g[k] = gains[k];
+        s[k] = state[k];
+        d[k] = lengths[k];
+    }
+    for (int i = 0; i < n; ++i) {
+        T o[kLines];
+        for (int k = 0; k < kLines; ++k) {
+            const T r = line.read(d[k], k);
+            const T y = c0[k] * r + s[k];
+            s[k] = c1[k] * r + p[k] * y;
+            o[k] = y;
+        }
+        T* frame = line.writeFrame();
+        for (int k = 0; k < kLines; ++k) frame[k] = x[i] + g[k] * o[k];
+        line.advance();
+        low[i] = o[0] + o[1] + o[2] + o[3];
+        high[i] = o[4] + o[5] + o[6] + o[7];
+    }
+    for (int k = 0; k < kLines; ++k) state[k] = s[k];
+}
+
+template <typename T>
 void CFeedbackDelayNetwork<T>::clear() {
     line.reset();
     std::fill(std::begin(state), std::end(state), T(0));
@@ -201,12 +232,50 @@ bool CAmbience<T>::processStereo(T* left, T* right, const T* dry, int n, bool si
     if ((quiet && tracker.idle) || !network.getLine().isReady() || !diffuser.isReady()) return silentIn;
     T o[8];
     T y[2];
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    // While the lines fade in after a reset, sample by sample.
+    for (; i < n && !(network.isFadedIn() && diffuser.isFadedIn(diffuserLongest)); ++i) {
         const T level = wet.tick();
         network.step(finiteOrZero(dry[i]), o);
         diffuseStereo(o[0] + o[1] + o[2] + o[3], o[4] + o[5] + o[6] + o[7], y);
         left[i] += level * y[0];
         right[i] += level * y[1];
+    }
+    // Then in runs: the network, then the diffusers, at full fade gain.
+    constexpr int kRun = 64;
+    T x[kRun], u0[kRun], u1[kRun];
+    const T g0 = diffuserGains[0], g1 = diffuserGains[1], g2 = diffuserGains[2], g3 = diffuserGains[3];
+    const int32_t l0 = diffuserLengths[0], l1 = diffuserLengths[1], l2 = diffuserLengths[2],
+                  l3 = diffuserLengths[3];
+    while (i < n) {
+        const int m = std::min(kRun, n - i);
+        for (int j = 0; j < m; ++j) x[j] = finiteOrZero(dry[i + j]);
+        network.runFadedIn(x, u0, u1, m);
+        for (int j = 0; j < m; ++j) {
+            const T level = wet.tick();
+            T* frame = diffuser.writeFrame();
+            T a = u0[j], b = u1[j];
+            const T d0 = diffuser.read(l0, 0);
+            const T w0 = a + g0 * d0;
+            frame[0] = w0;
+            a = d0 - g0 * w0;
+            const T d1 = diffuser.read(l1, 1);
+            const T w1 = a + g1 * d1;
+            frame[1] = w1;
+            a = d1 - g1 * w1;
+            const T d2 = diffuser.read(l2, 2);
+            const T w2 = b + g2 * d2;
+            frame[2] = w2;
+            b = d2 - g2 * w2;
+            const T d3 = diffuser.read(l3, 3);
+            const T w3 = b + g3 * d3;
+            frame[3] = w3;
+            b = d3 - g3 * w3;
+            diffuser.advance();
+            left[i + j] += level * a;
+            right[i + j] += level * b;
+        }
+        i += m;
     }
     if (tracker.afterBlock(quiet, n)) makeIdleAndClear();
     return false;

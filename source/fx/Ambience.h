@@ -50,6 +50,10 @@ public:
     // One sample: o receives the eight damped line outputs; the new frame holds
     // x + gain_k o_k.
     void step(T x, T* o);
+    // n samples once the line has faded in (isFadedIn): the same as n steps,
+    // with the sums of the outputs 0..3 and 4..7 written to low[i] and high[i].
+    void runFadedIn(const T* x, T* low, T* high, int n);
+    bool isFadedIn() const { return line.isFadedIn(longestLength); }
     // Position and fill count 0, damping states 0.
     void clear();
     void release() { line.release(); }
