@@ -62,15 +62,7 @@ int C1987X<T>::getParamDomain(int paramId) {
     return kDomainOversampled;
 }
 
-template <typename T>
-void C1987X<T>::updateParam(int paramId, int domain) {
-    if (paramId < 12 || paramId > 79) return;
-    if (domain != kDomainAll && domain != getParamDomain(paramId)) return;
-    // The parameter updaters come with the coefficient designers; until then
-    // every section keeps the coefficients it was constructed with, and the
-    // slot passes audio unchanged (circuitDesigned stays false until the
-    // first updater has run).
-}
+// updateParam and the parameter updaters: AmpUpdaters.cpp.
 
 template class C1987X<float>;
 template class C1987X<double>;

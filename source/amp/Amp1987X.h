@@ -13,6 +13,8 @@
 //   AmpProcess.cpp       the per-sample circuit (processPre/Main/Post)
 //   AmpSettle.cpp        the operating points of the tube stages
 //   AmpHousekeeping.cpp  rate changes, idle domains, snapping parameters
+//   AmpUpdaters.cpp      updateParam and the parameter updaters
+//   AmpDesigners.cpp     the designers' parts gathered, their targets loaded
 //   AmpStages.h          the stage records and their per-sample operations
 //   AmpCurves.h          the tube and clipper curves
 //   design/              the coefficient designers and the knob tables
@@ -79,6 +81,74 @@ public:
     void updatePowerStageGridB();
     // Curves of triode stages 1 and 2 for the wiring of the channel mode.
     void selectTriodeCurves();
+
+    // --- Parameter updaters (AmpUpdaters.cpp) -----------------------------------
+    // updateParam dispatches each amp id to one of these. An updater reads its
+    // parameter's plain value, stores the component value, taper or mode it
+    // gives and calls the designers that depend on it; the designers compute
+    // in double and hand the sections new targets in T, loading none of a set
+    // when one of them is not finite (the section keeps its previous targets).
+
+    // Plain value of amp parameter paramId (12..79) through the parameter
+    // pointers; the table default when the id has no pointer.
+    double paramValue(int paramId) const;
+
+    void updateChMode();
+    void updatePresence();
+    void updateToneStack();
+    void updateMiddle();
+    void updateLoudness1();
+    void updateLoudness2();
+    void updatePpiVolume();
+    void updateLow();
+    void updateHigh();
+    void updateBoost();
+    void updatePTubeBias();
+    void updatePresenceType();
+    void updateDumpingFactor();
+    void updateR1();
+    void updateR2();
+    void updateR7();
+    void updateR8();
+    void updateR9();
+    void updateR10();
+    void updateR11();
+    void updateR12();
+    void updateR13();
+    void updateR17();
+    void updateR18();
+    void updateR20();
+    void updateR21();
+    void updateR22();
+    void updateR23();
+    void updateR24();
+    void updateR25();
+    void updateChannelNetwork();
+    void updateVR3();
+    void updateVR4();
+    void updateVR6();
+    void updateVR8();
+    void updateC1();
+    void updateC2();
+    void updateC7();
+    void updateC12();
+    void updateC14();
+    void updateC16();
+    void updateAttenuator();
+    void updateDriveLimit();
+
+    // Designer wrappers: the parts as they stand, designed in double, loaded
+    // as targets in T.
+    void designInputNetwork();
+    void designToneStack(T bass, T middle, T treble);
+    void designPhaseInverter(T rate);
+    void designPowerNetworkA(T rate);
+    void designPowerNetworkB(T rate);
+    // The channel networks of channelMode at the LOUDNESS1 network taper x.
+    void designChannelNetwork(T x);
+    // Cathode network of triode stage `stage` (0..3) with capacitance C; a
+    // stage without a capacitor gets a flat network.
+    void designStageNetwork(int stage, T capacitance);
 
     // --- State, in this order ----------------------------------------------------
     int32_t channelMode = 0;     // ChannelMode

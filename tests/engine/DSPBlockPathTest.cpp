@@ -65,7 +65,8 @@ TYPED_TEST(DSPBlockPath, BadInputSamplesNeverPoisonTheChain) {
     // Through the whole chain, then clean input: the output stays finite and,
     // once the chain's memory has passed (the ambience off, its one-second
     // decay would keep the limited burst audible), ends where a fresh
-    // engine's does.
+    // engine's does, up to what the amp's slowest follower (the supply sag,
+    // a 0.1 Hz pole) still carries after a second: -40 dB of the signal.
     std::vector<T> bad = noise<T>(2048, 5);
     for (size_t i = 0; i < bad.size(); i += 7) bad[i] = (i % 2) ? std::numeric_limits<T>::quiet_NaN() : T(1e30);
     const std::vector<T> clean = noise<T>(48000, 6);
@@ -83,7 +84,10 @@ TYPED_TEST(DSPBlockPath, BadInputSamplesNeverPoisonTheChain) {
         for (T x : out) ASSERT_TRUE(std::isfinite(x));
         if (ambience != 0.0) continue;
         const std::vector<T> ref = fresh.runMono(quiet, {128});
-        for (size_t i = out.size() - 2000; i < out.size(); ++i) EXPECT_NEAR(out[i], ref[i], 1e-4) << i;
+        double peak = 0.0;
+        for (size_t i = out.size() - 2000; i < out.size(); ++i) peak = std::max(peak, std::abs(double(ref[i])));
+        ASSERT_GT(peak, 0.01);
+        for (size_t i = out.size() - 2000; i < out.size(); ++i) EXPECT_NEAR(out[i], ref[i], 0.01 * peak) << i;
     }
 }
 
@@ -130,8 +134,9 @@ TYPED_TEST(DSPBlockPath, SilentInputWithIdleStagesReturnsSilence) {
     for (int i = 0; i < 256; ++i) EXPECT_EQ(out1[i], T(0));
 }
 
-// With up-sampling off at 48 kHz, the gate off and no ambience, the engine's
-// impulse response is the cabinet's, whose response follows its table.
+// With up-sampling off at 48 kHz, the gate off, no ambience and the amp
+// passing its input unchanged, the engine's impulse response is the
+// cabinet's, whose response follows its table.
 TYPED_TEST(DSPBlockPath, CabinetResponseThroughTheWholeEngine) {
     using T = TypeParam;
     EngineHost<T> host;
@@ -139,6 +144,7 @@ TYPED_TEST(DSPBlockPath, CabinetResponseThroughTheWholeEngine) {
     host.preset(kParamGateType, 0);
     host.preset(kParamAmbience, 0);
     host.prepare(48000, 512);
+    host.engine().amp.circuitDesigned = false;
     const int n = 16384;
     std::vector<T> in(n, T(0));
     in[0] = T(1);

@@ -16,12 +16,14 @@ template <typename T>
 class DSPRouting : public ::testing::Test {
 protected:
     // A running engine at 48 kHz with the gate and the cabinet off (they
-    // would shape the test signals) and no ambience.
+    // would shape the test signals), no ambience, and the amp passing its
+    // input unchanged (it would block the constant).
     void SetUp() override {
         host.preset(kParamGateType, 0);
         host.preset(kParamCabinetSim, 0);
         host.preset(kParamAmbience, 0);
         host.prepare(48000, 256);
+        e().amp.circuitDesigned = false;
         e().flags &= ~kDspLatencyChanged;
         // Audio runs: changes from here on go under the change fade.
         e().beginAudio();

@@ -516,8 +516,11 @@ TEST_F(ProcessorTest, HostClockGapClearsWhenAsked) {
     change(11, 1.0);
     EXPECT_GT(tailAfterSound(plugin, false, 150000000), 0.0f);  // the setting is off
     change(87, 1.0);
-    EXPECT_GT(tailAfterSound(plugin, false, 50000000), 0.0f);  // a short pause
-    EXPECT_EQ(tailAfterSound(plugin, false, 150000000), 0.0f);
+    const float paused = tailAfterSound(plugin, false, 50000000);  // a short pause
+    EXPECT_GT(paused, 0.0f);
+    // After a gap the chain's memories (cabinet, ambience) are cleared; what
+    // is left is the amp's own decay over the first samples of the block.
+    EXPECT_LT(tailAfterSound(plugin, false, 150000000), 0.1f * paused);
     // Blocks of 125 ms, larger than the set-up promised: their steady steps
     // are no gap.
     EXPECT_GT(tailAfterSound(plugin, false, 0, 6000), 0.0f);

@@ -1,0 +1,240 @@
+// The designer wrappers of the circuit: each gathers the parts as they stand,
+// runs the designer of design/ in double and loads the targets it returns into
+// the circuit's sections in T. A set with a target that is not finite in T (a
+// double beyond the float range included) is not loaded at all: the section
+// keeps gliding to its previous targets.
+#include <array>
+#include <cmath>
+
+#include "amp/Amp1987X.h"
+#include "amp/design/ChannelNetworks.h"
+#include "amp/design/InputNetworks.h"
+#include "amp/design/KnobTables.h"
+#include "amp/design/PhaseInverterDesign.h"
+#include "amp/design/PowerNetworkDesign.h"
+#include "amp/design/SectionTargets.h"
+#include "amp/design/ToneStackDesign.h"
+#include "params/ParameterDefinitions.h"
+
+namespace Tolmer {
+
+namespace {
+
+// Loads N double targets into a ramped set; false (and nothing loaded) when
+// one of them is not finite in T.
+template <typename T, int N, std::size_t K>
+    requires(K == static_cast<std::size_t>(N))
+bool loadTargets(CRampedCoefs<T, N>& set, const std::array<double, K>& c) {
+    T v[N];
+    for (int i = 0; i < N; ++i) {
+        v[i] = static_cast<T>(c[static_cast<std::size_t>(i)]);
+        if (!std::isfinite(v[i])) return false;
+    }
+    set.setTargets(v);
+    return true;
+}
+
+template <typename T, int N>
+void loadSection(CRampedCoefs<T, N>& set, const design::SectionTargets<N>& t) {
+    if (t.loadable()) loadTargets(set, t.coefs);
+}
+
+// A gain or factor member: written only when finite in T.
+template <typename T>
+void storeFinite(T& member, double v) {
+    const T t = static_cast<T>(v);
+    if (std::isfinite(t)) member = t;
+}
+
+}  // namespace
+
+template <typename T>
+void C1987X<T>::designInputNetwork() {
+    design::InputNetworkParts p;
+    p.channelMode = channelMode;
+    p.loudness1Taper = static_cast<double>(loudness1Taper);
+    p.partR1 = static_cast<double>(partR1);
+    p.partR2 = static_cast<double>(partR2);
+    p.partR7 = static_cast<double>(*partPointers[0]);
+    p.partR8 = static_cast<double>(*partPointers[1]);
+    const design::InputNetworkDesign d =
+        design::designInputNetwork(p, static_cast<double>(this->rate(getParamDomain(kParamLoudness1))));
+    if (d.gainsWritten) {
+        storeFinite(channel1Gain, d.channel1Gain);
+        storeFinite(channel2Gain, d.channel2Gain);
+    }
+    loadSection(inputNetwork1.coefs, d.inputNetwork1);
+    loadSection(inputNetwork2.coefs, d.inputNetwork2);
+    loadSection(jumpNetwork.coefs, d.jumpNetwork);
+}
+
+template <typename T>
+void C1987X<T>::designChannelNetwork(T x) {
+    design::ChannelNetworkParts p;
+    p.channelMode = channelMode;
+    p.loudness1Taper = static_cast<double>(loudness1Taper);
+    p.loudness2Taper = static_cast<double>(loudness2Taper);
+    p.partVR3 = static_cast<double>(partVR3);
+    p.partVR4 = static_cast<double>(partVR4);
+    p.partR2 = static_cast<double>(partR2);
+    p.partR7 = static_cast<double>(partR7);
+    p.partR8 = static_cast<double>(partR8);
+    p.partR9 = static_cast<double>(partR9);
+    p.partR10 = static_cast<double>(partR10);
+    p.partR11 = static_cast<double>(partR11);
+    p.partR44 = kResistorE12From100<double>.lookup(paramValue(kParamR44));
+    p.partR46 = kResistorE12From1k<double>.lookup(paramValue(kParamR46));
+    p.partC3 = kCapacitorE12From220p<double>.lookup(paramValue(kParamC3));
+    p.partC4 = kCapacitorE12From220p<double>.lookup(paramValue(kParamC4));
+    p.partC5 = kCapacitorE12From220p<double>.lookup(paramValue(kParamC5));
+    p.partC6 = kCapacitorE12From10p<double>.lookup(paramValue(kParamC6));
+    p.partC26 = kCapacitorE12From10p<double>.lookup(paramValue(kParamC26));
+    p.partC27 = kCapacitorE12From10p<double>.lookup(paramValue(kParamC27));
+    const design::ChannelNetworkDesign d = design::designChannelNetworks(
+        p, static_cast<double>(x), static_cast<double>(this->rate(getParamDomain(kParamLoudness1))));
+    storeFinite(channelGain, d.channelGain);
+    if (d.channel1GainWritten) storeFinite(channel1Gain, d.channel1Gain);
+    if (d.channel2GainWritten) storeFinite(channel2Gain, d.channel2Gain);
+    loadSection(channelNetwork1.coefs, d.channelNetwork1);
+    loadSection(jumpNetwork2.coefs, d.jumpNetwork2);
+    loadSection(channelNetwork2.coefs, d.channelNetwork2);
+    loadSection(cascadeCoupling.coefs, d.cascadeCoupling);
+    loadSection(lowInputSection.coefs, d.lowInputSection);
+    loadSection(highLowSection.coefs, d.highLowSection);
+    loadSection(cascadeHighSection.coefs, d.cascadeHighSection);
+}
+
+template <typename T>
+void C1987X<T>::designToneStack(T bass, T middle, T treble) {
+    design::ToneStackParts p;
+    p.bass = static_cast<double>(bass);
+    p.middleTaper = static_cast<double>(middle);
+    p.treble = static_cast<double>(treble);
+    p.partVR5 = kPotValueTable<double>.lookup(paramValue(kParamVR5));
+    p.partVR7 = kPotValueTable<double>.lookup(paramValue(kParamVR7));
+    p.partVR6 = static_cast<double>(partVR6);
+    p.partR13 = kResistorE12From1k<double>.lookup(paramValue(kParamR13));
+    p.partC8 = kCapacitorE12From10p<double>.lookup(paramValue(kParamC8));
+    p.partC9 = kCapacitorE12From220p<double>.lookup(paramValue(kParamC9));
+    p.partC10 = kCapacitorE12From220p<double>.lookup(paramValue(kParamC10));
+    p.masterTaper = kVolumeTaper<double>.lookup(paramValue(kParamMaster));
+    p.bypassMaster = paramValue(kParamBypassMaster) != 0.0;
+    p.partVR4Master = kPotValueTable<double>.lookup(paramValue(kParamVR4Master));
+    const auto c = design::designToneStack(p, static_cast<double>(this->rate(getParamDomain(kParamBass))));
+    if (c) loadTargets(toneStack.coefs, *c);
+}
+
+template <typename T>
+void C1987X<T>::designPhaseInverter(T rate) {
+    design::PhaseInverterParts p;
+    p.presenceType = presenceType;
+    p.attenuatorType = attenuatorType;
+    p.damping = static_cast<double>(damping);
+    p.presenceTaper = static_cast<double>(presenceTaper);
+    p.ppiVolumeTaper = static_cast<double>(ppiVolumeTaper);
+    p.partR17 = static_cast<double>(partR17);
+    p.partR18 = static_cast<double>(partR18);
+    p.partR20 = static_cast<double>(partR20);
+    p.partR21 = static_cast<double>(partR21);
+    p.partR22 = static_cast<double>(*partPointers[2]);
+    p.partR23 = static_cast<double>(partR23);
+    p.partR24 = static_cast<double>(partR24);
+    p.partR25 = static_cast<double>(*partPointers[3]);
+    p.partC12 = kCapacitorE12From22n<double>.lookup(paramValue(kParamC12));
+    p.partC14 = static_cast<double>(partC14);
+    p.partC16 = static_cast<double>(partC16);
+    p.partVR8 = static_cast<double>(partVR8);
+    const design::PhaseInverterDesign d = design::designPhaseInverter(p, static_cast<double>(rate));
+    storeFinite(driveEnvelopeScale, d.driveEnvelopeScale);
+    if (!d.section) return;
+    // The section and the grid factors go together: none of them when one is
+    // not finite in T.
+    const T fa = static_cast<T>(d.section->gridCapFactorA);
+    const T fb = static_cast<T>(d.section->gridCapFactorB);
+    if (!std::isfinite(fa) || !std::isfinite(fb)) return;
+    if (!loadTargets(phaseInverter.coefs, d.section->coefs)) return;
+    gridCapFactorA = fa;
+    gridCapFactorB = fb;
+}
+
+namespace {
+
+template <typename T>
+design::PowerNetworkParts powerNetworkParts(const C1987X<T>& amp) {
+    design::PowerNetworkParts p;
+    p.presenceType = amp.presenceType;
+    p.ppiVolumeTaper = static_cast<double>(amp.ppiVolumeTaper);
+    p.partR17 = static_cast<double>(amp.partR17);
+    p.partR18 = static_cast<double>(amp.partR18);
+    p.partR20 = static_cast<double>(amp.partR20);
+    p.partR21 = static_cast<double>(amp.partR21);
+    p.partR22 = static_cast<double>(*amp.partPointers[2]);
+    p.partR23 = static_cast<double>(amp.partR23);
+    p.partR24 = static_cast<double>(amp.partR24);
+    p.partR25 = static_cast<double>(*amp.partPointers[3]);
+    p.partC14 = static_cast<double>(amp.partC14);
+    p.partC16 = static_cast<double>(amp.partC16);
+    p.partVR8 = static_cast<double>(amp.partVR8);
+    p.gridCapFactorA = static_cast<double>(amp.gridCapFactorA);
+    p.gridCapFactorB = static_cast<double>(amp.gridCapFactorB);
+    // A grid stopper at knob 0 is left out (0 ohm, no lookup).
+    const double r34 = amp.paramValue(kParamR34);
+    const double r35 = amp.paramValue(kParamR35);
+    p.partR34 = r34 == 0.0 ? 0.0 : kResistorE12From100<double>.lookup(r34);
+    p.partR35 = r35 == 0.0 ? 0.0 : kResistorE12From100<double>.lookup(r35);
+    p.partC15 = kCapacitorE12From10p<double>.lookup(amp.paramValue(kParamC15));
+    return p;
+}
+
+}  // namespace
+
+template <typename T>
+void C1987X<T>::designPowerNetworkA(T rate) {
+    const auto c = design::designPowerNetworkA(powerNetworkParts(*this), static_cast<double>(rate));
+    if (c) loadTargets(powerNetworkA.coefs, *c);
+}
+
+template <typename T>
+void C1987X<T>::designPowerNetworkB(T rate) {
+    const auto c = design::designPowerNetworkB(powerNetworkParts(*this), static_cast<double>(rate));
+    if (c) loadTargets(powerNetworkB.coefs, *c);
+}
+
+template <typename T>
+void C1987X<T>::updateAttenuator() {
+    const T fs = static_cast<T>(this->rate(getParamDomain(kParamPresence)));
+    designPhaseInverter(fs);
+    const design::AttenuatorParts p{attenuatorType, static_cast<double>(damping)};
+    storeFinite(driveEnvelopeScale, design::driveEnvelopeScale(p));
+    const auto c = design::designAttenuatorNetwork(p, static_cast<double>(fs));
+    if (c) loadTargets(attenuatorNetwork.coefs, *c);
+}
+
+template <typename T>
+void C1987X<T>::designStageNetwork(int stage, T capacitance) {
+    CTriodeStage<T>& s = triodeStages[stage];
+    if (capacitance != T(0)) {
+        s.designCathodeNetwork(capacitance, T(0.67));
+        return;
+    }
+    // No capacitor: the network passes the input flat.
+    const double rk = static_cast<double>(s.cathodeResistance);
+    const double ra = static_cast<double>(s.resistanceA);
+    const T k2 = static_cast<T>(0.67 * rk / (rk + ra));
+    if (std::isfinite(k2)) s.network.setTargets(T(-1), T(0), k2);
+}
+
+#define TOLMER_AMP_DESIGNERS(T)                                  \
+    template void C1987X<T>::designInputNetwork();               \
+    template void C1987X<T>::designChannelNetwork(T);            \
+    template void C1987X<T>::designToneStack(T, T, T);           \
+    template void C1987X<T>::designPhaseInverter(T);             \
+    template void C1987X<T>::designPowerNetworkA(T);             \
+    template void C1987X<T>::designPowerNetworkB(T);             \
+    template void C1987X<T>::updateAttenuator();                 \
+    template void C1987X<T>::designStageNetwork(int, T);
+TOLMER_AMP_DESIGNERS(float)
+TOLMER_AMP_DESIGNERS(double)
+#undef TOLMER_AMP_DESIGNERS
+
+}  // namespace Tolmer

@@ -1,0 +1,599 @@
+// The parameter updaters: each amp parameter id reaches the circuit through
+// updateParam, which hands it to one updater. An updater turns the knob
+// position into a component value, a taper or a mode, stores it and calls the
+// designers that depend on it, in a fixed order, so that every designer sees
+// the parts as they now stand. The designers write targets; the sections
+// glide to them over the domain's ramp.
+#include <algorithm>
+#include <cmath>
+
+#include "amp/Amp1987X.h"
+#include "amp/AmpUpdaterTables.h"
+#include "amp/design/ChannelNetworks.h"
+#include "amp/design/DriveLimit.h"
+#include "amp/design/KnobTables.h"
+#include "amp/design/ShelfDesign.h"
+#include "params/ParameterDefinitions.h"
+
+namespace Tolmer {
+
+namespace {
+
+// Position of an amp id in the parameter pointers: the ids without a
+// parameter (31..34, 42, 45, 55) have none, and 76 stands before 75.
+int paramPosition(int id) {
+    if (id >= 12 && id <= 30) return id - 12;
+    if (id >= 35 && id <= 41) return id - 16;
+    if (id == 43 || id == 44) return id - 17;
+    if (id >= 46 && id <= 54) return id - 18;
+    if (id >= 56 && id <= 74) return id - 19;
+    if (id == 76) return 56;
+    if (id == 75) return 57;
+    if (id >= 77 && id <= 79) return id - 19;
+    return -1;
+}
+
+// Bias gain of a stage from its cathode resistor: 0.3 (stages 1, 2) or 0.35
+// (stages 3, 4) at 820 ohm.
+constexpr double kInputStageBiasPerOhm = 0.00036585365853658537;
+constexpr double kChainStageBiasPerOhm = 0.0004268292682926829;
+constexpr double kNegGainPerOhm = 3.9e-06;
+
+template <typename T>
+void storeFinite(T& member, double v) {
+    const T t = static_cast<T>(v);
+    if (std::isfinite(t)) member = t;
+}
+
+}  // namespace
+
+template <typename T>
+double C1987X<T>::paramValue(int paramId) const {
+    const int pos = paramPosition(paramId);
+    if (pos >= 0 && static_cast<std::size_t>(pos) < this->params.size() && this->params[static_cast<std::size_t>(pos)])
+        return *this->params[static_cast<std::size_t>(pos)];
+    if (paramId >= 0 && paramId < kNumParameters) return parameterDefinitions[static_cast<std::size_t>(paramId)].defaultValue;
+    return 0.0;
+}
+
+template <typename T>
+void C1987X<T>::updateParam(int paramId, int domain) {
+    if (paramId < kFirstAmpParam || paramId > kLastAmpParam) return;
+    if (domain != kDomainAll && domain != getParamDomain(paramId)) return;
+    switch (paramId) {
+        case kParamChMode: updateChMode(); break;
+        case kParamAttenuator: {
+            const int type = listIndex(paramValue(paramId));
+            // Not a number or far out of range: no table row (silent).
+            attenuatorType = type < 0 ? 9 : type;
+            updateAttenuator();
+            break;
+        }
+        case kParamPresence: updatePresence(); break;
+        case kParamBass:
+        case kParamTreble:
+        case kParamMaster:
+        case kParamBypassMaster:
+        case kParamVR4Master:
+        case kParamVR5:
+        case kParamVR7:
+        case kParamC8:
+        case kParamC9:
+        case kParamC10: updateToneStack(); break;
+        case kParamMiddle: updateMiddle(); break;
+        case kParamLoudness1: updateLoudness1(); break;
+        case kParamLoudness2: updateLoudness2(); break;
+        case kParamPpiVolume: updatePpiVolume(); break;
+        case kParamLow: updateLow(); break;
+        case kParamHigh: updateHigh(); break;
+        case kParamBoost: updateBoost(); break;
+        case kParamPTubeBias: updatePTubeBias(); break;
+        case kParamPresenceType: updatePresenceType(); break;
+        case kParamDumpingFactor: updateDumpingFactor(); break;
+        case kParamR1: updateR1(); break;
+        case kParamR2: updateR2(); break;
+        case kParamR7: updateR7(); break;
+        case kParamR8: updateR8(); break;
+        case kParamR9: updateR9(); break;
+        case kParamR10: updateR10(); break;
+        case kParamR11: updateR11(); break;
+        case kParamR12: updateR12(); break;
+        case kParamR13: updateR13(); break;
+        case kParamR17: updateR17(); break;
+        case kParamR18: updateR18(); break;
+        case kParamR20: updateR20(); break;
+        case kParamR21: updateR21(); break;
+        case kParamR22: updateR22(); break;
+        case kParamR23: updateR23(); break;
+        case kParamR24: updateR24(); break;
+        case kParamR25: updateR25(); break;
+        case kParamR34:
+        case kParamR35:
+        case kParamC15: {
+            designPowerNetworkA(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
+            designPowerNetworkB(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
+            break;
+        }
+        case kParamR44:
+        case kParamR46:
+        case kParamC3:
+        case kParamC4:
+        case kParamC5:
+        case kParamC6:
+        case kParamC26:
+        case kParamC27: updateChannelNetwork(); break;
+        case kParamVR3: updateVR3(); break;
+        case kParamVR4: updateVR4(); break;
+        case kParamVR6: updateVR6(); break;
+        case kParamVR8: updateVR8(); break;
+        case kParamC1: updateC1(); break;
+        case kParamC2: updateC2(); break;
+        case kParamC7: updateC7(); break;
+        case kParamC12: updateC12(); break;
+        case kParamC14: updateC14(); break;
+        case kParamC16: updateC16(); break;
+        default: return;  // the ids without a parameter
+    }
+    // The circuit runs once the parameters of the oversampled domain have
+    // come in, which the engine does after every change of that rate.
+    if (domain == kDomainOversampled) circuitDesigned = true;
+}
+
+// --- The output side ---------------------------------------------------------------
+// PI, then both power networks, each with the oversampled rate looked up anew.
+
+namespace {
+
+template <typename T>
+void redesignOutputSide(C1987X<T>& amp) {
+    amp.designPhaseInverter(static_cast<T>(amp.rate(amp.getParamDomain(kParamPresence))));
+    amp.designPowerNetworkA(static_cast<T>(amp.rate(amp.getParamDomain(kParamPresence))));
+    amp.designPowerNetworkB(static_cast<T>(amp.rate(amp.getParamDomain(kParamPresence))));
+}
+
+// The output side and the grid constants of both push-pull halves, which
+// depend on the feedback resistances and the presence network.
+template <typename T>
+void redesignOutputSideAndGrids(C1987X<T>& amp) {
+    redesignOutputSide(amp);
+    amp.updatePowerStageGridA();
+    amp.updatePowerStageGridB();
+}
+
+}  // namespace
+
+template <typename T>
+void C1987X<T>::updatePresence() {
+    presenceTaper = kPresenceTaper<T>.lookup(static_cast<T>(paramValue(kParamPresence)));
+    designPhaseInverter(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
+}
+
+template <typename T>
+void C1987X<T>::updatePpiVolume() {
+    ppiVolumeTaper = kVolumeTaper<T>.lookup(static_cast<T>(paramValue(kParamPpiVolume)));
+    redesignOutputSide(*this);
+}
+
+template <typename T>
+void C1987X<T>::updateDumpingFactor() {
+    damping = kDampingTable<T>.lookup(static_cast<T>(paramValue(kParamDumpingFactor)));
+    updateAttenuator();
+}
+
+template <typename T>
+void C1987X<T>::updatePresenceType() {
+    const int type = listIndex(paramValue(kParamPresenceType));
+    presenceType = std::clamp(type, 0, 1);
+    partVR8 = presencePotTable<T>(presenceType).lookup(static_cast<T>(paramValue(kParamVR8)));
+    redesignOutputSideAndGrids(*this);
+    designPhaseInverter(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
+}
+
+template <typename T>
+void C1987X<T>::updateR17() {
+    partR17 = kResistorE12From10<T>.lookup(static_cast<T>(paramValue(kParamR17)));
+    fadeInPending = true;
+    // The phase inverter and the grid factors depend on R17 as well.
+    redesignOutputSideAndGrids(*this);
+}
+
+template <typename T>
+void C1987X<T>::updateR18() {
+    partR18 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR18)));
+    redesignOutputSideAndGrids(*this);
+}
+
+template <typename T>
+void C1987X<T>::updateR20() {
+    partR20 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR20)));
+    fadeInPending = true;
+    redesignOutputSideAndGrids(*this);
+}
+
+template <typename T>
+void C1987X<T>::updateR21() {
+    partR21 = resistorR21FromKnob<T>(paramValue(kParamR21));
+    redesignOutputSideAndGrids(*this);
+}
+
+template <typename T>
+void C1987X<T>::updateR22() {
+    partR22 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR22)));
+    redesignOutputSide(*this);
+}
+
+template <typename T>
+void C1987X<T>::updateR23() {
+    partR23 = kResistorE12From1k<T>.lookup(static_cast<T>(paramValue(kParamR23)));
+    redesignOutputSide(*this);
+}
+
+template <typename T>
+void C1987X<T>::updateR24() {
+    partR24 = kResistorE12From1k<T>.lookup(static_cast<T>(paramValue(kParamR24)));
+    redesignOutputSide(*this);
+}
+
+template <typename T>
+void C1987X<T>::updateR25() {
+    partR25 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR25)));
+    redesignOutputSide(*this);
+}
+
+template <typename T>
+void C1987X<T>::updateVR8() {
+    partVR8 = presencePotTable<T>(presenceType).lookup(static_cast<T>(paramValue(kParamVR8)));
+    redesignOutputSideAndGrids(*this);
+}
+
+template <typename T>
+void C1987X<T>::updateC12() {
+    redesignOutputSide(*this);
+}
+
+template <typename T>
+void C1987X<T>::updateC14() {
+    partC14 = kCapacitorE12From220p<T>.lookup(static_cast<T>(paramValue(kParamC14)));
+    redesignOutputSide(*this);
+}
+
+template <typename T>
+void C1987X<T>::updateC16() {
+    partC16 = kCapacitorE12From220p<T>.lookup(static_cast<T>(paramValue(kParamC16)));
+    redesignOutputSide(*this);
+}
+
+// --- Tone stack and drive limit ------------------------------------------------------
+
+template <typename T>
+void C1987X<T>::updateToneStack() {
+    const T bass = kBassTaper<T>.lookup(static_cast<T>(paramValue(kParamBass)));
+    const T treble = kTrebleTaper<T>.lookup(static_cast<T>(paramValue(kParamTreble)));
+    designToneStack(bass, middleTaper, treble);
+}
+
+template <typename T>
+void C1987X<T>::updateDriveLimit() {
+    const design::DriveLimit d =
+        design::designDriveLimit(static_cast<double>(middleTaper), static_cast<double>(partVR6),
+                                 static_cast<double>(partR13), static_cast<double>(partR12));
+    const T values[5] = {static_cast<T>(d.driveLimitKneeLow), static_cast<T>(d.driveLimitKneeHigh),
+                         static_cast<T>(d.driveLimitLevel), static_cast<T>(d.driveLimitCurve),
+                         static_cast<T>(d.driveLimitWidth)};
+    for (T v : values)
+        if (!std::isfinite(v)) return;
+    driveLimitKneeLow = values[0];
+    driveLimitKneeHigh = values[1];
+    driveLimitLevel = values[2];
+    driveLimitCurve = values[3];
+    driveLimitWidth = values[4];
+}
+
+template <typename T>
+void C1987X<T>::updateMiddle() {
+    middleTaper = kMiddleTaper<T>.lookup(static_cast<T>(paramValue(kParamMiddle)));
+    updateToneStack();
+    updateDriveLimit();
+}
+
+template <typename T>
+void C1987X<T>::updateR12() {
+    partR12 = kResistorE12From1k<T>.lookup(static_cast<T>(paramValue(kParamR12)));
+    updateToneStack();
+    updateDriveLimit();
+}
+
+template <typename T>
+void C1987X<T>::updateR13() {
+    partR13 = kResistorE12From1k<T>.lookup(static_cast<T>(paramValue(kParamR13)));
+    updateToneStack();
+    updateDriveLimit();
+}
+
+template <typename T>
+void C1987X<T>::updateVR6() {
+    partVR6 = kPotValueTable<T>.lookup(static_cast<T>(paramValue(kParamVR6)));
+    updateToneStack();
+    updateDriveLimit();
+}
+
+// --- Post shelves and the host-rate gain ---------------------------------------------
+
+namespace {
+
+template <typename T, int N, int M>
+void loadShelf(CRampedFilter<T, N, M>& f, const std::optional<std::array<double, 4>>& c) {
+    if (!c) return;
+    T v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i] = static_cast<T>((*c)[static_cast<std::size_t>(i)]);
+        if (!std::isfinite(v[i])) return;
+    }
+    f.coefs.setTargets(v);
+}
+
+constexpr double kShelfQ = 0.7071067811865476;
+
+}  // namespace
+
+template <typename T>
+void C1987X<T>::updateLow() {
+    const double gainDb = std::fma(2.0, paramValue(kParamLow), -7.0);
+    loadShelf(postLowShelf, design::designLowShelf(400.0, kShelfQ, gainDb,
+                                                   static_cast<double>(this->rate(getParamDomain(kParamLow)))));
+}
+
+template <typename T>
+void C1987X<T>::updateHigh() {
+    const double gainDb = std::fma(2.0, paramValue(kParamHigh), -20.0);
+    loadShelf(postHighShelf, design::designHighShelf(1000.0, kShelfQ, gainDb,
+                                                     static_cast<double>(this->rate(getParamDomain(kParamHigh)))));
+}
+
+template <typename T>
+void C1987X<T>::updateBoost() {
+    const T g = static_cast<T>(std::exp2(paramValue(kParamBoost) * 0.16609640474436813));
+    if (std::isfinite(g)) inputGain.setTarget(g);
+}
+
+template <typename T>
+void C1987X<T>::updatePTubeBias() {
+    const T b = static_cast<T>(paramValue(kParamPTubeBias) * 0.006002118115912975);
+    if (!std::isfinite(b)) return;
+    CRampedCoefs<T, 2>& c = powerTubeCurve.coefs;
+    // The bias moves at once; the offset that cancels the curve there glides.
+    c.current[0] = b;
+    c.target[0] = b;
+    c.hold(0);
+    c.setTarget(1, -powerTubeCurve.curve(-b));
+}
+
+// --- Input stages -------------------------------------------------------------------
+
+namespace {
+
+// Stage 1 (R1, C1) or 2 (R2, C2), and stage 4 where that resistor also sets it.
+template <typename T>
+void updateInputStage(C1987X<T>& amp, int stage, T r, T c, bool alsoStage4) {
+    CTriodeStage<T>& s = amp.triodeStages[stage];
+    s.cathodeResistance = r;
+    amp.designStageNetwork(stage, c);
+    s.biasGain = r * static_cast<T>(kInputStageBiasPerOhm);
+    s.negGain = T(1);
+    s.negFloor = T(-30);
+    if (alsoStage4) {
+        CTriodeStage<T>& s4 = amp.triodeStages[3];
+        s4.cathodeResistance = r;
+        amp.designStageNetwork(3, c);
+        s4.biasGain = r * static_cast<T>(kChainStageBiasPerOhm);
+        storeFinite(s4.negGain, (static_cast<double>(amp.loudness2Taper) * static_cast<double>(amp.partVR3) +
+                                 static_cast<double>(amp.partR10)) * kNegGainPerOhm);
+        s4.negFloor = T(-30);
+    }
+}
+
+}  // namespace
+
+template <typename T>
+void C1987X<T>::updateR1() {
+    partR1 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR1)));
+    fadeInPending = true;
+    updateInputStage(*this, 0, partR1, partC1, channelMode == kChModeCascade);
+    designInputNetwork();
+}
+
+template <typename T>
+void C1987X<T>::updateR2() {
+    partR2 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR2)));
+    fadeInPending = true;
+    updateInputStage(*this, 1, partR2, partC2, channelMode == kChModeHigh);
+    designInputNetwork();
+}
+
+namespace {
+
+template <typename T>
+T capacitorFromKnob(double knob) {
+    // Knob 0: no capacitor.
+    return knob == 0.0 ? T(0) : kCapacitorE12From150n<T>.lookup(static_cast<T>(knob));
+}
+
+}  // namespace
+
+template <typename T>
+void C1987X<T>::updateC1() {
+    partC1 = capacitorFromKnob<T>(paramValue(kParamC1));
+    designStageNetwork(0, partC1);
+    if (channelMode == kChModeCascade) designStageNetwork(3, partC1);
+}
+
+template <typename T>
+void C1987X<T>::updateC2() {
+    partC2 = capacitorFromKnob<T>(paramValue(kParamC2));
+    designStageNetwork(1, partC2);
+    if (channelMode == kChModeHigh) designStageNetwork(3, partC2);
+}
+
+template <typename T>
+void C1987X<T>::updateC7() {
+    partC7 = capacitorFromKnob<T>(paramValue(kParamC7));
+    designStageNetwork(2, partC7);
+}
+
+template <typename T>
+void C1987X<T>::updateR11() {
+    partR11 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR11)));
+    fadeInPending = true;
+    triodeStages[2].cathodeResistance = partR11;
+    designStageNetwork(2, partC7);
+    // The stage-3 constants come with the channel networks.
+    updateChannelNetwork();
+}
+
+template <typename T>
+void C1987X<T>::updateChMode() {
+    // A mode outside the list is taken as the nearest one: a mode without a
+    // wiring would leave stage 3 without a source resistance.
+    channelMode = design::clampChannelMode(paramValue(kParamChMode));
+    updateR1();
+    updateR2();
+    updateC1();
+    updateC2();
+    designInputNetwork();
+    updateChannelNetwork();
+    selectTriodeCurves();
+}
+
+template <typename T>
+void C1987X<T>::updateLoudness1() {
+    loudness1Taper = kLoudness1Taper<T>.lookup(static_cast<T>(paramValue(kParamLoudness1)));
+    designInputNetwork();
+    updateChannelNetwork();
+}
+
+template <typename T>
+void C1987X<T>::updateLoudness2() {
+    loudness2Taper = kLoudness2Taper<T>.lookup(static_cast<T>(paramValue(kParamLoudness2)));
+    designInputNetwork();
+    updateChannelNetwork();
+}
+
+template <typename T>
+void C1987X<T>::updateR7() {
+    partR7 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR7)));
+    designInputNetwork();
+    if (channelMode == kChModeCascade) updateChannelNetwork();
+}
+
+template <typename T>
+void C1987X<T>::updateR8() {
+    partR8 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR8)));
+    designInputNetwork();
+    if (channelMode == kChModeHigh) updateChannelNetwork();
+}
+
+template <typename T>
+void C1987X<T>::updateR9() {
+    partR9 = kResistorE12From1k<T>.lookup(static_cast<T>(paramValue(kParamR9)));
+    updateChannelNetwork();
+}
+
+template <typename T>
+void C1987X<T>::updateR10() {
+    partR10 = kResistorE12From1k<T>.lookup(static_cast<T>(paramValue(kParamR10)));
+    updateChannelNetwork();
+}
+
+template <typename T>
+void C1987X<T>::updateVR3() {
+    partVR3 = kPotValueTable<T>.lookup(static_cast<T>(paramValue(kParamVR3)));
+    partVR3Squared = partVR3 * partVR3;
+    updateChannelNetwork();
+}
+
+template <typename T>
+void C1987X<T>::updateVR4() {
+    partVR4 = kPotValueTable<T>.lookup(static_cast<T>(paramValue(kParamVR4)));
+    partVR4Squared = partVR4 * partVR4;
+    updateChannelNetwork();
+}
+
+template <typename T>
+void C1987X<T>::updateChannelNetwork() {
+    designChannelNetwork(kLoudness1NetworkTaper<T>.lookup(static_cast<T>(paramValue(kParamLoudness1))));
+
+    // Stage 3 sees the volume networks of the wiring as its source.
+    const double l1 = static_cast<double>(loudness1Taper);
+    const double l2 = static_cast<double>(loudness2Taper);
+    const double side2 = l2 * static_cast<double>(partVR3) + static_cast<double>(partR10);
+    const double side1 = l1 * static_cast<double>(partVR4) + static_cast<double>(partR9);
+    double source = 0.0;
+    if (channelMode >= kChMode1High && channelMode <= kChModeParallel)
+        source = 1.0 / (1.0 / side2 + 1.0 / side1);
+    else if (channelMode == kChModeCascade)
+        source = side1;
+    else if (channelMode == kChModeHigh || channelMode == kChModeLow)
+        source = static_cast<double>(partR10);
+
+    CTriodeStage<T>& s3 = triodeStages[2];
+    storeFinite(s3.biasGain, static_cast<double>(partR11) * kChainStageBiasPerOhm);
+    storeFinite(s3.negGain, source * kNegGainPerOhm);
+    storeFinite(s3.negFloor, -30.0 * (l1 + l2));
+
+    CTriodeStage<T>& s4 = triodeStages[3];
+    const double r4 = static_cast<double>(channelMode == kChModeHigh ? partR2 : partR1);
+    storeFinite(s4.biasGain, r4 * kChainStageBiasPerOhm);
+    storeFinite(s4.negGain, side2 * kNegGainPerOhm);
+    s4.negFloor = T(-30);
+}
+
+#define TOLMER_AMP_UPDATERS(T)                                 \
+    template double C1987X<T>::paramValue(int) const;          \
+    template void C1987X<T>::updateParam(int, int);            \
+    template void C1987X<T>::updateChMode();                   \
+    template void C1987X<T>::updatePresence();                 \
+    template void C1987X<T>::updateToneStack();                \
+    template void C1987X<T>::updateMiddle();                   \
+    template void C1987X<T>::updateLoudness1();                \
+    template void C1987X<T>::updateLoudness2();                \
+    template void C1987X<T>::updatePpiVolume();                \
+    template void C1987X<T>::updateLow();                      \
+    template void C1987X<T>::updateHigh();                     \
+    template void C1987X<T>::updateBoost();                    \
+    template void C1987X<T>::updatePTubeBias();                \
+    template void C1987X<T>::updatePresenceType();             \
+    template void C1987X<T>::updateDumpingFactor();            \
+    template void C1987X<T>::updateR1();                       \
+    template void C1987X<T>::updateR2();                       \
+    template void C1987X<T>::updateR7();                       \
+    template void C1987X<T>::updateR8();                       \
+    template void C1987X<T>::updateR9();                       \
+    template void C1987X<T>::updateR10();                      \
+    template void C1987X<T>::updateR11();                      \
+    template void C1987X<T>::updateR12();                      \
+    template void C1987X<T>::updateR13();                      \
+    template void C1987X<T>::updateR17();                      \
+    template void C1987X<T>::updateR18();                      \
+    template void C1987X<T>::updateR20();                      \
+    template void C1987X<T>::updateR21();                      \
+    template void C1987X<T>::updateR22();                      \
+    template void C1987X<T>::updateR23();                      \
+    template void C1987X<T>::updateR24();                      \
+    template void C1987X<T>::updateR25();                      \
+    template void C1987X<T>::updateChannelNetwork();           \
+    template void C1987X<T>::updateVR3();                      \
+    template void C1987X<T>::updateVR4();                      \
+    template void C1987X<T>::updateVR6();                      \
+    template void C1987X<T>::updateVR8();                      \
+    template void C1987X<T>::updateC1();                       \
+    template void C1987X<T>::updateC2();                       \
+    template void C1987X<T>::updateC7();                       \
+    template void C1987X<T>::updateC12();                      \
+    template void C1987X<T>::updateC14();                      \
+    template void C1987X<T>::updateC16();                      \
+    template void C1987X<T>::updateDriveLimit();
+TOLMER_AMP_UPDATERS(float)
+TOLMER_AMP_UPDATERS(double)
+#undef TOLMER_AMP_UPDATERS
+
+}  // namespace Tolmer
