@@ -120,8 +120,7 @@ void C1987X<T>::designToneStack(T bass, T middle, T treble) {
     p.masterTaper = kVolumeTaper<double>.lookup(paramValue(kParamMaster));
     p.bypassMaster = paramValue(kParamBypassMaster) != 0.0;
     p.partVR4Master = kPotValueTable<double>.lookup(paramValue(kParamVR4Master));
-    const auto c = design::designToneStack(p, static_cast<double>(this->rate(getParamDomain(kParamBass))));
-    if (c) loadTargets(toneStack.coefs, *c);
+    loadSection(toneStack.coefs, design::designToneStack(p, static_cast<double>(this->rate(getParamDomain(kParamBass)))));
 }
 
 template <typename T>
@@ -146,13 +145,13 @@ void C1987X<T>::designPhaseInverter(T rate) {
     p.partVR8 = static_cast<double>(partVR8);
     const design::PhaseInverterDesign d = design::designPhaseInverter(p, static_cast<double>(rate));
     storeFinite(driveEnvelopeScale, d.driveEnvelopeScale);
-    if (!d.section) return;
+    if (!d.loadable()) return;
     // The section and the grid factors go together: none of them when one is
     // not finite in T.
-    const T fa = static_cast<T>(d.section->gridCapFactorA);
-    const T fb = static_cast<T>(d.section->gridCapFactorB);
+    const T fa = static_cast<T>(d.gridCapFactorA);
+    const T fb = static_cast<T>(d.gridCapFactorB);
     if (!std::isfinite(fa) || !std::isfinite(fb)) return;
-    if (!loadTargets(phaseInverter.coefs, d.section->coefs)) return;
+    if (!loadTargets(phaseInverter.coefs, d.phaseInverter.coefs)) return;
     gridCapFactorA = fa;
     gridCapFactorB = fb;
 }
@@ -190,14 +189,12 @@ design::PowerNetworkParts powerNetworkParts(const C1987X<T>& amp) {
 
 template <typename T>
 void C1987X<T>::designPowerNetworkA(T rate) {
-    const auto c = design::designPowerNetworkA(powerNetworkParts(*this), static_cast<double>(rate));
-    if (c) loadTargets(powerNetworkA.coefs, *c);
+    loadSection(powerNetworkA.coefs, design::designPowerNetworkA(powerNetworkParts(*this), static_cast<double>(rate)));
 }
 
 template <typename T>
 void C1987X<T>::designPowerNetworkB(T rate) {
-    const auto c = design::designPowerNetworkB(powerNetworkParts(*this), static_cast<double>(rate));
-    if (c) loadTargets(powerNetworkB.coefs, *c);
+    loadSection(powerNetworkB.coefs, design::designPowerNetworkB(powerNetworkParts(*this), static_cast<double>(rate)));
 }
 
 template <typename T>
@@ -206,8 +203,7 @@ void C1987X<T>::updateAttenuator() {
     designPhaseInverter(fs);
     const design::AttenuatorParts p{attenuatorType, static_cast<double>(damping)};
     storeFinite(driveEnvelopeScale, design::driveEnvelopeScale(p));
-    const auto c = design::designAttenuatorNetwork(p, static_cast<double>(fs));
-    if (c) loadTargets(attenuatorNetwork.coefs, *c);
+    loadSection(attenuatorNetwork.coefs, design::designAttenuatorNetwork(p, static_cast<double>(fs)));
 }
 
 template <typename T>

@@ -322,11 +322,11 @@ void C1987X<T>::updateVR6() {
 namespace {
 
 template <typename T, int N, int M>
-void loadShelf(CRampedFilter<T, N, M>& f, const std::optional<std::array<double, 4>>& c) {
-    if (!c) return;
+void loadShelf(CRampedFilter<T, N, M>& f, const design::SectionTargets<4>& c) {
+    if (!c.loadable()) return;
     T v[4];
     for (int i = 0; i < 4; ++i) {
-        v[i] = static_cast<T>((*c)[static_cast<std::size_t>(i)]);
+        v[i] = static_cast<T>(c.coefs[static_cast<std::size_t>(i)]);
         if (!std::isfinite(v[i])) return;
     }
     f.coefs.setTargets(v);
