@@ -227,6 +227,8 @@ void CDSP<T>::beginAudio() {
     if (fade.isRequested() && !fade.isFalling()) {
         fade.dropRequest();
         applyPendingSettings();
+        // The amp's settling fade-in and its ramps land at once too.
+        clearStages();
     }
 }
 
