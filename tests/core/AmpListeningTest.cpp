@@ -173,5 +173,33 @@ TEST(AmpListening, ToneControlsAct) {
     EXPECT_GT(treble, 3.0);
 }
 
+// A 2.5 kHz sine at -12 dBFS in "JCM800 2203", the cabinet off: the
+// strongest component that is no harmonic of it (aliases of the harmonics
+// beyond the oversampled Nyquist fold there), against the fundamental, for
+// each up-sampling setting at 48 kHz. More up-sampling gives less.
+TEST(AmpListening, AliasingFallsWithUpSampling) {
+    const int n = kRate / 2;
+    const std::vector<double> x = sine(n, 2500.0);
+    double previous = 1000.0;
+    for (int setting = 0; setting <= 3; ++setting) {
+        std::vector<double> y = play<double>(x, 7, {{kParamUpSampling, setting}, {kParamCabinetSim, 0}});
+        const size_t from = static_cast<size_t>(kRate / 4);
+        const size_t m = y.size() - from;
+        std::vector<double> w(m);
+        for (size_t i = 0; i < m; ++i) w[i] = y[from + i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(m)));
+        const double f0 = std::abs(test::dftAt(w.data(), m, 2500.0 / kRate));
+        double worst = 0.0;
+        for (double f = 40.0; f < 20000.0; f += 10.0) {
+            const double k = f / 2500.0;
+            if (std::abs(k - std::round(k)) * 2500.0 < 40.0) continue;
+            worst = std::max(worst, std::abs(test::dftAt(w.data(), m, f / kRate)));
+        }
+        const double level = db(worst) - db(f0);
+        std::printf("up-sampling %d: strongest non-harmonic component %6.1f dB against the fundamental\n", setting, level);
+        EXPECT_LT(level, previous) << setting;
+        previous = level;
+    }
+}
+
 }  // namespace
 }  // namespace Tolmer
