@@ -1,0 +1,134 @@
+#include "editor/vstgui/CDrawContext.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+namespace VSTGUI {
+
+namespace {
+
+const CFontDesc normalFont("Liberation Sans, IPAGothic", 12);
+
+void setColor(cairo_t* cr, const CColor& c) {
+    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+}
+
+// Layout of valid UTF-8 text (invalid bytes are replaced, never passed on).
+PangoLayout* makeLayout(cairo_t* cr, const std::string& text, CFontRef font) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* desc = pango_font_description_from_string((font ? font : kNormalFont)->getName().c_str());
+    pango_font_description_set_absolute_size(desc, (font ? font : kNormalFont)->getSize() * PANGO_SCALE);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(pango_layout_get_context(layout), options);
+    cairo_font_options_destroy(options);
+    pango_layout_context_changed(layout);
+    const char* end = nullptr;
+    if (g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), &end)) {
+        pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    } else {
+        gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+        pango_layout_set_text(layout, valid, -1);
+        g_free(valid);
+    }
+    return layout;
+}
+
+// A context for measuring text without drawing.
+cairo_t* measuringContext() {
+    static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    static cairo_t* cr = cairo_create(surface);
+    return cr;
+}
+
+}  // namespace
+
+const CFontRef kNormalFont = &normalFont;
+
+void CDrawContext::fillRect(const CRect& r, const CColor& c) {
+    if (c.alpha == 0 || r.isEmpty()) return;
+    setColor(cr, c);
+    cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
+    cairo_fill(cr);
+}
+
+void CDrawContext::frameRect(const CRect& r, const CColor& c, CCoord lineWidth) {
+    if (c.alpha == 0 || r.isEmpty()) return;
+    setColor(cr, c);
+    cairo_set_line_width(cr, lineWidth);
+    const double h = lineWidth / 2;
+    cairo_rectangle(cr, r.left + h, r.top + h, r.getWidth() - lineWidth, r.getHeight() - lineWidth);
+    cairo_stroke(cr);
+}
+
+void CDrawContext::drawLine(const CPoint& a, const CPoint& b, const CColor& c, CCoord lineWidth) {
+    setColor(cr, c);
+    cairo_set_line_width(cr, lineWidth);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, a.x, a.y);
+    cairo_line_to(cr, b.x, b.y);
+    cairo_stroke(cr);
+}
+
+void CDrawContext::fillPolygon(const CPoint* points, int count, const CColor& c) {
+    if (count < 3) return;
+    setColor(cr, c);
+    cairo_move_to(cr, points[0].x, points[0].y);
+    for (int i = 1; i < count; ++i) cairo_line_to(cr, points[i].x, points[i].y);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+void CDrawContext::drawString(const std::string& text, const CRect& r, CFontRef font, const CColor& c,
+                              CHoriTxtAlign align) {
+    if (text.empty() || r.isEmpty() || c.alpha == 0) return;
+    PangoLayout* layout = makeLayout(cr, text, font);
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    const double w = static_cast<double>(logical.width) / PANGO_SCALE;
+    const double h = static_cast<double>(logical.height) / PANGO_SCALE;
+    double x = r.left;
+    if (align == kCenterText) x = r.left + (r.getWidth() - w) / 2;
+    else if (align == kRightText) x = r.right - w;
+    const double y = r.top + (r.getHeight() - h) / 2;
+    cairo_save(cr);
+    cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
+    cairo_clip(cr);
+    setColor(cr, c);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    g_object_unref(layout);
+}
+
+void CDrawContext::drawText(const std::string& text, const CPoint& where, CFontRef font, const CColor& c) {
+    if (text.empty()) return;
+    PangoLayout* layout = makeLayout(cr, text, font);
+    setColor(cr, c);
+    cairo_move_to(cr, where.x, where.y);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+}
+
+CPoint CDrawContext::textSize(const std::string& text, CFontRef font) {
+    if (text.empty()) return {};
+    PangoLayout* layout = makeLayout(measuringContext(), text, font);
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    return {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
+}
+
+int CDrawContext::missingGlyphs(const std::string& text, CFontRef font) {
+    if (text.empty()) return 0;
+    PangoLayout* layout = makeLayout(measuringContext(), text, font);
+    const int n = pango_layout_get_unknown_glyphs_count(layout);
+    g_object_unref(layout);
+    return n;
+}
+
+}  // namespace VSTGUI

@@ -1,0 +1,159 @@
+// The root of the view tree: opened on a parent window (an X11 child window
+// of the host's, events and timers through the host's run loop) or
+// off-screen, it draws into an image surface at the zoomed size and copies
+// the dirty part to its window. It dispatches the mouse from the top down,
+// keeps the keyboard focus, shows tooltips after a delay and runs popup menus.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "editor/vstgui/CViewContainer.h"
+#include "editor/vstgui/RunLoopTimer.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace VSTGUI {
+
+class COptionMenu;
+class MenuPopup;
+class CFrame;
+
+// What the frame needs of the editor that owns it.
+class VSTGUIEditorInterface {
+public:
+    virtual ~VSTGUIEditorInterface() = default;
+    virtual void beginEdit(int32_t /*tag*/) {}
+    virtual void endEdit(int32_t /*tag*/) {}
+    // 0 circular, 1 relative circular, 2 linear (the host's knob modes).
+    virtual int32_t getKnobMode() const { return 2; }
+    // The host's run loop, for a frame opened without a configuration.
+    virtual IRunLoop* getRunLoop() const { return nullptr; }
+    CFrame* getFrame() const { return frame; }
+
+protected:
+    CFrame* frame = nullptr;
+};
+
+enum class PlatformType {
+    kX11EmbedWindowID,  // the parent is an X11 window id
+    kDefaultNative = kX11EmbedWindowID,
+    kOffscreen,  // no window: drawn on request only (tests)
+};
+
+struct FrameConfig {
+    IRunLoop* runLoop = nullptr;  // timers and events; the frame holds no reference
+};
+
+// The window system side of an open frame.
+class IPlatformFrame {
+public:
+    virtual ~IPlatformFrame() = default;
+    virtual void invalidate() = 0;                      // something is dirty: paint soon
+    virtual void resize(int width, int height) = 0;     // device pixels
+    virtual void overlaysChanged() = 0;                 // popups or the tooltip changed
+    virtual CPoint screenOrigin() = 0;                  // the frame's origin on the screen, device pixels
+    virtual CPoint screenSize() = 0;                    // device pixels
+    virtual void setKeyboardFocus(bool state) = 0;      // a text field edits (or ends)
+    virtual void setPointerGrab(bool state) = 0;        // a popup menu is open (or closed)
+};
+
+class CFrame : public CViewContainer {
+public:
+    CFrame(const CRect& size, VSTGUIEditorInterface* editor);
+
+    // Opens on `parent` (an X11 window id for kX11EmbedWindowID, ignored off
+    // screen). False when the window cannot be made.
+    bool open(void* parent, PlatformType type = PlatformType::kDefaultNative, const FrameConfig* config = nullptr);
+    bool isOpen() const { return opened; }
+    IRunLoop* getRunLoop() const { return runLoop; }
+    VSTGUIEditorInterface* getEditor() const { return editor; }
+    IPlatformFrame* getPlatformFrame() const { return platform.get(); }
+
+    // The zoom scales the whole panel; the frame's view size is the panel
+    // size times the zoom.
+    bool setZoom(double factor);
+    double getZoom() const { return zoom; }
+    // The panel size at zoom 1.
+    const CRect& getBaseSize() const { return baseSize; }
+    // The size (device pixels) the window was given by its host; the frame
+    // draws the zoomed panel into it.
+    void setWindowSize(int width, int height);
+
+    void enableTooltips(bool state, uint32_t delayMs = 1000);
+    bool tooltipsEnabled() const { return tooltipsOn; }
+    // The tooltip shown now, empty when none.
+    const std::string& shownTooltip() const { return tooltipText; }
+    CRect tooltipRect() const { return tooltipBox; }
+
+    void setFocusView(CView* view);
+    CView* getFocusView() const { return focusView; }
+
+    // Popup menus (COptionMenu::popup): the menu opens with its top-left
+    // corner at `where` (frame coordinates).
+    bool openPopup(COptionMenu* menu, const CPoint& where, std::function<void(COptionMenu*)> callback);
+    // Closes the popup without a choice.
+    void closePopup();
+    MenuPopup* getPopup() const { return popup.get(); }
+
+    // Overlays (popup levels and the tooltip), drawn above the panel in
+    // windows of their own: rectangles in frame coordinates.
+    int32_t getOverlayCount() const;
+    CRect getOverlayRect(int32_t index) const;
+    void drawOverlay(int32_t index, CDrawContext* context) const;
+
+    // Events from the window system (or a test), in frame coordinates.
+    void platformOnMouseDown(CPoint where, const CButtonState& buttons);
+    void platformOnMouseUp(CPoint where, const CButtonState& buttons);
+    void platformOnMouseMoved(CPoint where, const CButtonState& buttons);
+    void platformOnMouseExited();
+    void platformOnWheel(CPoint where, CMouseWheelAxis axis, float distance, const CButtonState& buttons);
+    bool platformOnKeyDown(VstKeyCode key);
+
+    // Draws the dirty part into the back buffer; the dirty rectangle drawn
+    // (device pixels), empty when nothing was dirty.
+    CRect paint();
+    cairo_surface_t* getBackBuffer() const { return backBuffer; }
+    // A copy of the panel as shown, with the overlays drawn on it.
+    cairo_surface_t* snapshot();
+
+    void invalidRect(const CRect& rect);
+    void onViewRemoved(CView* view);
+    void beginEdit(int32_t tag);
+    void endEdit(int32_t tag);
+
+    // Releases the views and the window; the frame goes with its last forget.
+    void close();
+
+protected:
+    ~CFrame() override;
+
+private:
+    void makeBackBuffer();
+    void updateTooltip(const CPoint& where);
+    void hideTooltip();
+    void showTooltip();
+
+    VSTGUIEditorInterface* editor;
+    std::unique_ptr<IPlatformFrame> platform;
+    IRunLoop* runLoop = nullptr;
+    bool opened = false;
+    CRect baseSize;
+    double zoom = 1.0;
+    cairo_surface_t* backBuffer = nullptr;
+    CRect dirty;
+    CView* focusView = nullptr;
+    std::unique_ptr<MenuPopup> popup;
+    COptionMenu* popupAddedMenu = nullptr;
+
+    bool tooltipsOn = false;
+    uint32_t tooltipDelay = 1000;
+    RunLoopTimer* tooltipTimer = nullptr;
+    CView* tooltipView = nullptr;     // the view under the mouse that has a tooltip
+    std::string tooltipText;
+    CRect tooltipBox;
+    CPoint mouse;
+};
+
+}  // namespace VSTGUI

@@ -1,0 +1,122 @@
+#include "editor/vstgui/CKnob.h"
+
+#include <numbers>
+
+#include "editor/vstgui/CFrame.h"
+
+namespace VSTGUI {
+
+namespace {
+constexpr double kPi = std::numbers::pi;
+}
+
+CKnob::CKnob(const CRect& r, IControlListener* l, int32_t t, CBitmap* bg, CBitmap* h, const CPoint& o, int32_t style)
+    : CControl(r, l, t, bg), handle(h), offset(o), drawStyle(style) {
+    startAngle = static_cast<float>(3.0 * kPi / 4.0);
+    rangeAngle = static_cast<float>(3.0 * kPi / 2.0);
+}
+
+void CKnob::setHandleBitmap(CBitmap* bitmap) {
+    handle = SharedPointer<CBitmap>(bitmap);
+    invalid();
+}
+
+int32_t CKnob::knobMode() const {
+    if (CFrame* f = getFrame())
+        if (VSTGUIEditorInterface* e = f->getEditor()) return e->getKnobMode();
+    return kLinearMode;
+}
+
+CPoint CKnob::handleCenter() const {
+    const double angle = startAngle + getValueNormalized() * rangeAngle;
+    const CPoint c = size.getCenter();
+    const CCoord handleSize = handle ? std::max(handle->getWidth(), handle->getHeight()) : 0;
+    const CCoord radius = std::min(size.getWidth(), size.getHeight()) / 2 - handleSize / 2 - inset;
+    return {c.x + radius * std::cos(angle), c.y + radius * std::sin(angle)};
+}
+
+void CKnob::draw(CDrawContext* context) {
+    if (background) background->draw(context->cairo(), size, offset);
+    const CPoint p = handleCenter();
+    if (handle && handle->isLoaded()) {
+        const CCoord w = handle->getWidth();
+        const CCoord h = handle->getHeight();
+        const CCoord left = std::round(p.x - w / 2);
+        const CCoord top = std::round(p.y - h / 2);
+        handle->draw(context->cairo(), CRect(left, top, left + w, top + h));
+    } else {
+        context->drawLine(size.getCenter(), p, kWhiteCColor, 2);
+    }
+    setDirty(false);
+}
+
+float CKnob::valueFromAngle(const CPoint& where) const {
+    const CPoint c = size.getCenter();
+    double angle = std::atan2(where.y - c.y, where.x - c.x) - startAngle;
+    while (angle < 0) angle += 2 * kPi;
+    while (angle >= 2 * kPi) angle -= 2 * kPi;
+    // In the gap at the bottom the nearer end holds.
+    if (angle > rangeAngle) angle = angle - rangeAngle < (2 * kPi - rangeAngle) / 2 ? rangeAngle : 0.0;
+    return static_cast<float>(angle / rangeAngle);
+}
+
+CMouseEventResult CKnob::onMouseDown(CPoint& where, const CButtonState& buttons) {
+    if (buttons.getButtonState() != kLButton) return kMouseEventNotHandled;
+    beginEdit();
+    dragging = true;
+    dragMode = knobMode();
+    firstPoint = where;
+    startValue = getValueNormalized();
+    if (dragMode == kCircularMode) {
+        setValueNormalized(valueFromAngle(where));
+        valueChanged();
+    } else if (dragMode == kRelativCircularMode) {
+        angleOffset = startValue - valueFromAngle(where);
+    }
+    return kMouseEventHandled;
+}
+
+CMouseEventResult CKnob::onMouseMoved(CPoint& where, const CButtonState& buttons) {
+    if (!dragging) return kMouseEventNotHandled;
+    float v;
+    if (dragMode == kLinearMode) {
+        CCoord distance = (where.x - firstPoint.x) + (firstPoint.y - where.y);
+        if (buttons.getModifierState() & kShift) distance *= 0.1;
+        v = startValue + static_cast<float>(distance / kLinearRange);
+    } else if (dragMode == kRelativCircularMode) {
+        v = valueFromAngle(where) + angleOffset;
+    } else {
+        v = valueFromAngle(where);
+    }
+    const float before = value;
+    setValueNormalized(std::clamp(v, 0.f, 1.f));
+    if (value != before) valueChanged();
+    return kMouseEventHandled;
+}
+
+CMouseEventResult CKnob::onMouseUp(CPoint&, const CButtonState&) {
+    if (!dragging) return kMouseEventNotHandled;
+    dragging = false;
+    endEdit();
+    return kMouseEventHandled;
+}
+
+CMouseEventResult CKnob::onMouseCancel() {
+    if (!dragging) return kMouseEventNotHandled;
+    dragging = false;
+    setValueNormalized(startValue);
+    valueChanged();
+    endEdit();
+    return kMouseEventHandled;
+}
+
+bool CKnob::onWheel(const CPoint&, const CMouseWheelAxis&, const float& distance, const CButtonState&) {
+    if (!getMouseEnabled()) return false;
+    beginEdit();
+    setValue(value + distance * wheelInc * getRange());
+    valueChanged();
+    endEdit();
+    return true;
+}
+
+}  // namespace VSTGUI

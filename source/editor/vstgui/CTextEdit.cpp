@@ -1,0 +1,177 @@
+#include "editor/vstgui/CTextEdit.h"
+
+#include "editor/vstgui/CFrame.h"
+
+namespace VSTGUI {
+
+namespace {
+
+constexpr CCoord kTextInset = 3;
+
+void appendUtf8(std::string& s, size_t at, int32_t cp) {
+    std::string bytes;
+    if (cp < 0x80) {
+        bytes += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        bytes += static_cast<char>(0xC0 | (cp >> 6));
+        bytes += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        bytes += static_cast<char>(0xE0 | (cp >> 12));
+        bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x110000) {
+        bytes += static_cast<char>(0xF0 | (cp >> 18));
+        bytes += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    s.insert(at, bytes);
+}
+
+// Byte offset of the character before / after `at`.
+size_t previousChar(const std::string& s, size_t at) {
+    if (at == 0) return 0;
+    --at;
+    while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+    return at;
+}
+
+size_t nextChar(const std::string& s, size_t at) {
+    if (at >= s.size()) return s.size();
+    ++at;
+    while (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) ++at;
+    return at;
+}
+
+}  // namespace
+
+CTextEdit::CTextEdit(const CRect& r, IControlListener* l, int32_t t, UTF8StringPtr txt, CBitmap* bg, int32_t s)
+    : CTextLabel(r, txt, bg, s) {
+    listener = l;
+    tag = t;
+}
+
+CTextEdit::~CTextEdit() {
+    if (caretTimer) caretTimer->destroy();
+}
+
+void CTextEdit::setText(const UTF8String& t) { CTextLabel::setText(t); }
+
+void CTextEdit::draw(CDrawContext* context) {
+    if (!editing) {
+        CTextLabel::draw(context);
+        return;
+    }
+    drawBox(context);
+    const CRect inner = CRect(size).inset(kTextInset, 0);
+    context->drawString(editText, inner, font, fontColor, kLeftText);
+    if (caretVisible) {
+        const CCoord x = inner.left + CDrawContext::textSize(editText.substr(0, caret), font).x;
+        context->drawLine(CPoint(x + 0.5, size.top + 3), CPoint(x + 0.5, size.bottom - 3), fontColor, 1);
+    }
+    setDirty(false);
+}
+
+CMouseEventResult CTextEdit::onMouseDown(CPoint&, const CButtonState& buttons) {
+    if (buttons.getButtonState() != kLButton) return kMouseEventNotHandled;
+    if (CFrame* f = getFrame()) {
+        if (f->getFocusView() != this) f->setFocusView(this);
+    }
+    return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+}
+
+void CTextEdit::takeFocus() {
+    if (editing) return;
+    editing = true;
+    cancelled = false;
+    editText = text;
+    caret = editText.size();
+    caretVisible = true;
+    if (!caretTimer)
+        caretTimer = new RunLoopTimer(
+            [this] {
+                caretVisible = !caretVisible;
+                invalid();
+            },
+            kCaretBlinkMs);
+    if (CFrame* f = getFrame()) caretTimer->start(f->getRunLoop());
+    invalid();
+}
+
+void CTextEdit::stopEditing() {
+    editing = false;
+    caretVisible = false;
+    if (caretTimer) caretTimer->stop();
+    invalid();
+}
+
+void CTextEdit::looseFocus() {
+    if (!editing) return;
+    const bool commit = !cancelled;
+    stopEditing();
+    if (!commit) return;
+    // The typed text stays until the listener writes the value's own text.
+    CTextLabel::setText(editText);
+    float result = 0.f;
+    if (stringToValue && stringToValue(editText.c_str(), result, this)) {
+        remember();
+        beginEdit();
+        setValue(result);
+        valueChanged();
+        endEdit();
+        forget();
+    }
+}
+
+bool CTextEdit::removed(CViewContainer* parentView) {
+    // A field taken away while it edits drops the entry.
+    if (editing) {
+        cancelled = true;
+        stopEditing();
+    }
+    return CTextLabel::removed(parentView);
+}
+
+int32_t CTextEdit::onKeyDown(VstKeyCode& key) {
+    if (!editing) return -1;
+    switch (key.virt) {
+        case VKEY_RETURN:
+        case VKEY_ENTER:
+            if (CFrame* f = getFrame()) f->setFocusView(nullptr);
+            return 1;
+        case VKEY_ESCAPE:
+            cancelled = true;
+            if (CFrame* f = getFrame()) f->setFocusView(nullptr);
+            return 1;
+        case VKEY_BACK:
+            if (caret > 0) {
+                const size_t from = previousChar(editText, caret);
+                editText.erase(from, caret - from);
+                caret = from;
+            }
+            break;
+        case VKEY_DELETE:
+            if (caret < editText.size()) editText.erase(caret, nextChar(editText, caret) - caret);
+            break;
+        case VKEY_LEFT: caret = previousChar(editText, caret); break;
+        case VKEY_RIGHT: caret = nextChar(editText, caret); break;
+        case VKEY_HOME: caret = 0; break;
+        case VKEY_END: caret = editText.size(); break;
+        case VKEY_NONE:
+            if (key.character < 0x20 || key.character == 0x7f) return -1;
+            if (editText.size() >= 256) return 1;
+            {
+                const size_t before = editText.size();
+                appendUtf8(editText, caret, key.character);
+                caret += editText.size() - before;
+            }
+            break;
+        default:
+            return -1;
+    }
+    caretVisible = true;
+    invalid();
+    return 1;
+}
+
+}  // namespace VSTGUI

@@ -1,0 +1,45 @@
+// The plug-in view that carries a frame: an EditorView that opens its
+// editor's frame in the host's X11 window when the host attaches it, with
+// the host's run loop (asked of the plug-in frame) for events and timers,
+// and hands the edits of the frame's controls to the controller.
+#pragma once
+
+#include "editor/vstgui/CFrame.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+namespace Steinberg {
+namespace Vst {
+
+class VSTGUIEditor : public EditorView, public VSTGUI::VSTGUIEditorInterface {
+public:
+    explicit VSTGUIEditor(EditController* controller, ViewRect* size = nullptr);
+    ~VSTGUIEditor() override;
+
+    // Opens the frame on the parent window; false leaves nothing open.
+    virtual bool open(void* parent, const VSTGUI::PlatformType& type = VSTGUI::PlatformType::kDefaultNative) = 0;
+    virtual void close() = 0;
+
+    //--- VSTGUIEditorInterface
+    void beginEdit(int32_t tag) override;
+    void endEdit(int32_t tag) override;
+    int32_t getKnobMode() const override;
+    VSTGUI::IRunLoop* getRunLoop() const override { return runLoop; }
+
+    //--- IPlugView
+    tresult PLUGIN_API isPlatformTypeSupported(FIDString type) SMTG_OVERRIDE;
+    // kResultFalse for another platform type, a host without a run loop, or
+    // a window that cannot be made.
+    tresult PLUGIN_API attached(void* parent, FIDString type) SMTG_OVERRIDE;
+    tresult PLUGIN_API removed() SMTG_OVERRIDE;
+    tresult PLUGIN_API onSize(ViewRect* newSize) SMTG_OVERRIDE;
+    tresult PLUGIN_API onKeyDown(char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
+
+    OBJ_METHODS(VSTGUIEditor, EditorView)
+    REFCOUNT_METHODS(EditorView)
+
+protected:
+    VSTGUI::IRunLoop* runLoop = nullptr;  // held (addRef) while attached
+};
+
+}  // namespace Vst
+}  // namespace Steinberg

@@ -1,0 +1,374 @@
+#include "editor/vstgui/X11Frame.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+namespace VSTGUI {
+
+namespace {
+
+// Traps the X errors of a few requests (a parent window that is gone, a
+// focus window that went away) instead of letting Xlib end the process.
+int trappedErrors = 0;
+int trapHandler(Display*, XErrorEvent*) {
+    ++trappedErrors;
+    return 0;
+}
+
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* d) : display(d) {
+        XSync(display, False);
+        trappedErrors = 0;
+        previous = XSetErrorHandler(trapHandler);
+    }
+    // True when an error came.
+    bool failed() {
+        XSync(display, False);
+        return trappedErrors != 0;
+    }
+    ~ErrorTrap() {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+
+private:
+    Display* display;
+    int (*previous)(Display*, XErrorEvent*) = nullptr;
+};
+
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                            KeyReleaseMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
+constexpr long kOverlayMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+constexpr uint32_t kRedrawIntervalMs = 16;
+
+int32_t buttonState(unsigned int state) {
+    int32_t b = 0;
+    if (state & Button1Mask) b |= kLButton;
+    if (state & Button2Mask) b |= kMButton;
+    if (state & Button3Mask) b |= kRButton;
+    if (state & ShiftMask) b |= kShift;
+    if (state & ControlMask) b |= kControl;
+    if (state & Mod1Mask) b |= kAlt;
+    return b;
+}
+
+int32_t buttonOf(unsigned int button) {
+    switch (button) {
+        case Button1: return kLButton;
+        case Button2: return kMButton;
+        case Button3: return kRButton;
+        case 8: return kButton4;
+        case 9: return kButton5;
+        default: return 0;
+    }
+}
+
+VstKeyCode keyCodeOf(XKeyEvent& event) {
+    VstKeyCode key;
+    char text[16] = {};
+    KeySym sym = 0;
+    const int n = XLookupString(&event, text, sizeof(text) - 1, &sym, nullptr);
+    switch (sym) {
+        case XK_BackSpace: key.virt = VKEY_BACK; break;
+        case XK_Tab: key.virt = VKEY_TAB; break;
+        case XK_Return: key.virt = VKEY_RETURN; break;
+        case XK_KP_Enter: key.virt = VKEY_ENTER; break;
+        case XK_Escape: key.virt = VKEY_ESCAPE; break;
+        case XK_End: key.virt = VKEY_END; break;
+        case XK_Home: key.virt = VKEY_HOME; break;
+        case XK_Left: key.virt = VKEY_LEFT; break;
+        case XK_Up: key.virt = VKEY_UP; break;
+        case XK_Right: key.virt = VKEY_RIGHT; break;
+        case XK_Down: key.virt = VKEY_DOWN; break;
+        case XK_Delete: key.virt = VKEY_DELETE; break;
+        default:
+            if (n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && static_cast<unsigned char>(text[0]) < 0x7f)
+                key.character = static_cast<unsigned char>(text[0]);
+            break;
+    }
+    if (event.state & ShiftMask) key.modifier |= MODIFIER_SHIFT;
+    if (event.state & ControlMask) key.modifier |= MODIFIER_CONTROL;
+    if (event.state & Mod1Mask) key.modifier |= MODIFIER_ALTERNATE;
+    return key;
+}
+
+}  // namespace
+
+struct X11Frame::State {
+    Display* display = nullptr;
+    Window window = 0;
+    Visual* visual = nullptr;
+    int width = 0;
+    int height = 0;
+    cairo_surface_t* surface = nullptr;
+    IRunLoop* runLoop = nullptr;
+    RunLoopEventHandler* events = nullptr;
+    RunLoopTimer* redraw = nullptr;
+    CRect pendingCopy;  // device pixels to copy to the window
+    Window savedFocus = 0;
+    int savedRevert = RevertToParent;
+    bool focused = false;
+    bool grabbed = false;
+    struct Overlay {
+        Window window;
+        cairo_surface_t* surface;
+        CRect rect;  // frame coordinates
+    };
+    std::vector<Overlay> overlays;
+
+    void destroyOverlays() {
+        for (Overlay& o : overlays) {
+            cairo_surface_destroy(o.surface);
+            XDestroyWindow(display, o.window);
+        }
+        overlays.clear();
+    }
+};
+
+std::unique_ptr<X11Frame> X11Frame::create(CFrame* frame, void* parent, IRunLoop* runLoop) {
+    if (!runLoop || !parent) return nullptr;
+    auto s = std::make_unique<State>();
+    s->display = XOpenDisplay(nullptr);
+    if (!s->display) return nullptr;
+    const auto parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
+    cairo_surface_t* back = frame->getBackBuffer();
+    s->width = cairo_image_surface_get_width(back);
+    s->height = cairo_image_surface_get_height(back);
+    {
+        ErrorTrap trap(s->display);
+        XWindowAttributes parentAttributes{};
+        if (!XGetWindowAttributes(s->display, parentWindow, &parentAttributes) || trap.failed()) {
+            XCloseDisplay(s->display);
+            return nullptr;
+        }
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = kEventMask;
+        attributes.background_pixel = BlackPixel(s->display, DefaultScreen(s->display));
+        attributes.border_pixel = 0;
+        attributes.colormap = parentAttributes.colormap;
+        s->visual = parentAttributes.visual;
+        s->window = XCreateWindow(s->display, parentWindow, 0, 0, static_cast<unsigned>(s->width),
+                                  static_cast<unsigned>(s->height), 0, parentAttributes.depth, InputOutput,
+                                  s->visual, CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
+        if (trap.failed() || !s->window) {
+            XCloseDisplay(s->display);
+            return nullptr;
+        }
+        XMapWindow(s->display, s->window);
+    }
+    s->surface = cairo_xlib_surface_create(s->display, s->window, s->visual, s->width, s->height);
+    s->runLoop = runLoop;
+    std::unique_ptr<X11Frame> x11(new X11Frame(frame, std::move(s)));
+    X11Frame* self = x11.get();
+    x11->s->events = new RunLoopEventHandler([self] { self->handleEvents(); });
+    x11->s->redraw = new RunLoopTimer([self] { self->flush(); }, kRedrawIntervalMs);
+    if (!x11->s->events->start(runLoop, ConnectionNumber(x11->s->display)) || !x11->s->redraw->start(runLoop))
+        return nullptr;
+    XFlush(x11->s->display);
+    return x11;
+}
+
+X11Frame::X11Frame(CFrame* f, std::unique_ptr<State> state) : frame(f), s(std::move(state)) {}
+
+X11Frame::~X11Frame() {
+    if (s->events) s->events->destroy();
+    if (s->redraw) s->redraw->destroy();
+    setPointerGrab(false);
+    setKeyboardFocus(false);
+    s->destroyOverlays();
+    if (s->surface) cairo_surface_destroy(s->surface);
+    if (s->window) XDestroyWindow(s->display, s->window);
+    XSync(s->display, False);
+    XCloseDisplay(s->display);
+}
+
+unsigned long X11Frame::windowId() const { return s->window; }
+
+void X11Frame::invalidate() {}
+
+void X11Frame::resize(int width, int height) {
+    if (width == s->width && height == s->height) return;
+    s->width = width;
+    s->height = height;
+    XResizeWindow(s->display, s->window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    cairo_xlib_surface_set_size(s->surface, width, height);
+    s->pendingCopy = CRect(0, 0, width, height);
+    XFlush(s->display);
+}
+
+CPoint X11Frame::screenOrigin() {
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(s->display, s->window, DefaultRootWindow(s->display), 0, 0, &x, &y, &child);
+    return {static_cast<double>(x), static_cast<double>(y)};
+}
+
+CPoint X11Frame::screenSize() {
+    const int screen = DefaultScreen(s->display);
+    return {static_cast<double>(DisplayWidth(s->display, screen)),
+            static_cast<double>(DisplayHeight(s->display, screen))};
+}
+
+void X11Frame::setKeyboardFocus(bool state) {
+    if (state == s->focused) return;
+    ErrorTrap trap(s->display);
+    if (state) {
+        XGetInputFocus(s->display, &s->savedFocus, &s->savedRevert);
+        XSetInputFocus(s->display, s->window, RevertToParent, CurrentTime);
+    } else if (s->savedFocus != 0 && s->savedFocus != PointerRoot) {
+        // Back to the window that had it (a trapped error when it is gone).
+        XSetInputFocus(s->display, s->savedFocus, s->savedRevert, CurrentTime);
+    }
+    s->focused = state;
+}
+
+void X11Frame::setPointerGrab(bool state) {
+    if (state == s->grabbed) return;
+    if (state) {
+        s->grabbed = XGrabPointer(s->display, s->window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+    } else {
+        XUngrabPointer(s->display, CurrentTime);
+        s->grabbed = false;
+    }
+    XFlush(s->display);
+}
+
+void X11Frame::overlaysChanged() {
+    const double zoom = frame->getZoom();
+    const CPoint origin = screenOrigin();
+    const int32_t count = frame->getOverlayCount();
+    bool same = static_cast<int32_t>(s->overlays.size()) == count;
+    for (int32_t i = 0; same && i < count; ++i) same = s->overlays[static_cast<size_t>(i)].rect == frame->getOverlayRect(i);
+    if (!same) {
+        s->destroyOverlays();
+        for (int32_t i = 0; i < count; ++i) {
+            const CRect r = frame->getOverlayRect(i);
+            const int w = std::max(1, static_cast<int>(std::ceil(r.getWidth() * zoom)));
+            const int h = std::max(1, static_cast<int>(std::ceil(r.getHeight() * zoom)));
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            attributes.event_mask = kOverlayMask;
+            attributes.background_pixel = BlackPixel(s->display, DefaultScreen(s->display));
+            const Window w_ = XCreateWindow(
+                s->display, DefaultRootWindow(s->display), static_cast<int>(origin.x + std::floor(r.left * zoom)),
+                static_cast<int>(origin.y + std::floor(r.top * zoom)), static_cast<unsigned>(w),
+                static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
+                CWOverrideRedirect | CWEventMask | CWBackPixel, &attributes);
+            XMapRaised(s->display, w_);
+            cairo_surface_t* surface =
+                cairo_xlib_surface_create(s->display, w_, DefaultVisual(s->display, DefaultScreen(s->display)), w, h);
+            s->overlays.push_back({w_, surface, r});
+        }
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        cairo_t* cr = cairo_create(s->overlays[static_cast<size_t>(i)].surface);
+        cairo_scale(cr, zoom, zoom);
+        CDrawContext context(cr);
+        frame->drawOverlay(i, &context);
+        cairo_destroy(cr);
+        cairo_surface_flush(s->overlays[static_cast<size_t>(i)].surface);
+    }
+    XFlush(s->display);
+}
+
+void X11Frame::flush() {
+    const CRect painted = frame->paint();
+    s->pendingCopy.unite(painted);
+    if (s->pendingCopy.isEmpty()) return;
+    const CRect r = s->pendingCopy;
+    s->pendingCopy = CRect();
+    cairo_t* cr = cairo_create(s->surface);
+    cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, frame->getBackBuffer(), 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s->surface);
+    XFlush(s->display);
+}
+
+void X11Frame::handleEvents() {
+    // The frame may close (and this object go) inside a handler: keep the
+    // frame alive and stop when it has no window any more.
+    frame->remember();
+    CFrame* f = frame;
+    Display* display = s->display;
+    while (f->getPlatformFrame() == this && XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        const double zoom = f->getZoom();
+        // Frame coordinates of an event in the window or in an overlay.
+        CPoint offset;
+        bool known = event.xany.window == s->window;
+        for (size_t i = 0; !known && i < s->overlays.size(); ++i) {
+            if (s->overlays[i].window == event.xany.window) {
+                offset = s->overlays[i].rect.getTopLeft();
+                known = true;
+            }
+        }
+        if (!known) continue;
+        auto at = [&](int x, int y) { return CPoint(offset.x + x / zoom, offset.y + y / zoom); };
+        switch (event.type) {
+            case Expose: {
+                if (event.xexpose.window == s->window) {
+                    s->pendingCopy.unite(CRect(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                                               event.xexpose.y + event.xexpose.height));
+                } else if (event.xexpose.count == 0) {
+                    overlaysChanged();
+                }
+                break;
+            }
+            case ButtonPress: {
+                const unsigned b = event.xbutton.button;
+                const CPoint where = at(event.xbutton.x, event.xbutton.y);
+                const int32_t modifiers = buttonState(event.xbutton.state) & (kShift | kControl | kAlt);
+                if (b >= 4 && b <= 7) {
+                    const float distance = (b == 4 || b == 6) ? 1.f : -1.f;
+                    f->platformOnWheel(where, b <= 5 ? kMouseWheelAxisY : kMouseWheelAxisX, distance, modifiers);
+                } else {
+                    f->platformOnMouseDown(where, buttonState(event.xbutton.state) | buttonOf(b));
+                }
+                break;
+            }
+            case ButtonRelease: {
+                const unsigned b = event.xbutton.button;
+                if (b >= 4 && b <= 7) break;
+                f->platformOnMouseUp(at(event.xbutton.x, event.xbutton.y),
+                                     (buttonState(event.xbutton.state) & ~buttonOf(b)) | buttonOf(b));
+                break;
+            }
+            case MotionNotify:
+                f->platformOnMouseMoved(at(event.xmotion.x, event.xmotion.y), buttonState(event.xmotion.state));
+                break;
+            case LeaveNotify:
+                if (event.xcrossing.window == s->window) f->platformOnMouseExited();
+                break;
+            case KeyPress: {
+                VstKeyCode key = keyCodeOf(event.xkey);
+                if (key.character || key.virt) f->platformOnKeyDown(key);
+                break;
+            }
+            case FocusOut:
+                if (s->focused && event.xfocus.window == s->window && event.xfocus.mode == NotifyNormal) {
+                    // The focus went elsewhere: the text entry ends and the
+                    // focus stays where the user put it.
+                    s->focused = false;
+                    f->setFocusView(nullptr);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    if (f->getPlatformFrame() == this) flush();
+    f->forget();
+}
+
+}  // namespace VSTGUI
