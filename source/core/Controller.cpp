@@ -157,8 +157,9 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
             if (index > kNumPrograms - 1) index = kNumPrograms - 1;
             if (index >= 0 && index < kNumFactoryPresets) loadFactoryPreset(index);
         }
-        // An open editor's control and value texts follow here once the
-        // product offers an editor.
+        // An open editor's control and value texts follow.
+        if (tag < static_cast<ParamID>(kNumPresetColumns))
+            if (EditorHooks* hooks = editorHooks()) hooks->parameterChanged(static_cast<int32>(tag), getParamNormalized(tag));
         flushProcessorReports();
         return kResultOk;
     } catch (...) {
@@ -213,7 +214,13 @@ bool Controller::isEditorViewName(FIDString name) {
     return name != nullptr && std::strcmp(name, ViewType::kEditor) == 0;
 }
 
-EditorView* Controller::createEditor(FIDString /*name*/) { return nullptr; }
+EditorView* Controller::createEditor(FIDString name) {
+    if (!isEditorViewName(name)) return nullptr;
+    editor = createBaseEditor(this);
+    return editor;
+}
+
+EditorHooks* Controller::editorHooks() const { return dynamic_cast<EditorHooks*>(editor); }
 
 IPlugView* PLUGIN_API Controller::createView(FIDString name) {
     try {
@@ -229,12 +236,16 @@ void Controller::editorDestroyed(EditorView* destroyed) {
 }
 
 void Controller::processorBusesChanged() {
-    // An open editor rebuilds its input-source control and its status overlay
-    // here; the product offers no editor view yet.
+    // An open editor rebuilds its input-source control and its status overlay.
+    EditorHooks* hooks = editorHooks();
+    if (!hooks || !hooks->hasFrame()) return;
+    hooks->removeInputSourceControl();
+    hooks->createInputSourceControl();
+    hooks->updateInvalidOverlay();
 }
 
 void Controller::processorStatusChanged() {
-    // An open editor refreshes its status overlay here.
+    if (EditorHooks* hooks = editorHooks()) hooks->updateInvalidOverlay();
 }
 
 void Controller::sendAddressMessage() {

@@ -3,6 +3,7 @@
 // the reset and preset requests, and the editor hook.
 #pragma once
 
+#include "core/EditorHooks.h"
 #include "core/ProcessorLink.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
@@ -38,8 +39,11 @@ public:
     virtual void addParameters() {}
     // Called right after addParameters; empty.
     virtual void parametersAdded() {}
-    // The editor for a view name; none is offered yet.
+    // The editor for the view name "editor" (null for any other name); the
+    // controller keeps it as its editor.
     virtual EditorView* createEditor(FIDString name);
+    // The kept editor's hooks, null when there is none.
+    EditorHooks* editorHooks() const;
 
     static bool isEditorViewName(FIDString name);
 

@@ -48,9 +48,8 @@ void TolmerController::addParameters() {
 
 EditorView* TolmerController::createEditor(FIDString name) {
     if (!isEditorViewName(name)) return nullptr;
-    // The product's editor is not offered yet; hosts accept a controller
-    // without a view.
-    return nullptr;
+    editor = createProductEditor(this);
+    return editor;
 }
 
 }  // namespace Vst

@@ -9,6 +9,7 @@
 
 #include "params/ParameterDefinitions.h"
 #include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstunits.h"
 #include "support/TestHost.h"
 
@@ -288,8 +289,11 @@ TEST_F(ControllerTest, ResetSendsClearAndSetsNothing) {
     EXPECT_NE(plugin.controller->setParamNormalized(2, 0.0), kResultOk);  // no host parameter
 }
 
-TEST_F(ControllerTest, NoEditorViewYet) {
-    EXPECT_EQ(plugin.controller->createView("editor"), nullptr);
+TEST_F(ControllerTest, EditorViewOnlyForTheNameEditor) {
+    IPlugView* view = plugin.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+    view->release();
     EXPECT_EQ(plugin.controller->createView("other"), nullptr);
     EXPECT_EQ(plugin.controller->createView(nullptr), nullptr);
 }

@@ -1,5 +1,9 @@
 #include "support/TestHost.h"
 
+#include <X11/Xlib.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -348,6 +352,142 @@ double stateValueAt(const std::vector<uint8_t>& state, size_t offset) {
 
 void setStateValueAt(std::vector<uint8_t>& state, size_t offset, double value) {
     std::memcpy(state.data() + offset, &value, sizeof value);
+}
+
+//------------------------------------------------------------------------
+X11HostWindow::X11HostWindow(int width, int height) {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return;
+    const int screen = DefaultScreen(display_);
+    window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), 0, BlackPixel(display_, screen),
+                                  WhitePixel(display_, screen));
+    XSelectInput(display_, window_, StructureNotifyMask);
+    XMapWindow(display_, window_);
+    // Wait until the window is shown.
+    for (XEvent e;;) {
+        XNextEvent(display_, &e);
+        if (e.type == MapNotify) break;
+    }
+}
+
+X11HostWindow::~X11HostWindow() {
+    if (!display_) return;
+    if (window_) XDestroyWindow(display_, window_);
+    XCloseDisplay(display_);
+}
+
+void X11HostWindow::pump(int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+        if (display_) XSync(display_, False);
+        frame_.runLoop.pollDescriptors(5);
+        frame_.runLoop.advance(16);
+    }
+}
+
+std::vector<unsigned long> X11HostWindow::children() const {
+    std::vector<unsigned long> list;
+    if (!display_) return list;
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned int n = 0;
+    XSync(display_, False);
+    if (XQueryTree(display_, window_, &root, &parent, &kids, &n)) {
+        for (unsigned i = 0; i < n; ++i) list.push_back(kids[i]);
+        if (kids) XFree(kids);
+    }
+    return list;
+}
+
+std::pair<int, int> X11HostWindow::childSize() const {
+    const auto kids = children();
+    if (kids.empty()) return {0, 0};
+    XWindowAttributes a{};
+    XGetWindowAttributes(display_, kids[0], &a);
+    return {a.width, a.height};
+}
+
+uint32_t X11HostWindow::pixel(int x, int y) const {
+    XSync(display_, False);
+    XImage* image = XGetImage(display_, window_, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0;
+    const unsigned long p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return static_cast<uint32_t>(p & 0xFFFFFF);
+}
+
+void X11HostWindow::sendToChild(void* event, long mask) {
+    const auto kids = children();
+    if (kids.empty()) return;
+    auto* e = static_cast<XEvent*>(event);
+    e->xany.window = kids[0];
+    e->xany.display = display_;
+    XSendEvent(display_, kids[0], False, mask, e);
+    XFlush(display_);
+}
+
+void X11HostWindow::click(int x, int y, unsigned button) {
+    XEvent e{};
+    e.xbutton.type = ButtonPress;
+    e.xbutton.x = x;
+    e.xbutton.y = y;
+    e.xbutton.button = button;
+    e.xbutton.same_screen = True;
+    sendToChild(&e, ButtonPressMask);
+    e.xbutton.type = ButtonRelease;
+    e.xbutton.state = button == 1 ? Button1Mask : button == 3 ? Button3Mask : 0;
+    sendToChild(&e, ButtonReleaseMask);
+}
+
+void X11HostWindow::drag(int x0, int y0, int x1, int y1) {
+    XEvent e{};
+    e.xbutton.type = ButtonPress;
+    e.xbutton.x = x0;
+    e.xbutton.y = y0;
+    e.xbutton.button = 1;
+    sendToChild(&e, ButtonPressMask);
+    XEvent m{};
+    m.xmotion.type = MotionNotify;
+    m.xmotion.x = x1;
+    m.xmotion.y = y1;
+    m.xmotion.state = Button1Mask;
+    sendToChild(&m, PointerMotionMask);
+    e.xbutton.type = ButtonRelease;
+    e.xbutton.x = x1;
+    e.xbutton.y = y1;
+    e.xbutton.state = Button1Mask;
+    sendToChild(&e, ButtonReleaseMask);
+}
+
+void X11HostWindow::key(unsigned long keysym) {
+    XEvent e{};
+    e.xkey.type = KeyPress;
+    e.xkey.keycode = XKeysymToKeycode(display_, keysym);
+    e.xkey.same_screen = True;
+    sendToChild(&e, KeyPressMask);
+}
+
+void X11HostWindow::expose() {
+    const auto size = childSize();
+    XEvent e{};
+    e.xexpose.type = Expose;
+    e.xexpose.width = size.first;
+    e.xexpose.height = size.second;
+    sendToChild(&e, ExposureMask);
+}
+
+bool X11HostWindow::screenshot(const std::string& path) const {
+    XSync(display_, False);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display_, window_, &a)) return false;
+    cairo_surface_t* s = cairo_xlib_surface_create(display_, window_, a.visual, a.width, a.height);
+    const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return ok;
+}
+
+void X11HostWindow::movePointer(int x, int y) {
+    XWarpPointer(display_, None, window_, 0, 0, 0, 0, x, y);
+    XFlush(display_);
 }
 
 }  // namespace TestHost

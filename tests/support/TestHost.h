@@ -20,6 +20,9 @@
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "support/FakePlugFrame.h"
+
+struct _XDisplay;
 
 namespace TestHost {
 
@@ -215,6 +218,46 @@ private:
 };
 
 // A memory stream over bytes (copied).
+// A host's editor window on X11: a top-level window on a display connection
+// of its own, which the host gives the plug-in's view as its parent, and the
+// plug-in frame whose run loop the host turns (the registered descriptors
+// polled, timers on a clock that each turn moves 16 ms on). Needs a DISPLAY.
+class X11HostWindow {
+public:
+    X11HostWindow(int width = 1200, int height = 800);
+    ~X11HostWindow();
+    X11HostWindow(const X11HostWindow&) = delete;
+    X11HostWindow& operator=(const X11HostWindow&) = delete;
+
+    bool ok() const { return display_ != nullptr && window_ != 0; }
+    void* parent() const { return reinterpret_cast<void*>(window_); }
+    FakePlugFrame& plugFrame() { return frame_; }
+
+    // Turns the run loop `rounds` times.
+    void pump(int rounds = 4);
+    // The plug-in's windows inside the parent.
+    std::vector<unsigned long> children() const;
+    // Size of the first child window, or (0, 0).
+    std::pair<int, int> childSize() const;
+    // The colour (0xRRGGBB) of a pixel of the parent window as shown.
+    uint32_t pixel(int x, int y) const;
+    // Real X events sent to the plug-in's window (coordinates in it).
+    void click(int x, int y, unsigned button = 1);
+    void drag(int x0, int y0, int x1, int y1);
+    void key(unsigned long keysym);
+    void expose();
+    // Writes the parent window as shown to a PNG file.
+    bool screenshot(const std::string& path) const;
+    // Moves the pointer into or out of the window (crossing events).
+    void movePointer(int x, int y);
+
+private:
+    void sendToChild(void* event, long mask);
+    ::_XDisplay* display_ = nullptr;
+    unsigned long window_ = 0;
+    FakePlugFrame frame_;
+};
+
 IPtr<MemoryStream> streamOf(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> bytesOf(MemoryStream& stream);
 

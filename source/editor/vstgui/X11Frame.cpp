@@ -138,27 +138,28 @@ std::unique_ptr<X11Frame> X11Frame::create(CFrame* frame, void* parent, IRunLoop
     cairo_surface_t* back = frame->getBackBuffer();
     s->width = cairo_image_surface_get_width(back);
     s->height = cairo_image_surface_get_height(back);
+    bool made = false;
     {
         ErrorTrap trap(s->display);
         XWindowAttributes parentAttributes{};
-        if (!XGetWindowAttributes(s->display, parentWindow, &parentAttributes) || trap.failed()) {
-            XCloseDisplay(s->display);
-            return nullptr;
+        if (XGetWindowAttributes(s->display, parentWindow, &parentAttributes) && !trap.failed()) {
+            XSetWindowAttributes attributes{};
+            attributes.event_mask = kEventMask;
+            attributes.background_pixel = BlackPixel(s->display, DefaultScreen(s->display));
+            attributes.border_pixel = 0;
+            attributes.colormap = parentAttributes.colormap;
+            s->visual = parentAttributes.visual;
+            s->window = XCreateWindow(s->display, parentWindow, 0, 0, static_cast<unsigned>(s->width),
+                                      static_cast<unsigned>(s->height), 0, parentAttributes.depth, InputOutput,
+                                      s->visual, CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
+            made = !trap.failed() && s->window;
+            if (made) XMapWindow(s->display, s->window);
         }
-        XSetWindowAttributes attributes{};
-        attributes.event_mask = kEventMask;
-        attributes.background_pixel = BlackPixel(s->display, DefaultScreen(s->display));
-        attributes.border_pixel = 0;
-        attributes.colormap = parentAttributes.colormap;
-        s->visual = parentAttributes.visual;
-        s->window = XCreateWindow(s->display, parentWindow, 0, 0, static_cast<unsigned>(s->width),
-                                  static_cast<unsigned>(s->height), 0, parentAttributes.depth, InputOutput,
-                                  s->visual, CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
-        if (trap.failed() || !s->window) {
-            XCloseDisplay(s->display);
-            return nullptr;
-        }
-        XMapWindow(s->display, s->window);
+    }
+    if (!made) {
+        // No such parent (or no window from it): nothing is left behind.
+        XCloseDisplay(s->display);
+        return nullptr;
     }
     s->surface = cairo_xlib_surface_create(s->display, s->window, s->visual, s->width, s->height);
     s->runLoop = runLoop;

@@ -1,0 +1,299 @@
+#include "editor/GUIEditor.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/Controller.h"
+#include "core/ParameterDefinitions.h"
+#include "editor/vstgui/CKnob.h"
+#include "editor/vstgui/COnOffButton.h"
+#include "editor/vstgui/CSlider.h"
+#include "editor/vstgui/CTabView.h"
+#include "editor/vstgui/CTextEdit.h"
+
+namespace Steinberg {
+namespace Vst {
+
+using namespace VSTGUI;
+using namespace Tolmer;
+
+namespace {
+
+constexpr CColor kTextColor{240, 240, 240, 255};
+constexpr CColor kTextBackColor{0, 0, 0, 255};
+constexpr CColor kLabelFrameColor{127, 127, 127, 255};
+constexpr CColor kEditFrameColor{0, 255, 255, 255};
+
+// Whole pixels of a zoomed panel dimension; a value that is not a number
+// counts as zoom 0.
+int32 zoomedPixels(ParamValue zoomNormalized, int32 pixels) {
+    if (!(zoomNormalized >= 0.0)) zoomNormalized = 0.0;
+    if (zoomNormalized > 1.0) zoomNormalized = 1.0;
+    return static_cast<int32>((1.0 + zoomNormalized) * pixels);
+}
+
+// A value text narrowed to 8 bits: the low byte of each of the first 15
+// code units.
+std::string narrow(const String128 text) {
+    std::string s;
+    for (int i = 0; i < 15 && text[i] != 0; ++i) s += static_cast<char>(text[i] & 0xFF);
+    return s;
+}
+
+bool validId(int32 id) { return id >= 0 && id < GUIEditor::kNumControlIds; }
+
+}  // namespace
+
+CView* createBitmapView(const CResourceDescription& bitmapName, CViewContainer* parent, CPoint position) {
+    auto* bitmap = new CBitmap(bitmapName);
+    const CRect r(position.x, position.y, position.x + bitmap->getWidth(), position.y + bitmap->getHeight());
+    auto* view = new CTabView(r, r, bitmap, nullptr, CTabView::kPositionTop, 0);
+    bitmap->forget();
+    if (parent) parent->addView(view);
+    return view;
+}
+
+GUIEditor::GUIEditor(EditController* c, const int32* words, const int32* statusWord)
+    : VSTGUIEditor(c, nullptr), busFlags(words), status(statusWord) {
+    clearViewTable();
+    const ParamValue z = c ? c->getParamNormalized(kParamZoom) : 0.0;
+    ViewRect r(0, 0, zoomedPixels(z, kEditorWidth), zoomedPixels(z, kEditorHeight) + 1);
+    setRect(r);
+}
+
+GUIEditor::~GUIEditor() {
+    // The controller forgets this editor before any part of it goes.
+    if (auto* owner = dynamic_cast<Controller*>(controller)) owner->editorDestroyed(this);
+    // A host that releases the view without removing it first.
+    if (frame) close();
+}
+
+void GUIEditor::clearViewTable() {
+    controls.fill(nullptr);
+    valueDisplays.fill(nullptr);
+    partsDisplays.fill(nullptr);
+    menu = nullptr;
+    about = nullptr;
+    overlayLabel = nullptr;
+    overlayView = nullptr;
+}
+
+ParamValue GUIEditor::normalizedValue(int32 id) const {
+    return controller ? controller->getParamNormalized(static_cast<ParamID>(id)) : 0.0;
+}
+
+int32 GUIEditor::languageIndex() const {
+    const ParamValue v = normalizedValue(kParamLanguage);
+    return v >= 1.0 ? 1 : 0;
+}
+
+const int32* GUIEditor::currentBusFlags() const {
+    if (auto* link = dynamic_cast<Controller*>(controller)) return link->processorBusFlags;
+    return busFlags;
+}
+
+const int32* GUIEditor::currentStatus() const {
+    if (auto* link = dynamic_cast<Controller*>(controller)) return link->processorStatus;
+    return status;
+}
+
+bool GUIEditor::open(void* parent, const PlatformType& type) {
+    if (frame) return false;
+    // The native window; the off-screen frame only when asked for (tests).
+    const PlatformType platform = type == PlatformType::kOffscreen ? PlatformType::kOffscreen
+                                                                   : PlatformType::kDefaultNative;
+    frame = new CFrame(CRect(0, 0, kEditorWidth, kEditorHeight), this);
+    if (!frame->open(parent, platform)) {
+        frame->close();
+        frame = nullptr;
+        return false;
+    }
+    createBackground();
+    // The right-click menu view and its check marks and language come here
+    // once the menu exists.
+    createControls();
+    setTooltips();
+    updatePartsValueVisibility();
+    for (int32 id = 0; id < kNumControlIds; ++id) updateControl(id);
+    frame->setZoom(1.0 + std::clamp(normalizedValue(kParamZoom), 0.0, 1.0));
+    // The about box lies above every other view once it exists.
+    frame->enableTooltips(normalizedValue(kParamShowsTooltips) != 0.0, kTooltipDelayMs);
+    return true;
+}
+
+void GUIEditor::close() {
+    if (CFrame* f = frame) {
+        frame = nullptr;
+        f->close();
+    }
+    clearViewTable();
+}
+
+CView* GUIEditor::createBackground() { return createBitmapView("panel.png", frame, CPoint(0, 0)); }
+
+void GUIEditor::setTooltips() {
+    // The menu view and the panel's texts come with the menu and the panel;
+    // the overlay's message follows the language.
+    updateInvalidOverlay();
+}
+
+void GUIEditor::updateInvalidOverlay() {
+    if (!frame) return;
+    if (overlayView) {
+        frame->enableTooltips(normalizedValue(kParamShowsTooltips) != 0.0, kTooltipDelayMs);
+        frame->removeView(overlayView, true);
+        if (overlayLabel) frame->removeView(overlayLabel, true);
+        overlayView = nullptr;
+        overlayLabel = nullptr;
+    }
+    overlayView = createInvalidOverlay();
+    if (overlayView) frame->enableTooltips(true, kTooltipDelayMs);
+}
+
+std::string GUIEditor::getPartsValueText(int32 id) {
+    const ParamValue plain =
+        controller ? controller->normalizedParamToPlain(static_cast<ParamID>(id), normalizedValue(id)) : 0.0;
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.2f", plain);
+    return text;
+}
+
+//--- Factories ---------------------------------------------------------------
+COnOffButton* GUIEditor::createOnOffButton(int32 tag, int32 x, int32 y, const CResourceDescription& bitmapName) {
+    if (!frame) return nullptr;
+    auto* bitmap = new CBitmap(bitmapName);
+    // The bitmap holds the two states one above the other.
+    const CRect r(x, y, x + bitmap->getWidth(), y + bitmap->getHeight() * 0.5);
+    auto* button = new COnOffButton(r, this, tag, bitmap, 0);
+    bitmap->forget();
+    button->setValueNormalized(static_cast<float>(normalizedValue(tag)));
+    frame->addView(button);
+    return button;
+}
+
+CKnob* GUIEditor::createKnob(int32 tag, int32 x, int32 y, const CResourceDescription& backgroundName,
+                             const CResourceDescription& handleName) {
+    if (!frame) return nullptr;
+    auto* bg = new CBitmap(backgroundName);
+    auto* handle = new CBitmap(handleName);
+    const CRect r(x, y, x + bg->getWidth(), y + bg->getHeight());
+    auto* knob = new CKnob(r, this, tag, bg, handle, CPoint(0, 0));
+    bg->forget();
+    handle->forget();
+    knob->setDrawStyle(CKnob::kHandleCircleDrawing | CKnob::kCoronaDrawing);
+    knob->setValueNormalized(static_cast<float>(normalizedValue(tag)));
+    frame->addView(knob);
+    return knob;
+}
+
+CHorizontalSlider* GUIEditor::createHorizontalSlider(int32 tag, int32 x, int32 y,
+                                                     const CResourceDescription& backgroundName,
+                                                     const CResourceDescription& handleName, int32 leftMargin,
+                                                     int32 rightMargin) {
+    if (!frame) return nullptr;
+    auto* bg = new CBitmap(backgroundName);
+    auto* handle = new CBitmap(handleName);
+    const CRect r(x, y, x + bg->getWidth(), y + bg->getHeight());
+    const auto minPos = x + leftMargin;
+    const auto maxPos = x + static_cast<int32>(bg->getWidth()) - (static_cast<int32>(handle->getWidth()) + rightMargin);
+    auto* slider = new CHorizontalSlider(r, this, tag, minPos, maxPos, handle, bg, CPoint(0, 0), CSliderBase::kLeft);
+    bg->forget();
+    handle->forget();
+    slider->setStyle(CSliderBase::kHorizontal);
+    slider->setValueNormalized(static_cast<float>(normalizedValue(tag)));
+    frame->addView(slider);
+    return slider;
+}
+
+CTextLabel* GUIEditor::createTextLabel(int32 x, int32 y, int32 width, int32 height, const char* text) {
+    if (!frame) return nullptr;
+    auto* label = new CTextLabel(CRect(x, y, x + width, y + height), text, nullptr, 0);
+    label->setFont(kNormalFont);
+    label->setFontColor(kTextColor);
+    label->setBackColor(kTextBackColor);
+    label->setFrameColor(kLabelFrameColor);
+    frame->addView(label);
+    return label;
+}
+
+CTextEdit* GUIEditor::createTextEdit(int32 tag, int32 x, int32 y, int32 width, int32 height) {
+    if (!frame) return nullptr;
+    auto* edit = new CTextEdit(CRect(x, y, x + width, y + height), this, tag, "", nullptr, 0);
+    edit->setFont(kNormalFont);
+    edit->setFontColor(kTextColor);
+    edit->setBackColor(kTextBackColor);
+    edit->setFrameColor(kEditFrameColor);
+    frame->addView(edit);
+    return edit;
+}
+
+//--- Edits and value texts ---------------------------------------------------
+void GUIEditor::valueChanged(CControl* control) {
+    if (!control || !controller) return;
+    // The right-click menu's choices are handled here once the menu exists.
+    const auto tag = static_cast<ParamID>(control->getTag());
+    const ParamValue value = control->getValueNormalized();
+    controller->setParamNormalized(tag, value);
+    if (tag != kFactoryPresetListId) controller->performEdit(tag, value);
+}
+
+void GUIEditor::updateControl(int32 id) {
+    if (!validId(id) || !valueDisplays[static_cast<size_t>(id)] || !controller) return;
+    CTextEdit* field = valueDisplays[static_cast<size_t>(id)];
+    CControl* control = controls[static_cast<size_t>(id)];
+    const ParamValue shown = control ? control->getValueNormalized() : normalizedValue(id);
+    String128 text{};
+    controller->getParamStringByValue(static_cast<ParamID>(id), shown, text);
+    field->setVisible(false);
+    field->setText(narrow(text));
+    CTextLabel* parts = partsDisplays[static_cast<size_t>(id)];
+    if (!parts) {
+        field->setVisible(true);
+        field->setDirty(true);
+        return;
+    }
+    parts->setVisible(false);
+    const std::string partsText = getPartsValueText(id);
+    field->setTooltipText(partsText.c_str());
+    parts->setText(partsText);
+    if (normalizedValue(kParamShowsPartsValue) != 0.0) {
+        parts->setVisible(true);
+        parts->setDirty(true);
+    } else {
+        field->setVisible(true);
+        field->setDirty(true);
+    }
+}
+
+void GUIEditor::parameterChanged(int32 id, ParamValue normalized) {
+    if (!validId(id)) return;
+    CControl* control = controls[static_cast<size_t>(id)];
+    if (!control) return;
+    const ParameterDefinition& d = parameterDefinitions[static_cast<size_t>(id)];
+    float value;
+    if (d.kind == kParamKindList)
+        value = controller ? static_cast<float>(controller->normalizedParamToPlain(static_cast<ParamID>(id), normalized))
+                           : 0.f;
+    else if (d.kind == kParamKindSwitch)
+        value = static_cast<float>(std::round(normalized));
+    else
+        value = static_cast<float>(normalized);
+    control->setVisible(false);
+    control->setValue(value);
+    control->setVisible(true);
+    control->setDirty(true);
+    updateControl(id);
+}
+
+void GUIEditor::zoomChanged(ParamValue normalized) {
+    if (!(normalized >= 0.0)) normalized = 0.0;
+    normalized = std::min(normalized, 1.0);
+    const double f = 1.0 + normalized;
+    ViewRect r(0, 0, static_cast<int32>(f * kEditorWidth), static_cast<int32>(f * kEditorHeight));
+    setRect(r);
+    if (frame) frame->setZoom(f);
+    if (plugFrame) plugFrame->resizeView(this, &r);
+}
+
+}  // namespace Vst
+}  // namespace Steinberg

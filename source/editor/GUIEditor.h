@@ -1,0 +1,112 @@
+// The plug-in's editor base: the view the controller hands the host for the
+// view name "editor". It owns the frame of the 720 x 500 panel (scaled by the
+// zoom setting), puts the panel bitmap into it, keeps a table of the views
+// it creates for the parameters 0 to 79, and offers the factories with
+// which the product editor builds its controls.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "core/EditorHooks.h"
+#include "editor/vstgui/CControl.h"
+#include "editor/vstgui/VSTGUIEditor.h"
+
+namespace VSTGUI {
+class CAbout;
+class CHorizontalSlider;
+class CKnob;
+class CMenu;
+class COnOffButton;
+class CTextEdit;
+class CTextLabel;
+class CViewContainer;
+}  // namespace VSTGUI
+
+namespace Steinberg {
+namespace Vst {
+
+class GUIEditor : public VSTGUIEditor, public VSTGUI::IControlListener, public EditorHooks {
+public:
+    static constexpr int32 kEditorWidth = 720;
+    static constexpr int32 kEditorHeight = 500;
+    static constexpr int32 kNumControlIds = 80;
+    static constexpr uint32 kTooltipDelayMs = 1000;
+
+    // `busFlags` and `status` are the processor's words as the controller had
+    // them at creation (either may be null).
+    GUIEditor(EditController* controller, const int32* busFlags, const int32* status);
+    ~GUIEditor() override;
+
+    bool open(void* parent, const VSTGUI::PlatformType& type = VSTGUI::PlatformType::kDefaultNative) override;
+    void close() override;
+
+    // The product editor's parts.
+    virtual void createControls() {}
+    virtual void updateInvalidOverlay() override;
+    virtual void setTooltips();
+    virtual void createInputSourceControl() override {}
+    virtual void removeInputSourceControl() override {}
+    virtual void updatePartsValueVisibility() {}
+    virtual std::string getPartsValueText(int32 id);
+    virtual VSTGUI::CView* createBackground();
+    virtual VSTGUI::CView* createInvalidOverlay() { return nullptr; }
+
+    // Control factories: each adds the new view to the frame and returns it
+    // (null while the editor is closed).
+    virtual VSTGUI::COnOffButton* createOnOffButton(int32 tag, int32 x, int32 y,
+                                                    const VSTGUI::CResourceDescription& bitmap);
+    virtual VSTGUI::CKnob* createKnob(int32 tag, int32 x, int32 y, const VSTGUI::CResourceDescription& background,
+                                      const VSTGUI::CResourceDescription& handle);
+    virtual VSTGUI::CHorizontalSlider* createHorizontalSlider(int32 tag, int32 x, int32 y,
+                                                              const VSTGUI::CResourceDescription& background,
+                                                              const VSTGUI::CResourceDescription& handle,
+                                                              int32 leftMargin, int32 rightMargin);
+    virtual VSTGUI::CTextLabel* createTextLabel(int32 x, int32 y, int32 width, int32 height, const char* text);
+    virtual VSTGUI::CTextEdit* createTextEdit(int32 tag, int32 x, int32 y, int32 width, int32 height);
+
+    //--- IControlListener
+    void valueChanged(VSTGUI::CControl* control) override;
+
+    // Rewrites the value text (and parts-value text) of id 0 to 79.
+    void updateControl(int32 id);
+
+    // The zoom setting (normalized) took a new value: the view, the frame
+    // and, through the host, the window follow.
+    void zoomChanged(ParamValue normalized);
+
+    //--- EditorHooks
+    bool hasFrame() const override { return frame != nullptr; }
+    void parameterChanged(int32 id, ParamValue normalized) override;
+
+    // The processor's words, read through the controller's link at the
+    // moment of use: null when no processor is linked (or it is gone).
+    const int32* currentBusFlags() const;
+    const int32* currentStatus() const;
+
+    // The view table: plain pointers to views the frame owns.
+    std::array<VSTGUI::CControl*, kNumControlIds> controls{};
+    std::array<VSTGUI::CTextEdit*, kNumControlIds> valueDisplays{};
+    std::array<VSTGUI::CTextLabel*, kNumControlIds> partsDisplays{};
+    VSTGUI::CMenu* menu = nullptr;
+    VSTGUI::CAbout* about = nullptr;
+
+    OBJ_METHODS(GUIEditor, VSTGUIEditor)
+
+protected:
+    ParamValue normalizedValue(int32 id) const;
+    int32 languageIndex() const;
+    void clearViewTable();
+
+    const int32* busFlags;
+    const int32* status;
+    VSTGUI::CView* overlayLabel = nullptr;
+    VSTGUI::CView* overlayView = nullptr;
+};
+
+// A bitmap shown as a tab view background at `position`, added to `parent`.
+VSTGUI::CView* createBitmapView(const VSTGUI::CResourceDescription& bitmap, VSTGUI::CViewContainer* parent,
+                                VSTGUI::CPoint position);
+
+}  // namespace Vst
+}  // namespace Steinberg
