@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/Controller.h"
-#include "core/ParameterDefinitions.h"
+#include "params/ParameterDefinitions.h"
 #include "editor/vstgui/CKnob.h"
 #include "editor/vstgui/COnOffButton.h"
 #include "editor/vstgui/CSlider.h"

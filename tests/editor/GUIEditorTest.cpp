@@ -4,7 +4,7 @@
 // processor's words read through the link, and hosts that offer no run loop.
 #include <gtest/gtest.h>
 
-#include "core/ParameterDefinitions.h"
+#include "params/ParameterDefinitions.h"
 #include "core/TolmerController.h"
 #include "editor/TolmerGUIEditor.h"
 #include "editor/vstgui/CBitmap.h"

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "core/ParameterDefinitions.h"
+#include "params/ParameterDefinitions.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "support/ImageCompare.h"
 #include "support/TestHost.h"
