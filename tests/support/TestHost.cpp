@@ -380,7 +380,7 @@ X11HostWindow::~X11HostWindow() {
 void X11HostWindow::pump(int rounds) {
     for (int i = 0; i < rounds; ++i) {
         if (display_) XSync(display_, False);
-        frame_.runLoop.pollDescriptors(5);
+        frame_.runLoop.pollDescriptors(1);
         frame_.runLoop.advance(16);
     }
 }

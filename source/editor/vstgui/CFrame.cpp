@@ -176,6 +176,8 @@ void CFrame::setFocusView(CView* view) {
 }
 
 void CFrame::onViewRemoved(CView* view) {
+    // A control taken away closes the popup it opened.
+    if (popup && view == popup->rootMenu() && view != popupAddedMenu) closePopup();
     if (view == focusView) {
         focusView = nullptr;
         view->looseFocus();

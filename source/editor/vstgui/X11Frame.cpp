@@ -292,7 +292,8 @@ void X11Frame::flush() {
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(s->surface);
-    XFlush(s->display);
+    // The picture is on the screen when the copy returns.
+    XSync(s->display, False);
 }
 
 void X11Frame::handleEvents() {

@@ -150,6 +150,12 @@ TEST_F(PopupMenuTest, PanelOptionMenuOpensBelowAndTakesTheChosenIndex) {
     EXPECT_FLOAT_EQ(menu->getValueNormalized(), 0.f);
     EXPECT_EQ(editor.begins, (std::vector<int32_t>{12}));
     EXPECT_TRUE(frame->isChild(menu));
+    // Taken off the frame while its popup is open: the popup closes.
+    frame->platformOnMouseDown(CPoint(120, 50), kLButton);
+    ASSERT_NE(frame->getPopup(), nullptr);
+    frame->removeView(menu, true);
+    EXPECT_EQ(frame->getPopup(), nullptr);
+    EXPECT_EQ(listener.changed.size(), 1u);
 }
 
 TEST_F(PopupMenuTest, ClosingTheFrameWithAnOpenPopupTouchesNothingFreed) {
