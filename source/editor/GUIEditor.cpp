@@ -1,9 +1,10 @@
 #include "editor/GUIEditor.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "core/Controller.h"
+#include "editor/HostText.h"
+#include "editor/PartsValue.h"
 #include "params/ParameterDefinitions.h"
 #include "editor/vstgui/CKnob.h"
 #include "editor/vstgui/COnOffButton.h"
@@ -32,13 +33,8 @@ int32 zoomedPixels(ParamValue zoomNormalized, int32 pixels) {
     return static_cast<int32>((1.0 + zoomNormalized) * pixels);
 }
 
-// A value text narrowed to 8 bits: the low byte of each of the first 15
-// code units.
-std::string narrow(const String128 text) {
-    std::string s;
-    for (int i = 0; i < 15 && text[i] != 0; ++i) s += static_cast<char>(text[i] & 0xFF);
-    return s;
-}
+// A value text as UTF-8, from its first 16 code units.
+std::string valueText(const String128 text) { return utf16ToUtf8(reinterpret_cast<const char16_t*>(text), 16); }
 
 bool validId(int32 id) { return id >= 0 && id < GUIEditor::kNumControlIds; }
 
@@ -153,9 +149,7 @@ void GUIEditor::updateInvalidOverlay() {
 std::string GUIEditor::getPartsValueText(int32 id) {
     const ParamValue plain =
         controller ? controller->normalizedParamToPlain(static_cast<ParamID>(id), normalizedValue(id)) : 0.0;
-    char text[64];
-    std::snprintf(text, sizeof(text), "%.2f", plain);
-    return text;
+    return formatFixed(plain, 2);
 }
 
 //--- Factories ---------------------------------------------------------------
@@ -245,7 +239,7 @@ void GUIEditor::updateControl(int32 id) {
     String128 text{};
     controller->getParamStringByValue(static_cast<ParamID>(id), shown, text);
     field->setVisible(false);
-    field->setText(narrow(text));
+    field->setText(valueText(text));
     CTextLabel* parts = partsDisplays[static_cast<size_t>(id)];
     if (!parts) {
         field->setVisible(true);
