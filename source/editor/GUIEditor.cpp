@@ -36,6 +36,14 @@ int32 zoomedPixels(ParamValue zoomNormalized, int32 pixels) {
 // A value text as UTF-8, from its first 16 code units.
 std::string valueText(const String128 text) { return utf16ToUtf8(reinterpret_cast<const char16_t*>(text), 16); }
 
+// Whether an edit of this tag may go to the host: only for the host's own
+// parameters, never for the program-change parameter (the controller loads
+// the preset and sends its values itself) nor for ids the host does not
+// know (a control without a tag, the reset request).
+bool isHostEdit(EditController* controller, ParamID tag) {
+    return tag != kFactoryPresetListId && tag != kResetParamId && controller->getParameterObject(tag) != nullptr;
+}
+
 bool validId(int32 id) { return id >= 0 && id < GUIEditor::kNumControlIds; }
 
 }  // namespace
@@ -65,6 +73,7 @@ GUIEditor::~GUIEditor() {
 }
 
 void GUIEditor::clearViewTable() {
+    aboutLayer = nullptr;
     controls.fill(nullptr);
     valueDisplays.fill(nullptr);
     partsDisplays.fill(nullptr);
@@ -125,6 +134,14 @@ void GUIEditor::close() {
     clearViewTable();
 }
 
+void GUIEditor::addToFrame(CView* view) {
+    if (!frame || !view) return;
+    if (aboutLayer && frame->isChild(aboutLayer))
+        frame->addView(view, aboutLayer);
+    else
+        frame->addView(view);
+}
+
 CView* GUIEditor::createBackground() { return createBitmapView("panel.png", frame, CPoint(0, 0)); }
 
 void GUIEditor::setTooltips() {
@@ -161,7 +178,7 @@ COnOffButton* GUIEditor::createOnOffButton(int32 tag, int32 x, int32 y, const CR
     auto* button = new COnOffButton(r, this, tag, bitmap, 0);
     bitmap->forget();
     button->setValueNormalized(static_cast<float>(normalizedValue(tag)));
-    frame->addView(button);
+    addToFrame(button);
     return button;
 }
 
@@ -176,7 +193,7 @@ CKnob* GUIEditor::createKnob(int32 tag, int32 x, int32 y, const CResourceDescrip
     handle->forget();
     knob->setDrawStyle(CKnob::kHandleCircleDrawing | CKnob::kCoronaDrawing);
     knob->setValueNormalized(static_cast<float>(normalizedValue(tag)));
-    frame->addView(knob);
+    addToFrame(knob);
     return knob;
 }
 
@@ -195,7 +212,7 @@ CHorizontalSlider* GUIEditor::createHorizontalSlider(int32 tag, int32 x, int32 y
     handle->forget();
     slider->setStyle(CSliderBase::kHorizontal);
     slider->setValueNormalized(static_cast<float>(normalizedValue(tag)));
-    frame->addView(slider);
+    addToFrame(slider);
     return slider;
 }
 
@@ -206,7 +223,7 @@ CTextLabel* GUIEditor::createTextLabel(int32 x, int32 y, int32 width, int32 heig
     label->setFontColor(kTextColor);
     label->setBackColor(kTextBackColor);
     label->setFrameColor(kLabelFrameColor);
-    frame->addView(label);
+    addToFrame(label);
     return label;
 }
 
@@ -217,7 +234,7 @@ CTextEdit* GUIEditor::createTextEdit(int32 tag, int32 x, int32 y, int32 width, i
     edit->setFontColor(kTextColor);
     edit->setBackColor(kTextBackColor);
     edit->setFrameColor(kEditFrameColor);
-    frame->addView(edit);
+    addToFrame(edit);
     return edit;
 }
 
@@ -228,7 +245,7 @@ void GUIEditor::valueChanged(CControl* control) {
     const auto tag = static_cast<ParamID>(control->getTag());
     const ParamValue value = control->getValueNormalized();
     controller->setParamNormalized(tag, value);
-    if (tag != kFactoryPresetListId) controller->performEdit(tag, value);
+    if (isHostEdit(controller, tag)) controller->performEdit(tag, value);
 }
 
 void GUIEditor::updateControl(int32 id) {

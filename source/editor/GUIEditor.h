@@ -50,7 +50,9 @@ public:
     virtual void updatePartsValueVisibility() {}
     virtual std::string getPartsValueText(int32 id);
     virtual VSTGUI::CView* createBackground();
-    virtual VSTGUI::CView* createInvalidOverlay() { return nullptr; }
+    // The status overlay for the current status and language, added to the
+    // frame (null when none is due); its label goes into overlayLabel.
+    virtual VSTGUI::CView* createInvalidOverlay();
 
     // Control factories: each adds the new view to the frame and returns it
     // (null while the editor is closed).
@@ -97,6 +99,14 @@ protected:
     ParamValue normalizedValue(int32 id) const;
     int32 languageIndex() const;
     void clearViewTable();
+    // Adds a view to the frame above every view but the about box: views
+    // made after the about box (a rebuilt input-source control, the status
+    // overlay) go below it.
+    void addToFrame(VSTGUI::CView* view);
+
+    // The view that stays on top of the frame (the about box, once it is
+    // made); null while there is none.
+    VSTGUI::CView* aboutLayer = nullptr;
 
     const int32* busFlags;
     const int32* status;
@@ -107,6 +117,15 @@ protected:
 // A bitmap shown as a tab view background at `position`, added to `parent`.
 VSTGUI::CView* createBitmapView(const VSTGUI::CResourceDescription& bitmap, VSTGUI::CViewContainer* parent,
                                 VSTGUI::CPoint position);
+
+// The status overlay: when `status` is set and its sample-rate bit is clear,
+// the bitmap over the whole panel with the message of `language` as its
+// tooltip and the status code in a small label at its top-left corner, both
+// added to `container` (below `below` when that is one of its views).
+// Returns the image and hands the label back; null for both otherwise.
+VSTGUI::CView* createInvalidOverlayView(const VSTGUI::CResourceDescription& bitmap, const int32* status,
+                                        VSTGUI::CView*& label, int32 language, VSTGUI::CViewContainer* container,
+                                        VSTGUI::CView* below = nullptr);
 
 }  // namespace Vst
 }  // namespace Steinberg

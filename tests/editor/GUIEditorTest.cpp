@@ -43,6 +43,11 @@ protected:
         IPlugView* view = controller->createView("editor");
         return view ? dynamic_cast<GUIEditor*>(view) : nullptr;
     }
+    // The editor base alone, without the product's panel.
+    GUIEditor* makeBaseEditor(int k = 0) {
+        controller->setParamNormalized(kParamZoom, k / 4.0);
+        return dynamic_cast<GUIEditor*>(controller->Controller::createEditor("editor"));
+    }
     static ViewRect sizeOf(IPlugView* view) {
         ViewRect r;
         view->getSize(&r);
@@ -102,7 +107,7 @@ TEST_F(GUIEditorTest, EachZoomChangeAsksTheHostOnceAndFollowsOnSize) {
 
 TEST_F(GUIEditorTest, PanelRendersAtFullAndDoubleZoom) {
     for (int k : {0, 4}) {
-        GUIEditor* editor = makeEditor(k);
+        GUIEditor* editor = makeBaseEditor(k);
         ASSERT_TRUE(editor->open(nullptr, VSTGUI::PlatformType::kOffscreen));
         // The panel bitmap fills the frame; no controls yet.
         EXPECT_EQ(editor->getFrame()->getNbViews(), 1);
@@ -129,7 +134,7 @@ TEST_F(GUIEditorTest, MissingPanelBitmapLeavesAnEmptyFrame) {
 
 TEST_F(GUIEditorTest, FactoriesAndTheControllerKeepControlsAndTextsInStep) {
     controller->setParamNormalized(kParamMiddle, 0.3);
-    GUIEditor* editor = makeEditor(0);
+    GUIEditor* editor = makeBaseEditor(0);
     ASSERT_TRUE(editor->open(nullptr, VSTGUI::PlatformType::kOffscreen));
     auto* knob = editor->createKnob(kParamMiddle, 273, 97, "knob_L.png", "knob_handle_Br.png");
     auto* field = editor->createTextEdit(kParamMiddle, 279, 166, 50, 20);

@@ -73,8 +73,10 @@ void COptionMenu::draw(CDrawContext* context) {
         context->fillRect(size, backColor);
         context->frameRect(size, frameColor);
     }
+    // Two pixels of margin: the longest titles of an 80 pixel menu
+    // ("352.8/384kHz") keep their last letter inside the frame.
     if (const CMenuItem* item = getCurrent())
-        context->drawString(item->getTitle(), CRect(size).inset(3, 0), font, fontColor, kLeftText);
+        context->drawString(item->getTitle(), CRect(size).inset(2, 0), font, fontColor, kLeftText);
     setDirty(false);
 }
 

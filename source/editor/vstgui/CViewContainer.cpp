@@ -39,6 +39,14 @@ bool CViewContainer::addView(CView* view) {
     return true;
 }
 
+bool CViewContainer::addView(CView* view, CView* before) {
+    if (!view || view == this || isChild(view) || view->getParentView()) return false;
+    auto it = std::find(children.begin(), children.end(), before);
+    children.insert(it, view);
+    if (isAttached()) view->attached(this);
+    return true;
+}
+
 bool CViewContainer::removeView(CView* view, bool withForget) {
     auto it = std::find(children.begin(), children.end(), view);
     if (it == children.end()) return false;

@@ -18,6 +18,9 @@ public:
 
     // Takes over the reference the view was made with.
     virtual bool addView(CView* view);
+    // Adds the view just below `before` (one of the children); at the top
+    // when `before` is not a child.
+    bool addView(CView* view, CView* before);
     // Removes the view; with `withForget` its reference is dropped too.
     virtual bool removeView(CView* view, bool withForget = true);
     virtual bool removeAll(bool withForget = true);
