@@ -3,6 +3,10 @@
 #include <cmath>
 
 #include "core/Controller.h"
+#include "editor/CAbout.h"
+#include "editor/CMenu.h"
+#include "editor/EditorTooltips.h"
+#include "editor/EditorZoom.h"
 #include "editor/HostText.h"
 #include "editor/PartsValue.h"
 #include "params/ParameterDefinitions.h"
@@ -114,14 +118,22 @@ bool GUIEditor::open(void* parent, const PlatformType& type) {
         return false;
     }
     createBackground();
-    // The right-click menu view and its check marks and language come here
-    // once the menu exists.
+    // The right-click menu view: above the background, below the controls,
+    // so that a right click on a free spot of the panel reaches it.
+    menu = new CMenu(CRect(0, 0, kEditorWidth, kEditorHeight), this);
+    frame->addView(menu);
+    setMenuChecks();
+    menu->setLanguage(languageIndex());
     createControls();
     setTooltips();
     updatePartsValueVisibility();
     for (int32 id = 0; id < kNumControlIds; ++id) updateControl(id);
     frame->setZoom(1.0 + std::clamp(normalizedValue(kParamZoom), 0.0, 1.0));
-    // The about box lies above every other view once it exists.
+    // The about box lies above every other view.
+    about = new CAbout(CRect(0, 0, kEditorWidth, kEditorHeight), this, frame);
+    frame->addView(about);
+    aboutLayer = about;
+    // Last, so that the setting holds whatever the overlay did.
     frame->enableTooltips(normalizedValue(kParamShowsTooltips) != 0.0, kTooltipDelayMs);
     return true;
 }
@@ -129,6 +141,8 @@ bool GUIEditor::open(void* parent, const PlatformType& type) {
 void GUIEditor::close() {
     if (CFrame* f = frame) {
         frame = nullptr;
+        // A menu still open is cancelled before its views go.
+        f->closePopup();
         f->close();
     }
     clearViewTable();
@@ -145,8 +159,8 @@ void GUIEditor::addToFrame(CView* view) {
 CView* GUIEditor::createBackground() { return createBitmapView("panel.png", frame, CPoint(0, 0)); }
 
 void GUIEditor::setTooltips() {
-    // The menu view and the panel's texts come with the menu and the panel;
-    // the overlay's message follows the language.
+    setBaseTooltips(languageIndex(), menu, controls, valueDisplays);
+    // The overlay's message follows the language.
     updateInvalidOverlay();
 }
 
@@ -241,7 +255,10 @@ CTextEdit* GUIEditor::createTextEdit(int32 tag, int32 x, int32 y, int32 width, i
 //--- Edits and value texts ---------------------------------------------------
 void GUIEditor::valueChanged(CControl* control) {
     if (!control || !controller) return;
-    // The right-click menu's choices are handled here once the menu exists.
+    if (menu && control == menu->getMainMenu()) {
+        menuChosen();
+        return;
+    }
     const auto tag = static_cast<ParamID>(control->getTag());
     const ParamValue value = control->getValueNormalized();
     controller->setParamNormalized(tag, value);
@@ -296,14 +313,8 @@ void GUIEditor::parameterChanged(int32 id, ParamValue normalized) {
     updateControl(id);
 }
 
-void GUIEditor::zoomChanged(ParamValue normalized) {
-    if (!(normalized >= 0.0)) normalized = 0.0;
-    normalized = std::min(normalized, 1.0);
-    const double f = 1.0 + normalized;
-    ViewRect r(0, 0, static_cast<int32>(f * kEditorWidth), static_cast<int32>(f * kEditorHeight));
-    setRect(r);
-    if (frame) frame->setZoom(f);
-    if (plugFrame) plugFrame->resizeView(this, &r);
+bool GUIEditor::zoomChanged(ParamValue normalized) {
+    return applyEditorZoom(*this, plugFrame, frame, normalized);
 }
 
 }  // namespace Vst

@@ -73,9 +73,10 @@ public:
     // Rewrites the value text (and parts-value text) of id 0 to 79.
     void updateControl(int32 id);
 
-    // The zoom setting (normalized) took a new value: the view, the frame
-    // and, through the host, the window follow.
-    void zoomChanged(ParamValue normalized);
+    // The zoom setting (normalized) took a new value: the host is asked for
+    // the new size first; when it agrees, the view and the frame follow.
+    // False (nothing changed) when the host refuses.
+    bool zoomChanged(ParamValue normalized);
 
     //--- EditorHooks
     bool hasFrame() const override { return frame != nullptr; }
@@ -96,6 +97,12 @@ public:
     OBJ_METHODS(GUIEditor, VSTGUIEditor)
 
 protected:
+    // The right-click menu (GUIEditorMenu.cpp): the check marks of the
+    // setting submenus from the parameters, and the user's choice.
+    void setMenuChecks();
+    void menuChosen();
+    void settingChosen(int32 settingIndex, int32 itemIndex);
+
     ParamValue normalizedValue(int32 id) const;
     int32 languageIndex() const;
     void clearViewTable();

@@ -31,6 +31,8 @@ public:
                                           std::span<const std::string_view> entries,
                                           const VSTGUI::CColor& fontColor, const VSTGUI::CColor& frameColor,
                                           VSTGUI::CFontRef font);
+    // The base's texts, then every tooltip of the panel (TolmerGUIEditorTooltips.cpp).
+    void setTooltips() override;
 
     OBJ_METHODS(TolmerGUIEditor, GUIEditor)
 };

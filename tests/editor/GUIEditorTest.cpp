@@ -109,8 +109,9 @@ TEST_F(GUIEditorTest, PanelRendersAtFullAndDoubleZoom) {
     for (int k : {0, 4}) {
         GUIEditor* editor = makeBaseEditor(k);
         ASSERT_TRUE(editor->open(nullptr, VSTGUI::PlatformType::kOffscreen));
-        // The panel bitmap fills the frame; no controls yet.
-        EXPECT_EQ(editor->getFrame()->getNbViews(), 1);
+        // The panel bitmap fills the frame, under the (transparent) menu view
+        // and about box; no controls yet.
+        EXPECT_EQ(editor->getFrame()->getNbViews(), 3);
         cairo_surface_t* s = editor->getFrame()->snapshot();
         TestHost::expectMatchesReference(s, k == 0 ? "editor_panel_100.png" : "editor_panel_200.png");
         cairo_surface_destroy(s);

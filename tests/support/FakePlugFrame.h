@@ -17,6 +17,8 @@ public:
     Steinberg::tresult PLUGIN_API resizeView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) override {
         if (!view || !newSize) return Steinberg::kInvalidArgument;
         resizes.push_back(*newSize);
+        // A host that refuses the size leaves the view as it is.
+        if (!acceptsResize) return Steinberg::kResultFalse;
         view->onSize(newSize);
         return Steinberg::kResultOk;
     }
@@ -35,6 +37,7 @@ public:
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
     bool withRunLoop;
+    bool acceptsResize = true;
     FakeRunLoop runLoop;
     std::vector<Steinberg::ViewRect> resizes;
 };

@@ -1,0 +1,81 @@
+// The editor's answers to the right-click menu: a factory preset, a setting,
+// Reset and About.
+#include "editor/CAbout.h"
+#include "editor/CMenu.h"
+#include "editor/GUIEditor.h"
+#include "params/MenuTitles.h"
+#include "params/ParameterDefinitions.h"
+
+namespace Steinberg {
+namespace Vst {
+
+using namespace VSTGUI;
+using namespace Tolmer;
+
+void GUIEditor::setMenuChecks() {
+    if (!menu || !controller) return;
+    for (int32 k = 0; k < CMenu::kNumSettingMenus; ++k) {
+        const auto id = static_cast<ParamID>(kParamLanguage + k);
+        ParamValue v = normalizedValue(static_cast<int32>(id));
+        if (parameterDefinitions[id].kind == kParamKindList) v = controller->normalizedParamToPlain(id, v);
+        menu->getSettingMenu(k)->setValue(static_cast<float>(v));
+    }
+}
+
+void GUIEditor::menuChosen() {
+    if (!menu || !controller) return;
+    int32 index = -1;
+    COptionMenu* chosen = menu->getMainMenu()->getLastItemMenu(index);
+    if (!chosen) return;
+    if (chosen == menu->getPresetMenu()) {
+        controller->setParamNormalized(kFactoryPresetListId,
+                                       controller->plainParamToNormalized(kFactoryPresetListId, index + 1));
+        return;
+    }
+    for (int32 k = 0; k < CMenu::kNumSettingMenus; ++k) {
+        if (chosen != menu->getSettingMenu(k)) continue;
+        settingChosen(k, index);
+        return;
+    }
+    if (chosen != menu->getMainMenu()) return;
+    if (index == kMenuAbout) {
+        if (about) about->show(languageIndex());
+    } else if (index == kMenuReset) {
+        controller->setParamNormalized(kResetParamId, 1.0);
+        controller->performEdit(kResetParamId, 1.0);
+    }
+}
+
+void GUIEditor::settingChosen(int32 k, int32 index) {
+    if (!menu || !controller) return;
+    const auto id = static_cast<ParamID>(kParamLanguage + k);
+    ParamValue value = index;
+    if (parameterDefinitions[id].kind == kParamKindList) value = controller->plainParamToNormalized(id, index);
+    const ParamValue old = normalizedValue(static_cast<int32>(id));
+    if (value == old) return;
+    // The zoom asks the host first: a refused size keeps the old zoom, its
+    // setting and its check mark.
+    if (id == kParamZoom && !zoomChanged(value)) {
+        menu->getSettingMenu(k)->setValue(static_cast<float>(controller->normalizedParamToPlain(id, old)));
+        return;
+    }
+    controller->setParamNormalized(id, value);
+    controller->performEdit(id, value);
+    switch (id) {
+        case kParamLanguage:
+            menu->setLanguage(languageIndex());
+            setTooltips();
+            break;
+        case kParamShowsTooltips:
+            if (frame) frame->enableTooltips(value != 0.0, kTooltipDelayMs);
+            break;
+        case kParamShowsPartsValue:
+            updatePartsValueVisibility();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace Vst
+}  // namespace Steinberg
