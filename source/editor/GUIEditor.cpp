@@ -132,7 +132,6 @@ bool GUIEditor::open(void* parent, const PlatformType& type) {
     // The about box lies above every other view.
     about = new CAbout(CRect(0, 0, kEditorWidth, kEditorHeight), this, frame);
     frame->addView(about);
-    aboutLayer = about;
     // Last, so that the setting holds whatever the overlay did.
     frame->enableTooltips(normalizedValue(kParamShowsTooltips) != 0.0, kTooltipDelayMs);
     return true;

@@ -142,9 +142,9 @@ TEST_F(EditorMenuTest, RightClickOnAFreeSpotOpensTheMenuButNotOnAControl) {
     ASSERT_NE(knob, nullptr);
     frame->platformOnMouseDown(CPoint(420, 320), VSTGUI::kRButton);
     EXPECT_EQ(frame->getPopup(), nullptr);
-    frame->platformOnMouseDown(CPoint(150, 250), VSTGUI::kRButton);
+    frame->platformOnMouseDown(CPoint(20, 300), VSTGUI::kRButton);
     ASSERT_NE(frame->getPopup(), nullptr);
-    EXPECT_EQ(frame->getPopup()->levelRect(0).getTopLeft(), CPoint(150, 250));
+    EXPECT_EQ(frame->getPopup()->levelRect(0).getTopLeft(), CPoint(20, 300));
     EXPECT_EQ(editor->menu->getMainMenu()->getNbEntries(), 11);
     frame->closePopup();
     EXPECT_TRUE(handler.edits.empty());
