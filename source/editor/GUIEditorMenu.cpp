@@ -41,8 +41,9 @@ void GUIEditor::menuChosen() {
     if (index == kMenuAbout) {
         if (about) about->show(languageIndex());
     } else if (index == kMenuReset) {
+        // The reset id is no host parameter: the controller turns it into the
+        // message "Clear", and the host never sees it as an edit.
         controller->setParamNormalized(kResetParamId, 1.0);
-        controller->performEdit(kResetParamId, 1.0);
     }
 }
 

@@ -219,9 +219,7 @@ TEST_F(EditorMenuTest, PresetResetAndSwitchSettings) {
 
     handler.edits.clear();
     choose(kMenuReset, -1);
-    ASSERT_EQ(handler.edits.size(), 1u);
-    EXPECT_EQ(handler.edits[0].id, kResetParamId);
-    EXPECT_DOUBLE_EQ(handler.edits[0].value, 1.0);
+    EXPECT_TRUE(handler.edits.empty());  // no host parameter, so no edit
     EXPECT_EQ(std::count(processorEnd.ids.begin(), processorEnd.ids.end(), "Clear"), 1);
 
     handler.edits.clear();
