@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "dsp/DspMath.h"
+
 namespace Tolmer {
 
 namespace {
@@ -12,8 +14,7 @@ namespace {
 // processing path makes it; finite samples pass bit for bit.
 template <typename T>
 void zeroNonFinite(T* p, int n) {
-    for (int i = 0; i < n; ++i)
-        if (!(std::fabs(p[i]) <= std::numeric_limits<T>::max())) p[i] = T(0);
+    for (int i = 0; i < n; ++i) p[i] = finiteOrZero(p[i]);
 }
 
 }  // namespace
