@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "amp/Amp1987X.h"
+#include "amp/FiniteLoads.h"
 #include "amp/design/ChannelNetworks.h"
 #include "amp/design/InputNetworks.h"
 #include "amp/design/KnobTables.h"
@@ -17,36 +18,6 @@
 #include "params/ParameterDefinitions.h"
 
 namespace Tolmer {
-
-namespace {
-
-// Loads N double targets into a ramped set; false (and nothing loaded) when
-// one of them is not finite in T.
-template <typename T, int N, std::size_t K>
-    requires(K == static_cast<std::size_t>(N))
-bool loadTargets(CRampedCoefs<T, N>& set, const std::array<double, K>& c) {
-    T v[N];
-    for (int i = 0; i < N; ++i) {
-        v[i] = static_cast<T>(c[static_cast<std::size_t>(i)]);
-        if (!std::isfinite(v[i])) return false;
-    }
-    set.setTargets(v);
-    return true;
-}
-
-template <typename T, int N>
-void loadSection(CRampedCoefs<T, N>& set, const design::SectionTargets<N>& t) {
-    if (t.loadable()) loadTargets(set, t.coefs);
-}
-
-// A gain or factor member: written only when finite in T.
-template <typename T>
-void storeFinite(T& member, double v) {
-    const T t = static_cast<T>(v);
-    if (std::isfinite(t)) member = t;
-}
-
-}  // namespace
 
 template <typename T>
 void C1987X<T>::designInputNetwork() {

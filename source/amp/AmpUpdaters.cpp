@@ -9,6 +9,7 @@
 
 #include "amp/Amp1987X.h"
 #include "amp/AmpUpdaterTables.h"
+#include "amp/FiniteLoads.h"
 #include "amp/design/ChannelNetworks.h"
 #include "amp/design/DriveLimit.h"
 #include "amp/design/KnobTables.h"
@@ -38,12 +39,6 @@ int paramPosition(int id) {
 constexpr double kInputStageBiasPerOhm = 0.00036585365853658537;
 constexpr double kChainStageBiasPerOhm = 0.0004268292682926829;
 constexpr double kNegGainPerOhm = 3.9e-06;
-
-template <typename T>
-void storeFinite(T& member, double v) {
-    const T t = static_cast<T>(v);
-    if (std::isfinite(t)) member = t;
-}
 
 }  // namespace
 

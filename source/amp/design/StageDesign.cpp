@@ -2,10 +2,12 @@
 // halves, the curve sets of triode stages 1 and 2 per wiring, and the cathode
 // network of a triode stage.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "amp/Amp1987X.h"
 #include "amp/AmpCurves.h"
+#include "amp/FiniteLoads.h"
 #include "amp/design/TaperTable.h"
 #include "dsp/DspMath.h"
 
@@ -71,12 +73,14 @@ template <typename T>
 void CTriodeStage<T>::designCathodeNetwork(T capacitance, T gain) {
     // No rate yet: nothing to design against.
     if (!(rate > T(0))) return;
-    const T ra = resistanceA;
-    const T rb = cathodeResistance;
-    const T theta = std::min((ra + rb) / (rate * capacitance * ra * rb), T(kMaxDigitalAngle));
-    const T t = std::sin(theta) / (T(1) + std::cos(theta));
-    const T r = rb / (ra + rb);
-    network.setTargets(T(-2) * t / (T(1) + t), gain * r * t / (T(1) + t), gain * r);
+    const double ra = static_cast<double>(resistanceA);
+    const double rb = static_cast<double>(cathodeResistance);
+    const double fs = static_cast<double>(rate);
+    const double theta = std::min((ra + rb) / (fs * static_cast<double>(capacitance) * ra * rb), kMaxDigitalAngle);
+    const double t = std::sin(theta) / (1.0 + std::cos(theta));
+    const double r = rb / (ra + rb);
+    const double g = static_cast<double>(gain);
+    loadTargets(network, std::array<double, 3>{-2.0 * t / (1.0 + t), g * r * t / (1.0 + t), g * r});
 }
 
 template void C1987X<float>::updatePowerStageGridA();

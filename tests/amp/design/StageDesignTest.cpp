@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 
 #include "amp/AmpTestCircuit.h"
 
@@ -140,6 +141,11 @@ TYPED_TEST(StageDesignTest, CathodeNetworkIsAShelfWithItsCornerAtTheBypassedResi
     s.designCathodeNetwork(T(1e-15), T(0.67));
     const double t = std::tan(3.015928947446201 / 2);
     EXPECT_NEAR(double(s.network.target[0]), -2 * t / (1 + t), 1e-5);
+    // A design that is not finite loads nothing: the targets stay.
+    const T before[3] = {s.network.target[0], s.network.target[1], s.network.target[2]};
+    s.designCathodeNetwork(std::numeric_limits<T>::quiet_NaN(), T(0.67));
+    s.designCathodeNetwork(T(0.68e-6), std::numeric_limits<T>::infinity());
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(s.network.target[k], before[k]);
 }
 
 }  // namespace
