@@ -287,13 +287,10 @@ uint32 PLUGIN_API Processor::getLatencySamples() {
         const double upSampling = asked(requestedUpSampling, dsp.pending[kPendingUpSampling]);
         const double srcPhase = asked(requestedSrcPhase, dsp.pending[kPendingSrcPhase]);
         const int32 rate = dsp.domainRates[kDomainHost].rate;
-        const float seconds =
-            chainLatencySeconds(rate, upSampling, srcPhase, dsp.pending[kPendingCabinet].applied != 0.0);
-        float x = static_cast<float>(rate) * seconds;
-        if (!(x > 0.0f)) return 0;
-        if (srcPhase != 0.0) x += kHalfBelow<float>;
-        if (x >= 4294967296.0f) return 0;
-        return static_cast<uint32>(x);
+        // Counted exactly: a float product of rate and seconds can fall just
+        // below a whole delay and lose a sample when truncated.
+        return static_cast<uint32>(chainLatencyReportSamples(rate, upSampling, srcPhase,
+                                                             dsp.pending[kPendingCabinet].applied != 0.0));
     };
     return useDouble() ? latency(doubleDsp) : latency(floatDsp);
 }

@@ -1,6 +1,6 @@
 // The latency the processor reports for each up-sampling setting and phase, in
-// host samples: truncated with minimum-phase resamplers, rounded with
-// linear-phase ones.
+// host samples: the whole samples of the delay with minimum-phase resamplers,
+// the nearest whole number (halves up) with linear-phase ones.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -25,10 +25,11 @@ void PrintTo(const LatencyCase& c, std::ostream* os) {
 
 // At 96 kHz the cabinet runs at 48 kHz, so even "Off" has the cabinet's
 // decimator and the output resampler. At 44.1 kHz with x2, minimum phase, the
-// chain's 3 samples come out as 2: 44100 times the latency in seconds, in
-// single precision, falls just below 3 and is truncated.
+// chain's delay is a whole 3 samples (1 + 2 at 88.2 kHz, twice over); it is
+// reported as 3, though the float product of rate and seconds falls just
+// below 3.
 const LatencyCase kCases[] = {
-    {0, 0, 44100.7, 0}, {0, 1, 44100.7, 0},  {1, 0, 44100.7, 2}, {1, 1, 44100.7, 31},
+    {0, 0, 44100.7, 0}, {0, 1, 44100.7, 0},  {1, 0, 44100.7, 3}, {1, 1, 44100.7, 31},
     {2, 0, 44100.7, 3}, {2, 1, 44100.7, 32}, {3, 0, 44100.7, 3}, {3, 1, 44100.7, 32},
     {0, 0, 96000.0, 8}, {0, 1, 96000.0, 62}, {1, 0, 96000.0, 8}, {1, 1, 96000.0, 62},
     {2, 0, 96000.0, 9}, {2, 1, 96000.0, 78}, {3, 0, 96000.0, 10}, {3, 1, 96000.0, 79},

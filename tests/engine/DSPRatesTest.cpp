@@ -129,7 +129,7 @@ TEST_P(DSPLatency, LatencyInHostSamples) {
             host.preset(kParamSrcPhase, phase);
             host.prepare(c.rate, 64);
             EXPECT_NEAR(host.engine().latencyHostSamples(), expected, 1e-3) << "float, phase " << phase;
-            EXPECT_EQ(reportedLatency(c.rate, host.engine().latencySeconds, linear), reported);
+            EXPECT_EQ(reportedLatency(c.rate, c.setting, linear), reported);
         }
         {
             EngineHost<double> host;
@@ -137,7 +137,7 @@ TEST_P(DSPLatency, LatencyInHostSamples) {
             host.preset(kParamSrcPhase, phase);
             host.prepare(c.rate, 64);
             EXPECT_NEAR(host.engine().latencyHostSamples(), expected, 1e-3) << "double, phase " << phase;
-            EXPECT_EQ(reportedLatency(c.rate, host.engine().latencySeconds, linear), reported);
+            EXPECT_EQ(reportedLatency(c.rate, c.setting, linear), reported);
         }
     }
 }
@@ -151,8 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
         LatencyCase{176400, 2, 18, 126, 18, 126}, LatencyCase{192000, 2, 18, 126, 18, 126},
         LatencyCase{352800, 2, 38, 254, 38, 254}, LatencyCase{384000, 2, 38, 254, 38, 254},
         LatencyCase{705600, 2, 76, 510, 76, 510}, LatencyCase{768000, 2, 76, 510, 76, 510},
-        // "88.2/96kHz" at 44.1/48 kHz: up by 2 (2 or 31), down by 2 (4 or 31).
-        LatencyCase{44100, 1, 3, 31, 2, 31}, LatencyCase{48000, 1, 3, 31, 2, 31},
+        // "88.2/96kHz" at 44.1/48 kHz: up by 2 (2 or 31), down by 2 (4 or 31):
+        // a whole 3 samples in minimum phase, reported as 3.
+        LatencyCase{44100, 1, 3, 31, 3, 31}, LatencyCase{48000, 1, 3, 31, 3, 31},
         // "352.8/384kHz" at 96 kHz: up by 4, down by 8, back up by 2.
         LatencyCase{96000, 3, 10, 78.5, 10, 79},
         // "Off" at 96 kHz: the cabinet still runs at 48 kHz.

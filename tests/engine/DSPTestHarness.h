@@ -13,6 +13,7 @@
 #include "dsp/DspMath.h"
 #include "engine/BlockTriage.h"
 #include "engine/DSP.h"
+#include "engine/Oversampling.h"
 #include "engine/TolmerDSP.h"
 #include "params/ParameterDefinitions.h"
 #include "support/Signals.h"
@@ -84,10 +85,10 @@ struct EngineHost {
 
 // Latency in host samples as the processor reports it: linear phase rounded
 // half away from zero, minimum phase truncated.
-inline int reportedLatency(int rate, float seconds, bool linearPhase) {
-    const float x = static_cast<float>(rate) * seconds;
-    return linearPhase ? static_cast<int>(std::trunc(x + std::copysign(kHalfBelow<float>, x)))
-                       : static_cast<int>(std::trunc(x));
+// The latency the processor reports for an up-sampling setting and phase at a
+// rate, the cabinet on.
+inline int reportedLatency(int rate, int upSampling, bool linearPhase) {
+    return static_cast<int>(chainLatencyReportSamples(rate, upSampling, linearPhase ? 1.0 : 0.0, true));
 }
 
 template <typename T>

@@ -1,6 +1,8 @@
 // The chain's latency as known from the settings alone equals what the
 // engine's stage set-ups form, at every rate, up-sampling setting and phase,
-// for a fresh set-up and for settings switched under the change fade.
+// for a fresh set-up and for settings switched under the change fade; the
+// exact count in eighths of a host sample that the report is formed from is
+// the same delay.
 #include <gtest/gtest.h>
 
 #include "engine/DSPTestHarness.h"
@@ -20,6 +22,13 @@ TEST(ChainLatency, KnownFromTheSettingsAsTheStagesFormIt) {
                 fresh.preset(kParamSrcPhase, phase);
                 fresh.prepare(rate, 64);
                 EXPECT_EQ(fresh.engine().latencySeconds, chainLatencySeconds(rate, up, phase, true));
+                // The exact count of the report is the same delay.
+                EXPECT_NEAR(static_cast<double>(chainLatencyEighths(rate, up, phase, true)) / 8.0,
+                            static_cast<double>(rate) * static_cast<double>(fresh.engine().latencySeconds),
+                            1e-3);
+                EXPECT_NEAR(static_cast<double>(chainLatencyEighths(rate, up, phase, false)) / 8.0,
+                            static_cast<double>(rate) * static_cast<double>(chainLatencySeconds(rate, up, phase, false)),
+                            1e-3);
 
                 // Switched from other settings, applied at the fade's bottom.
                 EngineHost<double> switched;
@@ -34,6 +43,8 @@ TEST(ChainLatency, KnownFromTheSettingsAsTheStagesFormIt) {
         }
     }
     EXPECT_EQ(chainLatencySeconds(0, 2.0, 0.0, true), 0.0f);
+    EXPECT_EQ(chainLatencyEighths(0, 2.0, 0.0, true), 0);
+    EXPECT_EQ(chainLatencyReportSamples(-1, 2.0, 1.0, true), 0u);
 }
 
 }  // namespace
