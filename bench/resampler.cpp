@@ -39,7 +39,7 @@ void BM_Stage(benchmark::State& state) {
         benchmark::DoNotOptimize(fast.data());
         benchmark::DoNotOptimize(slow.data());
     }
-    state.SetLabel(stage.engine.usesDirectPath() ? "direct" : "fft");
+    state.SetLabel(stage.polyphasePath ? "polyphase" : stage.engine.usesDirectPath() ? "direct" : "fft");
 }
 
 void stages(benchmark::internal::Benchmark* b) {

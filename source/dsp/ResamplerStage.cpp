@@ -49,6 +49,7 @@ void CResamplerStage<T>::loadKernel(ResamplerType type, bool minimumPhase) {
     const T gain = interpolating ? static_cast<T>(factor) : T(1);
     const ResamplerKernel<T> k = resamplerKernel<T>(type, minimumPhase);
     engine.setKernel(k.taps, k.spectrum, k.kernel, gain, 0);
+    loadPolyphase();
     tailSamples = engine.getTailLength();
     silentCount = 0;
     flags |= kStageEnabled;
@@ -66,6 +67,17 @@ void CResamplerStage<T>::mirrorOf(const CResamplerStage& other) {
     silentCount = other.silentCount;
     engine.copyFrom(other.engine);
     if (factor != 1) engine.scale(T(1) / static_cast<T>(factor));
+    loadPolyphase();
+}
+
+template <typename T>
+void CResamplerStage<T>::loadPolyphase() {
+    // The engine's kernel already carries the stage's gain. Without a kernel
+    // that it can hold, the stage runs the engine path.
+    if (engine.hasKernel())
+        polyphase.setKernel(engine.getKernel(), engine.getKernelLength(), factor);
+    else
+        polyphase.setKernel(nullptr, 0, factor);
 }
 
 template <typename T>
@@ -88,6 +100,7 @@ void CResamplerStage<T>::makeIdleAndClear() {
     idle = true;
     if ((flags & kStageLowPass) != 0) lowPass.reset();
     engine.reset();
+    polyphase.emptyHistory();
 }
 
 template <typename T>
@@ -129,7 +142,14 @@ bool CResamplerStage<T>::process(T* dst, T* src, int32_t n, bool silentIn, int32
         return true;
     }
 
-    if (interpolating) {
+    if (polyphasePath && polyphase.hasKernel()) {
+        if (interpolating) {
+            polyphase.interpolate(dst, src, m, engine.phase);
+            if ((flags & kStageLowPass) != 0) lowPass.processBlock(dst, m);
+        } else {
+            polyphase.decimate(dst, src, n, engine.phase);
+        }
+    } else if (interpolating) {
         // Zero-stuff from the last position down, so that in place no input
         // value is overwritten before it is read.
         int32_t end = m;
@@ -161,6 +181,7 @@ bool CResamplerStage<T>::process(T* dst, T* src, int32_t n, bool silentIn, int32
             // on with the stream, and a decimator's direct path keeps values
             // only on the grid it last ran with, so stale ones would be read.
             engine.emptyHistory();
+            polyphase.emptyHistory();
             if ((flags & kStageLowPass) != 0) lowPass.reset();
         }
     }

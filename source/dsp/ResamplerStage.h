@@ -1,9 +1,12 @@
 // One resampling stage of the chain: changes the rate of a block by an
 // integer factor with an FIR filter from the resampler kernel tables.
-//   - Interpolating: zero-stuffs its input by the factor and filters it
-//     (low-pass with the gain of the factor); the types that lead back from
-//     the internal rate add a fixed second-order low-pass.
-//   - Decimating: filters its input and keeps every factor-th sample.
+//   - Interpolating: the samples of its input zero-stuffed by the factor and
+//     filtered (low-pass with the gain of the factor); the types that lead
+//     back from the internal rate add a fixed second-order low-pass.
+//   - Decimating: the samples of its input filtered, every factor-th kept.
+// The polyphase FIR forms them (only the products of the inputs, only the
+// kept outputs); the zero-stuffing engine path gives the same samples apart
+// from rounding and stays for comparison (polyphasePath false).
 // Both carry their place on the resampling grid from block to block in the
 // engine's phase (the stream position modulo the factor), so a stream cut
 // into blocks of any lengths gives the same samples as one long block. The
@@ -14,6 +17,7 @@
 
 #include "dsp/FilterSections.h"
 #include "dsp/FirConvolver.h"
+#include "dsp/PolyphaseFir.h"
 #include "dsp/tables/ResamplerKernels.h"
 
 namespace Tolmer {
@@ -27,7 +31,7 @@ template <typename T>
 class CResamplerStage {
 public:
     explicit CResamplerStage(bool interpolatingStage)
-        : interpolating(interpolatingStage), engine(interpolatingStage) {}
+        : interpolating(interpolatingStage), engine(interpolatingStage), polyphase(interpolatingStage) {}
 
     // Configures the stage for a type: factor (0 takes the type's own), the
     // kernel of the phase, and for an interpolating stage of types 3 to 6 the
@@ -60,9 +64,10 @@ public:
     // position, low-pass); an idle stage is left alone.
     void clear();
 
-    // Runs one block; dst may equal src. Interpolating: n is the input count,
-    // or with keepCount the output count; decimating: n is the input count,
-    // and src is filtered in place. *outCount receives the output count:
+    // Runs one block; dst may equal src (otherwise they do not overlap).
+    // Interpolating: n is the input count, or with keepCount the output
+    // count; decimating: n is the input count (on the engine path src is
+    // filtered in place). *outCount receives the output count:
     // n x factor, n (keepCount) or, when decimating, the number of grid
     // positions in the block (n / factor rounded up or down by the carried
     // grid). A silent block on an idle stage is skipped (dst zeroed when
@@ -83,6 +88,8 @@ public:
     int32_t factorMask = 0;
     int32_t flags = 0;
     CFirConvolver<T> engine;  // its phase holds the stage's grid position
+    CPolyphaseFir<T> polyphase;
+    bool polyphasePath = true;  // false: the zero-stuffing engine path
     BiquadSection<T> lowPass;
     bool idle = true;
     int32_t tailSamples = 0;
@@ -90,6 +97,7 @@ public:
 
 private:
     void makeIdleAndClear();
+    void loadPolyphase();
     int32_t firstGridPosition() const;
 };
 

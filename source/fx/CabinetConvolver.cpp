@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "dsp/DspMath.h"
-#include "dsp/SectionCascade.h"
 
 namespace Tolmer {
 
@@ -39,6 +38,8 @@ void CCabinetConvolver<T>::setSampleRate(double /*internalRate*/) {
         antiAlias[k] = section;
         antiImage[k] = section;
     }
+    antiAliasSteps.design(antiAlias);
+    antiImageSteps.design(antiImage);
     if (!tracker.idle) makeIdleAndClear();
 }
 
@@ -49,7 +50,10 @@ void CCabinetConvolver<T>::setBlockSize(int n) {
         return;
     }
     if (dry.size() != n) dry.allocate(n);
-    dryCapacity = dry.size();
+    const int32_t lowSize = n / kDecimation + 1;
+    if (low.size() != lowSize) low.allocate(lowSize);
+    dryCapacity = low.size() == lowSize ? dry.size() : 0;
+    if (dryCapacity == 0) dry.release();
     head.reset();
     tail.reset();
     phase = 0;
@@ -114,6 +118,7 @@ void CCabinetConvolver<T>::makeIdleAndClear() {
 template <typename T>
 void CCabinetConvolver<T>::freeBlocks() {
     dry.release();
+    low.release();
     dryCapacity = 0;
 }
 
@@ -122,6 +127,7 @@ void CCabinetConvolver<T>::release() {
     tail.release();
     head.release();
     dry.release();
+    low.release();
     dryCapacity = 0;
     loadedFamily = -1;
 }
@@ -164,27 +170,16 @@ void CCabinetConvolver<T>::processPiece(T* buf, int n) {
     // High band.
     head.process(d, n);
 
-    // Low band: anti-alias, keep every eighth sample of the running cycle.
-    runSectionCascade(antiAlias, buf, n);
+    // Low band: anti-alias, keep every eighth sample of the running cycle,
+    // the tail kernel, then zero-stuffing back and anti-image, added to the
+    // high band.
     const int32_t p = phase;
     const int32_t i0 = p == 0 ? 0 : kDecimation - p;
-    int32_t c = 0;
-    if (i0 < n) {
-        c = (n - i0 + kDecimation - 1) / kDecimation;
-        for (int32_t m = 0; m < c; ++m) buf[m] = buf[i0 + kDecimation * m];
-        tail.process(buf, c);
-    }
-    // Zero-stuffing in place, from the end so that nothing is overwritten
-    // before it is read.
-    for (int32_t i = n - 1; i >= 0; --i) {
-        const int32_t offset = i - i0;
-        buf[i] = offset >= 0 && offset % kDecimation == 0 ? buf[offset / kDecimation] : T(0);
-    }
+    T* l = low.data();
+    const int32_t c = antiAliasSteps.decimate(antiAlias, buf, n, i0, l);
+    if (c > 0) tail.process(l, c);
     phase = (p + n) % kDecimation;
-
-    // Anti-image and the sum of both bands.
-    runSectionCascade(antiImage, buf, n);
-    for (int i = 0; i < n; ++i) buf[i] += d[i];
+    antiImageSteps.interpolate(antiImage, l, n, i0, d, buf);
 }
 
 template class CCabinetConvolver<float>;

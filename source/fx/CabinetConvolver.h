@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "dsp/AlignedBuffer.h"
+#include "dsp/CascadeBlockForm.h"
 #include "dsp/FilterSections.h"
 #include "dsp/IdleTracker.h"
 #include "dsp/PartitionedConvolver.h"
@@ -84,7 +85,7 @@ public:
     const BiquadSection<T>& getAntiAliasSection(int k) const { return antiAlias[k]; }
 
 private:
-    bool isReady() const { return !dry.empty() && head.hasKernel() && tail.hasKernel(); }
+    bool isReady() const { return !dry.empty() && !low.empty() && head.hasKernel() && tail.hasKernel(); }
     void processPiece(T* buf, int n);
     void clearSections();
 
@@ -94,12 +95,18 @@ private:
     bool enabled = false;
     int32_t loadedFamily = -1;
     AlignedBuffer<T> dry;
+    AlignedBuffer<T> low;  // the low band at one eighth of the rate
     int32_t dryCapacity = 0;
     int32_t phase = 0;  // the decimation phase
     CPartitionedConvolver<T> head;
     CPartitionedConvolver<T> tail;
     BiquadSection<T> antiAlias[kSections];
     BiquadSection<T> antiImage[kSections];
+    // Both banks run eight samples at a time: only every eighth output of
+    // the anti-alias bank is kept, only every eighth input of the anti-image
+    // bank is not 0. Their states stay in the sections.
+    CCascadeBlockForm<T> antiAliasSteps;
+    CCascadeBlockForm<T> antiImageSteps;
 };
 
 extern template class CCabinetConvolver<float>;

@@ -133,6 +133,86 @@ TYPED_TEST(ResamplerStageTest, AnyBlockLengthsMatchOneBlockAndTheDefinition) {
     }
 }
 
+// Runs the stream through the stage in place (one buffer holds the input and
+// receives the output), in blocks of the given lengths.
+template <typename T>
+std::vector<T> runBlocksInPlace(CResamplerStage<T>& stage, Mode mode, const std::vector<T>& input,
+                                const std::vector<int>& lengths) {
+    std::vector<T> out, buf;
+    size_t consumed = 0;
+    for (int n : lengths) {
+        const int f = stage.factor;
+        const int reads = mode == Mode::kInterpolateKeepCount ? stage.gridCount(n) : n;
+        buf.assign(size_t(mode == Mode::kInterpolate ? n * f : n) + 1, T(-7));
+        std::copy(input.begin() + long(consumed), input.begin() + long(consumed) + reads, buf.begin());
+        int count = -1;
+        stage.process(buf.data(), buf.data(), n, false, &count, false, mode == Mode::kInterpolateKeepCount);
+        out.insert(out.end(), buf.begin(), buf.begin() + count);
+        consumed += size_t(reads);
+    }
+    return out;
+}
+
+// The polyphase path gives the samples of the zero-stuffing engine path (both
+// of its FIR paths) within rounding, for every type, each way of calling, in
+// place or not, with odd call lengths and calls longer than a polyphase pass;
+// the grid position carried over a silent stretch that made the stage idle
+// stays in step too.
+TYPED_TEST(ResamplerStageTest, PolyphasePathMatchesTheZeroStuffingPath) {
+    using T = TypeParam;
+    const double tol = std::is_same_v<T, float> ? 2e-5 : 1e-11;
+    for (int t = 0; t < kNumResamplerTypes; ++t) {
+        const auto type = static_cast<ResamplerType>(t);
+        for (Mode mode : {Mode::kInterpolate, Mode::kInterpolateKeepCount, Mode::kDecimate}) {
+            for (bool inPlace : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << "type " << t << " " << modeName(mode)
+                                                  << (inPlace ? " in place" : ""));
+                const bool interpolating = mode != Mode::kDecimate;
+                CResamplerStage<T> poly(interpolating), direct(interpolating), fft(interpolating);
+                configure(poly, type, t % 2 == 0, true);
+                configure(direct, type, t % 2 == 0, true);
+                configure(fft, type, t % 2 == 0, false);
+                direct.polyphasePath = false;
+                fft.polyphasePath = false;
+                const int f = poly.factor;
+                const int total = mode == Mode::kInterpolate ? 700 : 4000 + 5;
+                const int fast = mode == Mode::kInterpolate ? total * f : total;
+                std::vector<T> input;
+                for (double v : test::noise(fast, unsigned(11 + t))) input.push_back(T(v));
+                const auto lengths = test::blockLengths(total, unsigned(3 + t), {1, 3, 17, 33, 200, 701});
+                auto run = [&](CResamplerStage<T>& s) {
+                    return inPlace ? runBlocksInPlace(s, mode, input, lengths) : runBlocks(s, mode, input, lengths);
+                };
+                const auto a = run(poly), b = run(direct), c = run(fft);
+                ASSERT_EQ(a.size(), b.size());
+                ASSERT_EQ(a.size(), c.size());
+                double worst = 0.0;
+                for (size_t i = 0; i < a.size(); ++i)
+                    worst = std::max({worst, std::fabs(double(a[i]) - double(b[i])),
+                                      std::fabs(double(a[i]) - double(c[i]))});
+                EXPECT_LT(worst, tol);
+
+                // Idle after silence, then a tone on a grid that moved on.
+                std::vector<T> zeros(size_t(64 * f) + 1, T(0)), out(size_t(64 * f * f) + 1);
+                for (CResamplerStage<T>* s : {&poly, &direct}) {
+                    int count = 0;
+                    while (!s->idle) s->process(out.data(), zeros.data(), 61, true, &count, true, false);
+                    s->process(out.data(), zeros.data(), 3, true, &count, true, false);
+                }
+                ASSERT_EQ(poly.engine.phase, direct.engine.phase);
+                std::vector<T> tone(size_t(64 * f) + 1);
+                for (size_t i = 0; i < tone.size(); ++i) tone[i] = T(std::sin(0.03 * double(i)));
+                std::vector<T> ya(out.size()), yb(out.size());
+                int na = 0, nb = 0;
+                poly.process(ya.data(), tone.data(), 45, false, &na, false, mode == Mode::kInterpolateKeepCount);
+                direct.process(yb.data(), tone.data(), 45, false, &nb, false, mode == Mode::kInterpolateKeepCount);
+                ASSERT_EQ(na, nb);
+                for (int i = 0; i < na; ++i) ASSERT_NEAR(ya[size_t(i)], yb[size_t(i)], tol) << i;
+            }
+        }
+    }
+}
+
 // An impulse through the factor-2 linear-phase interpolator gives 2 x its
 // kernel with the peak at the latency (31); a constant input settles to
 // alternate between the two polyphase sums.

@@ -1,0 +1,287 @@
+#include "dsp/CascadeBlockForm.h"
+
+#include <algorithm>
+
+#include "dsp/VectorOps.h"
+
+namespace Tolmer {
+
+namespace {
+
+constexpr int kSections = 4;
+constexpr int kStates = 8;
+constexpr int kStep = 8;
+
+// One sample through the sections, the state in s (s1, s2 of each section).
+template <typename T>
+struct SectionCoefs {
+    T b0[kSections], b1[kSections], b2[kSections], a1[kSections], a2[kSections];
+};
+
+template <typename T, typename C>
+TOLMER_INLINE T stepSample(const C& c, T* s, T x) {
+    for (int k = 0; k < kSections; ++k) {
+        const T y = c.b0[k] * x + s[2 * k];
+        s[2 * k] = c.b1[k] * x - c.a1[k] * y + s[2 * k + 1];
+        s[2 * k + 1] = c.b2[k] * x - c.a2[k] * y;
+        x = y;
+    }
+    return x;
+}
+
+template <typename T>
+using Matrices = typename CCascadeBlockForm<T>::Matrices;
+
+// Lane j of the state as a whole vector.
+template <typename T>
+TOLMER_INLINE typename Vec<T>::Type stateLane(const typename Vec<T>::Type* st, int j) {
+    constexpr int lanes = Vec<T>::kLanes;
+    return splat<T>(st[j / lanes][j % lanes]);
+}
+
+// Whole steps of the decimator: groups of eight inputs from x, the grid
+// output of each (at its first input) to out.
+template <typename T>
+TOLMER_INLINE void decimateGroupsBody(const Matrices<T>& m, T* s, const T* x, int32_t groups, T* out) {
+    using V = typename Vec<T>::Type;
+    constexpr int lanes = Vec<T>::kLanes;
+    constexpr int W = kStates / lanes;
+    V st[W];
+    for (int w = 0; w < W; ++w) st[w] = load(s + w * lanes);
+    for (int32_t g = 0; g < groups; ++g) {
+        const T* xg = x + kStep * g;
+        V o = V{};
+        for (int w = 0; w < W; ++w) o += load(m.output + w * lanes) * st[w];
+        out[g] = horizontalSum<T>(o) + m.direct * xg[0];
+        // The inputs' share, then the state's, in four partial sums each.
+        V acc[4][W];
+        for (int a = 0; a < 4; ++a)
+            for (int w = 0; w < W; ++w) acc[a][w] = V{};
+        for (int i = 0; i < kStep; ++i) {
+            const V xv = splat<T>(xg[i]);
+            for (int w = 0; w < W; ++w) acc[i & 1][w] += load(m.inputStep + i * kStates + w * lanes) * xv;
+        }
+        for (int j = 0; j < kStates; ++j) {
+            const V sv = stateLane<T>(st, j);
+            for (int w = 0; w < W; ++w) acc[2 + (j & 1)][w] += load(m.stateStep + j * kStates + w * lanes) * sv;
+        }
+        for (int w = 0; w < W; ++w) st[w] = (acc[0][w] + acc[1][w]) + (acc[2][w] + acc[3][w]);
+    }
+    for (int w = 0; w < W; ++w) store(s + w * lanes, st[w]);
+}
+
+// Whole steps of the interpolator: each group's eight outputs from its one
+// input v[g], added to add and written to out.
+template <typename T>
+TOLMER_INLINE void interpolateGroupsBody(const Matrices<T>& m, T* s, const T* v, int32_t groups, const T* add,
+                                         T* out) {
+    using V = typename Vec<T>::Type;
+    constexpr int lanes = Vec<T>::kLanes;
+    constexpr int W = kStates / lanes;
+    V st[W];
+    for (int w = 0; w < W; ++w) st[w] = load(s + w * lanes);
+    for (int32_t g = 0; g < groups; ++g) {
+        const V vv = splat<T>(v[g]);
+        V y[2][W], next[2][W];
+        for (int w = 0; w < W; ++w) {
+            y[0][w] = load(m.burstInput + w * lanes) * vv;
+            y[1][w] = V{};
+            next[0][w] = load(m.burstState + w * lanes) * vv;
+            next[1][w] = V{};
+        }
+        for (int j = 0; j < kStates; ++j) {
+            const V sv = stateLane<T>(st, j);
+            for (int w = 0; w < W; ++w) {
+                y[j & 1][w] += load(m.burst + j * kStep + w * lanes) * sv;
+                next[j & 1][w] += load(m.stateStep + j * kStates + w * lanes) * sv;
+            }
+        }
+        T* o = out + kStep * g;
+        const T* a = add + kStep * g;
+        for (int w = 0; w < W; ++w) {
+            store(o + w * lanes, load(a + w * lanes) + (y[0][w] + y[1][w]));
+            st[w] = next[0][w] + next[1][w];
+        }
+    }
+    for (int w = 0; w < W; ++w) store(s + w * lanes, st[w]);
+}
+
+template <typename T>
+void decimateGroupsPlain(const Matrices<T>& m, T* s, const T* x, int32_t groups, T* out) {
+    decimateGroupsBody(m, s, x, groups, out);
+}
+template <typename T>
+void interpolateGroupsPlain(const Matrices<T>& m, T* s, const T* v, int32_t groups, const T* add, T* out) {
+    interpolateGroupsBody(m, s, v, groups, add, out);
+}
+#ifdef TOLMER_WIDE_VECTORS
+template <typename T>
+TOLMER_WIDE_TARGET void decimateGroupsWide(const Matrices<T>& m, T* s, const T* x, int32_t groups, T* out) {
+    decimateGroupsBody(m, s, x, groups, out);
+}
+template <typename T>
+TOLMER_WIDE_TARGET void interpolateGroupsWide(const Matrices<T>& m, T* s, const T* v, int32_t groups, const T* add,
+                                              T* out) {
+    interpolateGroupsBody(m, s, v, groups, add, out);
+}
+#endif
+
+template <typename T>
+SectionCoefs<T> coefsOf(const BiquadSection<T> (&sections)[kSections]) {
+    SectionCoefs<T> c;
+    for (int k = 0; k < kSections; ++k) {
+        c.b0[k] = sections[k].b0;
+        c.b1[k] = sections[k].b1;
+        c.b2[k] = sections[k].b2;
+        c.a1[k] = sections[k].a1;
+        c.a2[k] = sections[k].a2;
+    }
+    return c;
+}
+
+template <typename T>
+void loadState(const BiquadSection<T> (&sections)[kSections], T* s) {
+    for (int k = 0; k < kSections; ++k) {
+        s[2 * k] = sections[k].s1;
+        s[2 * k + 1] = sections[k].s2;
+    }
+}
+template <typename T>
+void storeState(BiquadSection<T> (&sections)[kSections], const T* s) {
+    for (int k = 0; k < kSections; ++k) {
+        sections[k].s1 = s[2 * k];
+        sections[k].s2 = s[2 * k + 1];
+    }
+}
+
+}  // namespace
+
+template <typename T>
+CCascadeBlockForm<T>::CCascadeBlockForm() : m{}, wideVectors(cpuHasWideVectors()) {}
+
+template <typename T>
+void CCascadeBlockForm<T>::design(const BiquadSection<T> (&sections)[kSections]) {
+    SectionCoefs<double> c;
+    for (int k = 0; k < kSections; ++k) {
+        c.b0[k] = static_cast<double>(sections[k].b0);
+        c.b1[k] = static_cast<double>(sections[k].b1);
+        c.b2[k] = static_cast<double>(sections[k].b2);
+        c.a1[k] = static_cast<double>(sections[k].a1);
+        c.a2[k] = static_cast<double>(sections[k].a2);
+    }
+    // One sample from a state and an input: the columns of A and C, then B and D.
+    double A[kStates][kStates], B[kStates], C[kStates], D;
+    for (int j = 0; j < kStates; ++j) {
+        double s[kStates] = {};
+        s[j] = 1.0;
+        C[j] = stepSample(c, s, 0.0);
+        for (int r = 0; r < kStates; ++r) A[r][j] = s[r];
+    }
+    {
+        double s[kStates] = {};
+        D = stepSample(c, s, 1.0);
+        for (int r = 0; r < kStates; ++r) B[r] = s[r];
+    }
+    // Powers of A: P[k] = A^k for k = 0..8.
+    double P[kStep + 1][kStates][kStates];
+    for (int r = 0; r < kStates; ++r)
+        for (int q = 0; q < kStates; ++q) P[0][r][q] = r == q ? 1.0 : 0.0;
+    for (int k = 1; k <= kStep; ++k)
+        for (int r = 0; r < kStates; ++r)
+            for (int q = 0; q < kStates; ++q) {
+                double sum = 0.0;
+                for (int t = 0; t < kStates; ++t) sum += A[r][t] * P[k - 1][t][q];
+                P[k][r][q] = sum;
+            }
+    auto powerTimesB = [&](int k, int r) {
+        double sum = 0.0;
+        for (int t = 0; t < kStates; ++t) sum += P[k][r][t] * B[t];
+        return sum;
+    };
+    auto outputOfPower = [&](int k, int q) {
+        double sum = 0.0;
+        for (int t = 0; t < kStates; ++t) sum += C[t] * P[k][t][q];
+        return sum;
+    };
+    for (int j = 0; j < kStates; ++j)
+        for (int r = 0; r < kStates; ++r) m.stateStep[j * kStates + r] = static_cast<T>(P[kStep][r][j]);
+    for (int i = 0; i < kStep; ++i)
+        for (int r = 0; r < kStates; ++r) m.inputStep[i * kStates + r] = static_cast<T>(powerTimesB(kStep - 1 - i, r));
+    for (int j = 0; j < kStates; ++j) m.output[j] = static_cast<T>(C[j]);
+    m.direct = static_cast<T>(D);
+    for (int j = 0; j < kStates; ++j)
+        for (int k = 0; k < kStep; ++k) m.burst[j * kStep + k] = static_cast<T>(outputOfPower(k, j));
+    m.burstInput[0] = static_cast<T>(D);
+    for (int k = 1; k < kStep; ++k) {
+        double sum = 0.0;
+        for (int t = 0; t < kStates; ++t) sum += C[t] * powerTimesB(k - 1, t);
+        m.burstInput[k] = static_cast<T>(sum);
+    }
+    for (int r = 0; r < kStates; ++r) m.burstState[r] = static_cast<T>(powerTimesB(kStep - 1, r));
+}
+
+template <typename T>
+int32_t CCascadeBlockForm<T>::decimate(BiquadSection<T> (&sections)[kSections], const T* x, int32_t n,
+                                       int32_t first, T* out) {
+    if (n <= 0) return 0;
+    const SectionCoefs<T> c = coefsOf(sections);
+    alignas(32) T s[kStates];
+    loadState(sections, s);
+    int32_t i = 0;
+    for (const int32_t lead = std::min(std::max(first, 0), n); i < lead; ++i) stepSample(c, s, x[i]);
+    int32_t count = 0;
+    const int32_t groups = (n - i) / kStep;
+    if (groups > 0) {
+#ifdef TOLMER_WIDE_VECTORS
+        if (wideVectors)
+            decimateGroupsWide(m, s, x + i, groups, out);
+        else
+#endif
+            decimateGroupsPlain(m, s, x + i, groups, out);
+        i += groups * kStep;
+        count = groups;
+    }
+    if (i < n) {
+        // A last grid position with fewer than eight inputs after it.
+        T o = T(0);
+        for (int j = 0; j < kStates; ++j) o += m.output[j] * s[j];
+        out[count++] = o + m.direct * x[i];
+        for (; i < n; ++i) stepSample(c, s, x[i]);
+    }
+    storeState(sections, s);
+    return count;
+}
+
+template <typename T>
+void CCascadeBlockForm<T>::interpolate(BiquadSection<T> (&sections)[kSections], const T* v, int32_t n,
+                                       int32_t first, const T* add, T* out) {
+    if (n <= 0) return;
+    const SectionCoefs<T> c = coefsOf(sections);
+    alignas(32) T s[kStates];
+    loadState(sections, s);
+    int32_t i = 0;
+    for (const int32_t lead = std::min(std::max(first, 0), n); i < lead; ++i)
+        out[i] = add[i] + stepSample(c, s, T(0));
+    const int32_t groups = (n - i) / kStep;
+    if (groups > 0) {
+#ifdef TOLMER_WIDE_VECTORS
+        if (wideVectors)
+            interpolateGroupsWide(m, s, v, groups, add + i, out + i);
+        else
+#endif
+            interpolateGroupsPlain(m, s, v, groups, add + i, out + i);
+        i += groups * kStep;
+    }
+    if (i < n) {
+        // A last grid position with fewer than eight outputs after it.
+        const T x = v[groups];
+        out[i] = add[i] + stepSample(c, s, x);
+        for (++i; i < n; ++i) out[i] = add[i] + stepSample(c, s, T(0));
+    }
+    storeState(sections, s);
+}
+
+template class CCascadeBlockForm<float>;
+template class CCascadeBlockForm<double>;
+
+}  // namespace Tolmer
