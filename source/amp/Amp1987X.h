@@ -266,8 +266,24 @@ public:
     bool circuitDesigned = false;
 
 private:
+    // The followers of the circuit loop between its spans of samples.
+    struct MainCarry {
+        T sag;
+        T recip;
+        T envelope;
+        bool stable;
+    };
+
     template <int Mode>
     void runMain(T* buf, int n);
+    // Runs up to n samples of the mode; with Ramping the sets are ticked and
+    // the span ends after the sample on which the mode's last ramp landed.
+    // Returns the number of samples run.
+    template <int Mode, bool Ramping>
+    int runSpan(MainCarry& carry, T* buf, int n);
+    // True while a ramped set that the mode runs is moving.
+    template <int Mode>
+    bool modeRampsRunning() const;
 };
 
 extern template class C1987X<float>;

@@ -20,6 +20,7 @@ inline bool holds(T firstState) {
 
 }  // namespace
 
+
 template <typename T>
 void C1987X<T>::processPre(T* buf, int n) {
     if (!circuitDesigned) return;
@@ -44,23 +45,105 @@ void C1987X<T>::processMain(T* buf, int n) {
     }
 }
 
+namespace {
+
+// The coefficients of a ramped set for this sample: ticked while ramps run,
+// read as they stand otherwise.
+template <bool Ramping, typename Set>
+TOLMER_ALWAYS_INLINE const auto* coefsFor(Set& set) {
+    if constexpr (Ramping) set.tick();
+    return set.current;
+}
+
+template <bool Ramping, typename T, int N, int M>
+TOLMER_ALWAYS_INLINE T runSection(CRampedFilter<T, N, M>& f, T x) {
+    return CRampedFilter<T, N, M>::run(coefsFor<Ramping>(f.coefs), f.state, x);
+}
+
+template <bool Ramping, typename T>
+TOLMER_ALWAYS_INLINE T runSection(CInputNetwork<T>& f, T x) {
+    return f.run(coefsFor<Ramping>(f.coefs), x);
+}
+
+template <bool Ramping, typename T>
+TOLMER_ALWAYS_INLINE T runStage(CTriodeStage<T>& s, T x) {
+    return s.run(coefsFor<Ramping>(s.network), x) + s.offset;
+}
+
+}  // namespace
+
+template <typename T>
+template <int Mode>
+bool C1987X<T>::modeRampsRunning() const {
+    uint32_t r = triodeStages[2].network.running | toneStack.coefs.running | phaseInverter.coefs.running |
+                 powerNetworkA.coefs.running | powerNetworkB.coefs.running | powerTubeCurve.coefs.running |
+                 attenuatorNetwork.coefs.running;
+    if constexpr (Mode == kChMode1High) {
+        r |= inputNetwork1.coefs.running | triodeStages[0].network.running | channelNetwork1.coefs.running;
+    } else if constexpr (Mode == kChMode2High) {
+        r |= inputNetwork2.coefs.running | triodeStages[1].network.running | channelNetwork2.coefs.running;
+    } else if constexpr (Mode == kChModeJump) {
+        r |= jumpNetwork.coefs.running | triodeStages[0].network.running | triodeStages[1].network.running |
+             channelNetwork1.coefs.running | jumpNetwork2.coefs.running;
+    } else if constexpr (Mode == kChModeParallel) {
+        r |= inputNetwork1.coefs.running | inputNetwork2.coefs.running | triodeStages[0].network.running |
+             triodeStages[1].network.running | channelNetwork1.coefs.running | channelNetwork2.coefs.running;
+    } else if constexpr (Mode == kChModeCascade) {
+        r |= inputNetwork2.coefs.running | triodeStages[1].network.running | cascadeCoupling.coefs.running |
+             triodeStages[3].network.running | cascadeHighSection.coefs.running;
+    } else if constexpr (Mode == kChModeHigh) {
+        r |= inputNetwork1.coefs.running | triodeStages[0].network.running | cascadeHighSection.coefs.running |
+             triodeStages[3].network.running | highLowSection.coefs.running;
+    } else if constexpr (Mode == kChModeLow) {
+        r |= lowInputSection.coefs.running | triodeStages[1].network.running | highLowSection.coefs.running;
+    }
+    return r != 0;
+}
+
 template <typename T>
 template <int Mode>
 void C1987X<T>::runMain(T* buf, int n) {
-    T* __restrict io = buf;
-    bool stable = !(this->flags & kFxUnstable);
-
-    // The followers and the constants of the loop live in registers for the
+    // The followers of the loop, carried from span to span and block to
     // block. The input is divided by the sag of the previous sample through a
     // running reciprocal, one Newton step per sample: the sag moves by less
     // than 2e-6 of itself per sample, so the reciprocal stays within 1e-11 of
     // the quotient. It is carried across blocks, so that the output does not
     // depend on how the host cuts its blocks; a sag set from outside (a
     // clear, a settle) restarts it from the quotient.
-    T sag = sagLevel;
-    T recip = sagRecip;
-    if (!(std::abs(sag * recip - T(1)) < T(1e-4))) recip = T(1) / sag;
-    T envelope = driveEnvelope;
+    MainCarry carry;
+    carry.stable = !(this->flags & kFxUnstable);
+    carry.sag = sagLevel;
+    carry.recip = sagRecip;
+    if (!(std::abs(carry.sag * carry.recip - T(1)) < T(1e-4))) carry.recip = T(1) / carry.sag;
+    carry.envelope = driveEnvelope;
+
+    // While a ramp of the mode's sets runs, the sets are ticked sample by
+    // sample; once every one sits on its target, the rest of the block runs
+    // the same arithmetic without the ticks. Only the sets the mode runs are
+    // asked: the others are not ticked in this mode and keep their ramps for
+    // later.
+    int i = 0;
+    while (i < n && modeRampsRunning<Mode>()) i += runSpan<Mode, true>(carry, buf + i, n - i);
+    if (i < n) runSpan<Mode, false>(carry, buf + i, n - i);
+
+    driveEnvelope = carry.envelope;
+    sagLevel = carry.sag;
+    sagRecip = carry.recip;
+    if (!carry.stable) {
+        this->flags |= kFxUnstable;
+        recoveryPending = true;
+    }
+}
+
+template <typename T>
+template <int Mode, bool Ramping>
+int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
+    T* __restrict io = buf;
+    // The followers and the constants of the loop live in registers.
+    bool stable = carry.stable;
+    T sag = carry.sag;
+    T recip = carry.recip;
+    T envelope = carry.envelope;
     const T envelopeScale = driveEnvelopeScale;
     const T envelopeCoef = driveEnvelopeCoef;
     const T sagK = sagCoef;
@@ -75,7 +158,8 @@ void C1987X<T>::runMain(T* buf, int n) {
     CTriodeStage<T>& stage3 = triodeStages[2];
     CTriodeStage<T>& stage4 = triodeStages[3];
 
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    for (; i < n; ++i) {
         const T x = io[i] * recip;
 
         // Input wiring of the channel mode. The input networks and the Jump
@@ -83,70 +167,70 @@ void C1987X<T>::runMain(T* buf, int n) {
         // runs only while the circuit is stable.
         T r;
         if constexpr (Mode == kChMode1High) {
-            r = stage1.process(inputNetwork1.process(x));
+            r = runStage<Ramping>(stage1, runSection<Ramping>(inputNetwork1, x));
             if (stable) {
-                r = channelNetwork1.process(r);
+                r = runSection<Ramping>(channelNetwork1, r);
                 stable = holds(channelNetwork1.state[0]);
             }
         } else if constexpr (Mode == kChMode2High) {
-            r = stage2.process(inputNetwork2.process(x));
+            r = runStage<Ramping>(stage2, runSection<Ramping>(inputNetwork2, x));
             if (stable) {
-                r = channelNetwork2.process(r);
+                r = runSection<Ramping>(channelNetwork2, r);
                 stable = holds(channelNetwork2.state[0]);
             }
         } else if constexpr (Mode == kChModeJump) {
             T a, b;
-            processJumpNetwork(jumpNetwork, x, a, b);
-            T r1 = stage1.process(a);
-            T r2 = stage2.process(b);
+            runJumpNetwork(coefsFor<Ramping>(jumpNetwork.coefs), jumpNetwork.state, x, a, b);
+            T r1 = runStage<Ramping>(stage1, a);
+            T r2 = runStage<Ramping>(stage2, b);
             if (stable) {
-                r1 = channelNetwork1.process(r1);
+                r1 = runSection<Ramping>(channelNetwork1, r1);
                 stable = holds(channelNetwork1.state[0]);
                 if (stable) {
-                    r2 = jumpNetwork2.process(r2);
+                    r2 = runSection<Ramping>(jumpNetwork2, r2);
                     stable = holds(jumpNetwork2.state[0]);
                 }
             }
             r = r1 + r2;
         } else if constexpr (Mode == kChModeParallel) {
-            T r1 = stage1.process(inputNetwork1.process(x));
-            T r2 = stage2.process(inputNetwork2.process(x));
+            T r1 = runStage<Ramping>(stage1, runSection<Ramping>(inputNetwork1, x));
+            T r2 = runStage<Ramping>(stage2, runSection<Ramping>(inputNetwork2, x));
             if (stable) {
-                r1 = channelNetwork1.process(r1);
+                r1 = runSection<Ramping>(channelNetwork1, r1);
                 stable = holds(channelNetwork1.state[0]);
                 if (stable) {
-                    r2 = channelNetwork2.process(r2);
+                    r2 = runSection<Ramping>(channelNetwork2, r2);
                     stable = holds(channelNetwork2.state[0]);
                 }
             }
             r = r1 + r2;
         } else if constexpr (Mode == kChModeCascade) {
-            r = stage2.process(inputNetwork2.process(x));
+            r = runStage<Ramping>(stage2, runSection<Ramping>(inputNetwork2, x));
             if (stable) {
-                r = cascadeCoupling.process(r);
+                r = runSection<Ramping>(cascadeCoupling, r);
                 stable = holds(cascadeCoupling.state[0]);
             }
-            r = stage4.process(r);
+            r = runStage<Ramping>(stage4, r);
             if (stable) {
-                r = cascadeHighSection.process(r);
+                r = runSection<Ramping>(cascadeHighSection, r);
                 stable = holds(cascadeHighSection.state[0]);
             }
         } else if constexpr (Mode == kChModeHigh) {
-            r = stage1.process(inputNetwork1.process(x));
+            r = runStage<Ramping>(stage1, runSection<Ramping>(inputNetwork1, x));
             if (stable) {
-                r = cascadeHighSection.process(r);
+                r = runSection<Ramping>(cascadeHighSection, r);
                 stable = holds(cascadeHighSection.state[0]);
             }
-            r = stage4.process(r);
+            r = runStage<Ramping>(stage4, r);
             if (stable) {
-                r = highLowSection.process(r);
+                r = runSection<Ramping>(highLowSection, r);
                 stable = holds(highLowSection.state[0]);
             }
         } else if constexpr (Mode == kChModeLow) {
-            r = stable ? lowInputSection.process(x) : x;
-            r = stage2.process(r);
+            r = stable ? runSection<Ramping>(lowInputSection, x) : x;
+            r = runStage<Ramping>(stage2, r);
             if (stable) {
-                r = highLowSection.process(r);
+                r = runSection<Ramping>(highLowSection, r);
                 stable = holds(highLowSection.state[0]);
             }
         } else {
@@ -154,7 +238,7 @@ void C1987X<T>::runMain(T* buf, int n) {
         }
 
         // Triode stage 3 and the limit of its negative excursion.
-        T z = stage3.process(r);
+        T z = runStage<Ramping>(stage3, r);
         const T d = -z;
         if (d > limitLow) {
             if (d >= limitHigh) {
@@ -167,14 +251,14 @@ void C1987X<T>::runMain(T* buf, int n) {
 
         T t = z;
         if (stable) {
-            t = toneStack.process(z);
+            t = runSection<Ramping>(toneStack, z);
             stable = holds(toneStack.state[0]);
         }
 
         // Phase inverter; while unstable a plain split of the drive.
         T pi[2];
         if (stable) {
-            phaseInverter.process(pi, t);
+            phaseInverter.run(coefsFor<Ramping>(phaseInverter.coefs), pi, t);
             stable = std::abs(pi[1]) <= T(10);
         } else {
             pi[0] = T(-0.5) * t;
@@ -187,17 +271,18 @@ void C1987X<T>::runMain(T* buf, int n) {
         T fA = yA;
         T fB = -yB;
         if (stable) {
-            fA = powerNetworkA.process(yA);
-            fB = powerNetworkB.process(-yB);
+            fA = runSection<Ramping>(powerNetworkA, yA);
+            fB = runSection<Ramping>(powerNetworkB, -yB);
             stable = holds(powerNetworkA.state[0]) && holds(powerNetworkB.state[0]);
         }
 
         // Output transformer: the difference of the two halves through one
         // curve; the offsets cancel.
-        T y = powerTubeCurve.process(fA) - powerTubeCurve.evaluate(fB);
+        if constexpr (Ramping) powerTubeCurve.coefs.tick();
+        T y = powerTubeCurve.evaluate(fA) - powerTubeCurve.evaluate(fB);
 
         if (stable) {
-            y = attenuatorNetwork.process(y);
+            y = runSection<Ramping>(attenuatorNetwork, y);
             stable = std::abs(y) <= T(10);
         }
 
@@ -220,15 +305,20 @@ void C1987X<T>::runMain(T* buf, int n) {
         const T sagTarget = a50 > T(0.14) ? T(0.86) : T(1) - a50;
         sag += (sagTarget - sag) * sagK;
         recip *= T(2) - sag * recip;
+
+        if constexpr (Ramping) {
+            if (!modeRampsRunning<Mode>()) {
+                ++i;
+                break;
+            }
+        }
     }
 
-    driveEnvelope = envelope;
-    sagLevel = sag;
-    sagRecip = recip;
-    if (!stable) {
-        this->flags |= kFxUnstable;
-        recoveryPending = true;
-    }
+    carry.stable = stable;
+    carry.sag = sag;
+    carry.recip = recip;
+    carry.envelope = envelope;
+    return i;
 }
 
 template <typename T>

@@ -32,11 +32,29 @@ struct QuadCurve {
     T vertexValue[S] = {};
 
     // Q(v). An unordered v takes segment 0 (and gives NaN).
-    T operator()(T v) const {
+    //
+    // The segment is chosen by branches rather than by an index: a signal
+    // stays in one segment for many samples, so the branches are predicted
+    // and the curve costs the circuit's chain only its arithmetic.
+    TOLMER_ALWAYS_INLINE T operator()(T v) const {
         if (v >= bound[S - 1]) return vertexValue[S - 1];
-        int i = 0;
-        if constexpr (S == 3) i = int(v > bound[0]) + int(v > bound[1]);
-        if constexpr (S == 2) i = int(v > bound[0]);
+        if constexpr (S == 3) {
+            // Segment int(v > bound[0]) + int(v > bound[1]).
+            const bool above0 = v > bound[0];
+            const bool above1 = v > bound[1];
+            if (above0 && above1) return segment(2, v);
+            if (above0 || above1) return segment(1, v);
+            return segment(0, v);
+        } else if constexpr (S == 2) {
+            return v > bound[0] ? segment(1, v) : segment(0, v);
+        } else {
+            int i = 0;
+            for (int k = 0; k + 1 < S; ++k) i += int(v > bound[k]);
+            return segment(i, v);
+        }
+    }
+
+    TOLMER_ALWAYS_INLINE T segment(int i, T v) const {
         const T d = v - centre[i];
         return quad[i] * (d * d) + vertexValue[i];
     }
@@ -74,13 +92,18 @@ struct CTriodeStage {
     QuadCurve<T, 3> curveNeg;
 
     // One sample without the output offset.
-    T processRaw(T x) {
+    TOLMER_ALWAYS_INLINE T processRaw(T x) {
         network.tick();
-        const T* k = network.current;
+        return run(network.current, x);
+    }
+
+    // The same with the network's coefficients k, no tick. The bias term
+    // joins the input first: it is known before the input arrives.
+    TOLMER_ALWAYS_INLINE T run(const T* k, T x) {
         const T w = networkState + x;
         const T c = networkState + k[0] * w;
         networkState = c;
-        const T u = x + k[1] * w + k[2] * c + biasGain * bias;
+        const T u = ((x + biasGain * bias) + k[1] * w) + k[2] * c;
         const T a = curveNeg(-u);
         const T h = curveNeg.vertexValue[2];
         const T g = a >= T(0) ? a - h : std::max(a * negGain - h, negFloor);
@@ -89,7 +112,7 @@ struct CTriodeStage {
         return out;
     }
 
-    T process(T x) { return processRaw(x) + offset; }
+    TOLMER_ALWAYS_INLINE T process(T x) { return processRaw(x) + offset; }
 
     // Targets of the cathode network from the capacitance C at the stage's
     // rate: a first-order shelf with its corner at 1 / (C (Ra || Rb)).
@@ -114,9 +137,9 @@ struct CPowerStage {
     T limitCurve = T(1);
     T limitWidth = T(0);
 
-    // One sample of the grid input a + b.
-    T process(T a, T b) {
-        const T u = a + b + biasGain * bias;
+    // One sample of the grid input a + b; b arrives last.
+    TOLMER_ALWAYS_INLINE T process(T a, T b) {
+        const T u = (a + biasGain * bias) + b;
         const T p = curveNeg(-u);
         const T h = curveNeg.vertexValue[1];
         T g;
@@ -148,12 +171,12 @@ struct CPowerTubeCurve {
     QuadCurve<T, 2> curve;
 
     // Ticks the set, then Q(-(bias + x)) + offset.
-    T process(T x) {
+    TOLMER_ALWAYS_INLINE T process(T x) {
         coefs.tick();
         return evaluate(x);
     }
     // The same with the present coefficients, no tick.
-    T evaluate(T x) const { return curve(-(coefs.current[0] + x)) + coefs.current[1]; }
+    TOLMER_ALWAYS_INLINE T evaluate(T x) const { return curve(-(coefs.current[0] + x)) + coefs.current[1]; }
 };
 
 // The phase inverter and its feedback network: one sixth-order section with
@@ -163,25 +186,31 @@ struct CPhaseInverter {
     CRampedCoefs<T, 20> coefs;
     T state[6] = {};
 
-    void process(T out[2], T x) {
+    TOLMER_ALWAYS_INLINE void process(T out[2], T x) {
         coefs.tick();
-        const T* c = coefs.current;
+        run(coefs.current, out, x);
+    }
+
+    // The same with the coefficients c, no tick. As in CRampedFilter, the
+    // parts known before x are summed first.
+    TOLMER_ALWAYS_INLINE void run(const T* c, T out[2], T x) {
         T t[6];
-        T v = x + state[0];
+        T rest = state[0];
         for (int k = 1; k < 6; ++k) {
             t[k] = state[k] + c[k] * state[k - 1];
-            v += t[k];
+            rest += t[k];
         }
+        T tail0 = c[8] * t[1];
+        T tail1 = c[15] * t[1];
+        for (int k = 2; k < 6; ++k) {
+            tail0 += c[7 + k] * t[k];
+            tail1 += c[14 + k] * t[k];
+        }
+        const T v = x + rest;
         t[0] = state[0] + c[0] * v;
-        T o0 = c[6] * v;
-        T o1 = c[13] * v;
-        for (int k = 0; k < 6; ++k) {
-            o0 += c[7 + k] * t[k];
-            o1 += c[14 + k] * t[k];
-            state[k] = t[k];
-        }
-        out[0] = o0;
-        out[1] = o1;
+        out[0] = (c[6] * v + c[7] * t[0]) + tail0;
+        out[1] = (c[13] * v + c[14] * t[0]) + tail1;
+        for (int k = 0; k < 6; ++k) state[k] = t[k];
     }
 
     void clearState() {
@@ -192,16 +221,20 @@ struct CPhaseInverter {
 // The Jump input network: a second-order section (8 coefficients, 2 states)
 // with one output to each of triode stages 1 and 2.
 template <typename T>
-inline void processJumpNetwork(CRampedFilter<T, 8, 2>& f, T x, T& toStage1, T& toStage2) {
+TOLMER_ALWAYS_INLINE void runJumpNetwork(const T* c, T* state, T x, T& toStage1, T& toStage2) {
+    const T t1 = state[1] + c[1] * state[0];
+    const T v = x + (state[0] + t1);
+    const T s0 = state[0] + c[0] * v;
+    state[0] = s0;
+    state[1] = t1;
+    toStage1 = (c[2] * v + c[3] * s0) + c[4] * t1;
+    toStage2 = (c[5] * v + c[6] * s0) + c[7] * t1;
+}
+
+template <typename T>
+TOLMER_ALWAYS_INLINE void processJumpNetwork(CRampedFilter<T, 8, 2>& f, T x, T& toStage1, T& toStage2) {
     f.coefs.tick();
-    const T* c = f.coefs.current;
-    const T t1 = f.state[1] + c[1] * f.state[0];
-    const T v = x + f.state[0] + t1;
-    const T s0 = f.state[0] + c[0] * v;
-    f.state[0] = s0;
-    f.state[1] = t1;
-    toStage1 = c[2] * v + c[3] * s0 + c[4] * t1;
-    toStage2 = c[5] * v + c[6] * s0 + c[7] * t1;
+    runJumpNetwork(f.coefs.current, f.state, x, toStage1, toStage2);
 }
 
 }  // namespace Tolmer

@@ -15,6 +15,14 @@ namespace Tolmer {
 
 inline constexpr double kRampSeconds = 0.002;
 
+// The per-sample operations of the amp circuit are inlined into its loop
+// whatever the compiler's size estimate says.
+#if defined(__GNUC__)
+#define TOLMER_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define TOLMER_ALWAYS_INLINE inline
+#endif
+
 // Ramp length of a domain and its reciprocal.
 template <typename T>
 struct RampLength {
@@ -218,6 +226,11 @@ struct CRampedValue {
 // states. The section recursion: t_k = s_k + c_k s_(k-1) (k = 1..M-1, from the
 // old states); v = x + s0 + t_1 + ... + t_(M-1); s0' = s0 + c0 v; the output
 // weighs v, s0', t_1, t_2, ... with the coefficients c_M .. c_(N-1).
+//
+// The sums are grouped so that the input reaches the output through few
+// operations: the parts that depend only on the old states are summed first,
+// and x joins them last. The amp circuit runs its sections in one long chain
+// per sample, so this path, not the number of operations, sets its speed.
 template <typename T, int N, int M>
 struct CRampedFilter {
     static_assert(M >= 1 && M < N, "a section needs at least one tap");
@@ -225,20 +238,32 @@ struct CRampedFilter {
     CRampedCoefs<T, N> coefs;
     T state[M] = {};
 
-    T process(T x) {
-        coefs.tick();
-        const T* c = coefs.current;
+    // One sample with the coefficients c, no tick.
+    static TOLMER_ALWAYS_INLINE T run(const T* c, T* s, T x) {
         T next[M];
-        T v = x + state[0];
+        T rest = s[0];
         for (int k = 1; k < M; ++k) {
-            next[k] = state[k] + c[k] * state[k - 1];
-            v += next[k];
+            next[k] = s[k] + c[k] * s[k - 1];
+            rest += next[k];
         }
-        next[0] = state[0] + c[0] * v;
+        // The taps on t_1, t_2, ...: known before x.
+        T tail = T(0);
+        if constexpr (M + 2 < N && M > 1) {
+            tail = c[M + 2] * next[1];
+            for (int k = 2; k < M && M + 1 + k < N; ++k) tail += c[M + 1 + k] * next[k];
+        }
+        const T v = x + rest;
+        next[0] = s[0] + c[0] * v;
         T y = c[M] * v;
-        for (int k = 0; k < M && M + 1 + k < N; ++k) y += c[M + 1 + k] * next[k];
-        for (int k = 0; k < M; ++k) state[k] = next[k];
+        if constexpr (M + 1 < N) y += c[M + 1] * next[0];
+        if constexpr (M + 2 < N && M > 1) y += tail;
+        for (int k = 0; k < M; ++k) s[k] = next[k];
         return y;
+    }
+
+    TOLMER_ALWAYS_INLINE T process(T x) {
+        coefs.tick();
+        return run(coefs.current, state, x);
     }
 
     void clearState() {
@@ -254,11 +279,16 @@ struct CInputNetwork {
     T state = T(0);
 
     // u = s + x; s' = s + a0 u; y = a1 u + a2 s'.
-    T process(T x) {
+    TOLMER_ALWAYS_INLINE T process(T x) {
         coefs.tick();
+        return run(coefs.current, x);
+    }
+
+    // The same with the coefficients a, no tick.
+    TOLMER_ALWAYS_INLINE T run(const T* a, T x) {
         const T u = state + x;
-        state += coefs.current[0] * u;
-        return coefs.current[1] * u + coefs.current[2] * state;
+        state += a[0] * u;
+        return a[1] * u + a[2] * state;
     }
 
     // From a sample count (rate x kRampSeconds); returns the length it set, for
