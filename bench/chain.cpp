@@ -2,8 +2,11 @@
 //   - wholePlugin: the plug-in through the test host (48 kHz, stereo, default
 //     settings but for "Up Sampling"), CPU seconds per second of audio;
 //   - stages: the engine's stages run one after the other as the engine runs
-//     them, each timed on its own; counters in milliseconds of processor time
-//     per second of audio ("total" is their sum).
+//     them (the amp model left out), each timed on its own; counters in
+//     milliseconds of processor time per second of audio ("total" is their
+//     sum). Reading the clock costs time too: an empty timed call per block
+//     ("clock") measures it, and each stage's figure is given without it, so
+//     that small blocks are not charged for the measurement.
 // range(0): the host block size; range(1): the "Up Sampling" index (2, the
 // default "176.4/192kHz").
 #include <benchmark/benchmark.h>
@@ -90,9 +93,9 @@ void stages(benchmark::State& state) {
     const int total = static_cast<int>(kRate) / block * block;
     const std::vector<T> input = chord<T>(total, 0);
     std::vector<T> buf(static_cast<size_t>(block)), right(static_cast<size_t>(block)), dry(static_cast<size_t>(block));
-    enum { kGate, kUp, kDown, kCabinet, kOutRes, kStereoizer, kAmbience, kStages };
+    enum { kGate, kUp, kDown, kCabinet, kOutRes, kStereoizer, kAmbience, kStages, kClock = kStages };
     static const char* names[kStages] = {"gate", "up", "down", "cabinet", "outRes", "stereoizer", "ambience"};
-    double seconds[kStages] = {};
+    double seconds[kStages + 1] = {};
     auto timed = [&](int stage, auto&& f) {
         const auto t0 = Clock::now();
         f();
@@ -119,6 +122,7 @@ void stages(benchmark::State& state) {
             std::copy(buf.begin(), buf.end(), dry.begin());
             timed(kStereoizer, [&] { dsp->stereoizer.process(right.data(), b, n, silent); });
             timed(kAmbience, [&] { dsp->ambience.processStereo(b, right.data(), dry.data(), n, silent); });
+            timed(kClock, [] {});
         }
         benchmark::DoNotOptimize(buf.data());
     }
@@ -128,10 +132,12 @@ void stages(benchmark::State& state) {
     const double audioSeconds = static_cast<double>(state.iterations()) * total / kRate / share;
     double sum = 0.0;
     for (int s = 0; s < kStages; ++s) {
-        state.counters[names[s]] = 1000.0 * seconds[s] / audioSeconds;
-        sum += seconds[s];
+        const double own = std::max(0.0, seconds[s] - seconds[kClock]);
+        state.counters[names[s]] = 1000.0 * own / audioSeconds;
+        sum += own;
     }
     state.counters["total"] = 1000.0 * sum / audioSeconds;
+    state.counters["clock"] = 1000.0 * seconds[kClock] / audioSeconds;
 }
 
 void Settings(benchmark::internal::Benchmark* b) {

@@ -5,6 +5,7 @@
 // 2 ms to 1, so that stale contents are never heard after a reset or a resize.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -46,6 +47,24 @@ public:
         writeIndex = (writeIndex - 1) & mask;
         if (filled < countLimit) filled += T(1);
     }
+    // Moves n write positions on, as n calls of advance() do.
+    void advanceBy(int32_t n) {
+        if (n <= 0) return;
+        writeIndex = (writeIndex - n) & mask;
+        if (filled < countLimit) {
+            // The advances that still count: filled holds whole numbers.
+            const T counting = std::ceil(countLimit - filled);
+            filled += T(n) < counting ? T(n) : counting;
+        }
+    }
+
+    // For loops that keep the write position in a local and call advanceBy
+    // after them: the frames, the position mask and the write position. The
+    // frame written d frames before the one at position w lies at
+    // ((w + d) & mask) x lanes; the next write position is (w - 1) & mask.
+    T* frames() { return buffer.get(); }
+    int32_t getMask() const { return mask; }
+    int32_t getWriteIndex() const { return writeIndex; }
 
     void setCapacityTime(T seconds) { capacityTime = seconds; }
     T getCapacityTime() const { return capacityTime; }

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "dsp/DspMath.h"
+#include "dsp/VectorOps.h"
 
 namespace Tolmer {
 
@@ -35,6 +36,71 @@ int32_t lineLengths(const double* times, int32_t* lengths, int count, double rat
 
 constexpr double kLevelRampSeconds = 0.002;
 
+// A run of the eight damped lines, all eight in vector lanes: the locals of
+// CFeedbackDelayNetwork::runFadedIn.
+template <typename T>
+struct NetworkRun {
+    const T* b0;
+    const T* b1;
+    const T* pole;
+    const T* gains;
+    T* state;
+    const int32_t* lengths;
+    T* frames;
+    int32_t mask;
+    int32_t writeIndex;
+};
+
+template <typename T>
+TOLMER_INLINE void networkRunBody(const NetworkRun<T>& c, const T* x, T* low, T* high, int n) {
+    using V = typename Vec<T>::Type;
+    constexpr int lanes = Vec<T>::kLanes;
+    constexpr int kLines = 8;
+    constexpr int W = kLines / lanes;
+    V c0[W], c1[W], p[W], g[W], s[W];
+    for (int v = 0; v < W; ++v) {
+        c0[v] = load(c.b0 + v * lanes);
+        c1[v] = load(c.b1 + v * lanes);
+        p[v] = load(c.pole + v * lanes);
+        g[v] = load(c.gains + v * lanes);
+        s[v] = load(c.state + v * lanes);
+    }
+    int32_t d[kLines];
+    for (int k = 0; k < kLines; ++k) d[k] = c.lengths[k];
+    const int32_t mask = c.mask;
+    int32_t w = c.writeIndex;
+    for (int i = 0; i < n; ++i) {
+        alignas(32) T r[kLines];
+        for (int k = 0; k < kLines; ++k)
+            r[k] = c.frames[static_cast<size_t>((w + d[k]) & mask) * kLines + static_cast<size_t>(k)];
+        T* frame = c.frames + static_cast<size_t>(w) * kLines;
+        const V xv = splat<T>(x[i]);
+        alignas(32) T o[kLines];
+        for (int v = 0; v < W; ++v) {
+            const V rv = load(r + v * lanes);
+            const V y = c0[v] * rv + s[v];
+            s[v] = c1[v] * rv + p[v] * y;
+            store(frame + v * lanes, xv + g[v] * y);
+            store(o + v * lanes, y);
+        }
+        w = (w - 1) & mask;
+        low[i] = o[0] + o[1] + o[2] + o[3];
+        high[i] = o[4] + o[5] + o[6] + o[7];
+    }
+    for (int v = 0; v < W; ++v) store(c.state + v * lanes, s[v]);
+}
+
+template <typename T>
+void networkRunPlain(const NetworkRun<T>& c, const T* x, T* low, T* high, int n) {
+    networkRunBody(c, x, low, high, n);
+}
+#ifdef TOLMER_WIDE_VECTORS
+template <typename T>
+TOLMER_WIDE_TARGET void networkRunWide(const NetworkRun<T>& c, const T* x, T* low, T* high, int n) {
+    networkRunBody(c, x, low, high, n);
+}
+#endif
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -45,7 +111,8 @@ CFeedbackDelayNetwork<T>::CFeedbackDelayNetwork(const AmbienceDescriptor& d)
       line(longestTime, kLines),
       decayTime(T(d.decayTime)),
       decayExponent(T(-3.0 / d.decayTime)),
-      dampingFrequency(T(d.dampingFrequency)) {
+      dampingFrequency(T(d.dampingFrequency)),
+      wideVectors(cpuHasWideVectors()) {
     for (int k = 0; k < kLines; ++k) {
         times[k] = d.lineTimes[k];
         gains[k] = T(std::pow(10.0, double(decayExponent) * times[k]));
@@ -94,32 +161,20 @@ void CFeedbackDelayNetwork<T>::step(T x, T* o) {
 
 template <typename T>
 void CFeedbackDelayNetwork<T>::runFadedIn(const T* x, T* low, T* high, int n) {
-    // The coefficients and states in locals, so that no store to the line
-    // makes them be read again.
-    T c0[kLines], c1[kLines], p[kLines], g[kLines], s[kLines];
-    int32_t d[kLines];
-    for (int k = 0; k < kLines; ++k) {
-        c0[k] = b0[k];
-        c1[k] = b1[k];
-        p[k] = pole[k];
-        g[k] = gains[k];
-        s[k] = state[k];
-        d[k] = lengths[k];
-    }
-    for (int i = 0; i < n; ++i) {
-        T o[kLines];
-        for (int k = 0; k < kLines; ++k) {
-            const T r = line.read(d[k], k);
-            const T y = c0[k] * r + s[k];
-            s[k] = c1[k] * r + p[k] * y;
-            o[k] = y;
-        }
-        T* frame = line.writeFrame();
-        for (int k = 0; k < kLines; ++k) frame[k] = x[i] + g[k] * o[k];
-        line.advance();
-        low[i] = o[0] + o[1] + o[2] + o[3];
-        high[i] = o[4] + o[5] + o[6] + o[7];
-    }
+    if (n <= 0) return;
+    // The lines' coefficients, states and write position in locals (vector
+    // lanes), so that no store to the line makes them be read again; the
+    // line moves on once, after the run.
+    alignas(32) T s[kLines];
+    for (int k = 0; k < kLines; ++k) s[k] = state[k];
+    const NetworkRun<T> c{b0, b1, pole, gains, s, lengths, line.frames(), line.getMask(), line.getWriteIndex()};
+#ifdef TOLMER_WIDE_VECTORS
+    if (wideVectors)
+        networkRunWide(c, x, low, high, n);
+    else
+#endif
+        networkRunPlain(c, x, low, high, n);
+    line.advanceBy(n);
     for (int k = 0; k < kLines; ++k) state[k] = s[k];
 }
 
@@ -247,34 +302,45 @@ bool CAmbience<T>::processStereo(T* left, T* right, const T* dry, int n, bool si
     const T g0 = diffuserGains[0], g1 = diffuserGains[1], g2 = diffuserGains[2], g3 = diffuserGains[3];
     const int32_t l0 = diffuserLengths[0], l1 = diffuserLengths[1], l2 = diffuserLengths[2],
                   l3 = diffuserLengths[3];
+    // The diffusers' position in a local, moved on once per run.
+    T* frames = diffuser.frames();
+    const int32_t mask = diffuser.getMask();
+    auto at = [&](int32_t w, int32_t delay, int lane) -> T& {
+        return frames[static_cast<size_t>((w + delay) & mask) * 4 + static_cast<size_t>(lane)];
+    };
     while (i < n) {
         const int m = std::min(kRun, n - i);
         for (int j = 0; j < m; ++j) x[j] = finiteOrZero(dry[i + j]);
         network.runFadedIn(x, u0, u1, m);
-        for (int j = 0; j < m; ++j) {
-            const T level = wet.tick();
-            T* frame = diffuser.writeFrame();
+        // The level per sample while it glides, then held.
+        T levels[kRun];
+        int j = 0;
+        for (; j < m && wet.running; ++j) levels[j] = wet.tick();
+        for (const T level = wet.current; j < m; ++j) levels[j] = level;
+        int32_t w = diffuser.getWriteIndex();
+        for (j = 0; j < m; ++j) {
             T a = u0[j], b = u1[j];
-            const T d0 = diffuser.read(l0, 0);
+            const T d0 = at(w, l0, 0);
             const T w0 = a + g0 * d0;
-            frame[0] = w0;
+            at(w, 0, 0) = w0;
             a = d0 - g0 * w0;
-            const T d1 = diffuser.read(l1, 1);
+            const T d1 = at(w, l1, 1);
             const T w1 = a + g1 * d1;
-            frame[1] = w1;
+            at(w, 0, 1) = w1;
             a = d1 - g1 * w1;
-            const T d2 = diffuser.read(l2, 2);
+            const T d2 = at(w, l2, 2);
             const T w2 = b + g2 * d2;
-            frame[2] = w2;
+            at(w, 0, 2) = w2;
             b = d2 - g2 * w2;
-            const T d3 = diffuser.read(l3, 3);
+            const T d3 = at(w, l3, 3);
             const T w3 = b + g3 * d3;
-            frame[3] = w3;
+            at(w, 0, 3) = w3;
             b = d3 - g3 * w3;
-            diffuser.advance();
-            left[i + j] += level * a;
-            right[i + j] += level * b;
+            w = (w - 1) & mask;
+            left[i + j] += levels[j] * a;
+            right[i + j] += levels[j] * b;
         }
+        diffuser.advanceBy(m);
         i += m;
     }
     if (tracker.afterBlock(quiet, n)) makeIdleAndClear();

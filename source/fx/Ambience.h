@@ -70,14 +70,15 @@ private:
     int32_t lengths[kLines] = {};
     int32_t longestLength = 0;
     double times[kLines];
-    T gains[kLines];
+    alignas(32) T gains[kLines];
     T decayTime;
     T decayExponent;  // -3 / T60
     T dampingFrequency;
-    T b0[kLines] = {};
-    T b1[kLines] = {};
-    T pole[kLines] = {};
-    T state[kLines] = {};
+    alignas(32) T b0[kLines] = {};
+    alignas(32) T b1[kLines] = {};
+    alignas(32) T pole[kLines] = {};
+    alignas(32) T state[kLines] = {};
+    bool wideVectors = false;  // the 256-bit path of runFadedIn may run
 };
 
 template <typename T>

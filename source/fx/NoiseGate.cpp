@@ -365,45 +365,75 @@ struct BandSplitBlock {
 };
 
 // The four-lane envelope step: u clamped to 0..1, then the envelope chases up
-// to three times u while u is above it; returns min(e, 1).
+// to three times u while u is above it; returns min(e, 1). The step
+// e += k (u (1 + 2 max(u - e, -0.75)) - e) is, written out,
+//   e (1 - k - 2 k u) + k u (1 + 2 u)   while e < u + 0.75,
+//   e (1 - k) - k u / 2                 from there on;
+// both factors depend on u alone, so the recurrence in e is one multiply-add
+// and a choice.
 template <typename T>
 TOLMER_INLINE Lanes4<T> envelopeStep4(Lanes4<T>& e, Lanes4<T> u, const Lanes4<T>& k) {
     using V = Lanes4<T>;
-    const V zero = V{} , one = V{} + T(1);
+    const V zero = V{}, one = V{} + T(1);
     u = u > zero ? u : zero;
     u = u < one ? u : one;
-    V d = u - e;
-    const V floor = V{} + T(-0.75);
-    d = d > floor ? d : floor;
-    e += k * (u * (one + T(2) * d) - e);
+    const V ku = k * u;
+    const V chaseFactor = (one - k) - T(2) * ku;
+    const V chaseTerm = ku * (one + T(2) * u);
+    const V releaseFactor = one - k;
+    const V releaseTerm = T(-0.5) * ku;
+    const V limit = u + T(0.75);
+    const V chased = e * chaseFactor + chaseTerm;
+    const V released = e * releaseFactor + releaseTerm;
+    e = e < limit ? chased : released;
     return e < one ? e : one;
 }
 
+// Mode 2 over a block, in runs of up to kRun samples: first the band split of
+// the run (the seven sections, each sample's four lanes kept), then the
+// detector and the gains. Apart, each loop's recurrences overlap from one
+// sample to the next.
 template <typename T>
 TOLMER_INLINE void bandSplitBody(BandSplitBlock<T>& b, CRampedValue<T>& amount, T* buf, int n) {
     using V = Lanes4<T>;
-    for (int i = 0; i < n; ++i) {
-        const T a = amount.tick();
-        const T x = finiteOrZero(buf[i]);
-        V v = V{} + x;
-        for (int st = 0; st < 3; ++st) {
-            const V y = b.fb0[st] * v + b.fs[st];
-            b.fs[st] = b.fb1[st] * v + b.fc[st] * y;
-            v = y;
+    constexpr int kRun = 64;
+    V bands[kRun];
+    for (int start = 0; start < n; start += kRun) {
+        const int count = n - start < kRun ? n - start : kRun;
+        T* x = buf + start;
+        for (int i = 0; i < count; ++i) {
+            V v = V{} + finiteOrZero(x[i]);
+            for (int st = 0; st < 3; ++st) {
+                const V y = b.fb0[st] * v + b.fs[st];
+                b.fs[st] = b.fb1[st] * v + b.fc[st] * y;
+                v = y;
+            }
+            for (int st = 0; st < 4; ++st) {
+                const V y = b.sb0[st] * v + b.ss1[st];
+                b.ss1[st] = (b.sb1[st] * v + b.ss2[st]) + b.sc1[st] * y;
+                b.ss2[st] = b.sb2[st] * v + b.sc2[st] * y;
+                v = y;
+            }
+            bands[i] = v;
         }
-        for (int st = 0; st < 4; ++st) {
-            const V y = b.sb0[st] * v + b.ss1[st];
-            b.ss1[st] = b.sb1[st] * v + b.sc1[st] * y + b.ss2[st];
-            b.ss2[st] = b.sb2[st] * v + b.sc2[st] * y;
-            v = y;
-        }
-        const V p = envelopeStep4<T>(b.envelope, b.scale * v * v + b.offset, b.coef);
-        // A band opens whenever it or a higher band is above its threshold.
-        const T g2 = p[2];
-        const T g1 = std::max(p[1], g2);
-        const T g0 = std::max(p[0], g1);
-        const T one = T(1) - a;
-        buf[i] = (one + a * g0) * v[0] - (one + a * g1) * v[1] + (one + a * g2) * v[2];
+        // The detector's values in locals: the block's stores cannot reach them.
+        V envelope = b.envelope;
+        const V scale = b.scale, offset = b.offset, coef = b.coef;
+        auto gate = [&](int i, T a) {
+            const V v = bands[i];
+            const V p = envelopeStep4<T>(envelope, scale * v * v + offset, coef);
+            // A band opens whenever it or a higher band is above its threshold.
+            const T g2 = p[2];
+            const T g1 = std::max(p[1], g2);
+            const T g0 = std::max(p[0], g1);
+            const T one = T(1) - a;
+            x[i] = (one + a * g0) * v[0] - (one + a * g1) * v[1] + (one + a * g2) * v[2];
+        };
+        int i = 0;
+        for (; i < count && amount.running; ++i) gate(i, amount.tick());
+        const T a = amount.current;
+        for (; i < count; ++i) gate(i, a);
+        b.envelope = envelope;
     }
 }
 

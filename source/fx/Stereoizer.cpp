@@ -70,6 +70,34 @@ bool CStereoizer<T>::process(T* right, T* left, int n, bool silentIn) {
         std::copy(left, left + n, right);
         return silentIn;
     }
+    if (line.isFadedIn(readDelay)) {
+        // Faded in: the read's gain is 1 from here on. The position and the
+        // filter states in locals, so that no store to the channels or the
+        // line makes them be read again.
+        line.fadeGain(readDelay);
+        T* frames = line.frames();
+        const int32_t mask = line.getMask();
+        int32_t w = line.getWriteIndex();
+        FirstOrderSection<T> lp = lowPass;
+        BiquadSection<T> hp1 = highPass1, hp2 = highPass2;
+        const T wd = width;
+        const int32_t delay = readDelay;
+        for (int i = 0; i < n; ++i) {
+            const T x = finiteOrZero(left[i]);
+            const T r = frames[(w + delay) & mask];
+            const T side = hp2.process(hp1.process(lp.process(r)));
+            frames[w] = quiet ? T(0) : x;
+            right[i] = x - wd * side;
+            left[i] = x + wd * side;
+            w = (w - 1) & mask;
+        }
+        line.advanceBy(n);
+        lowPass = lp;
+        highPass1 = hp1;
+        highPass2 = hp2;
+        if (tracker.afterBlock(quiet, n)) makeIdleAndClear();
+        return false;
+    }
     for (int i = 0; i < n; ++i) {
         const T x = finiteOrZero(left[i]);
         const T r = line.read(readDelay);
