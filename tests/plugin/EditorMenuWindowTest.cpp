@@ -1,12 +1,16 @@
 // The editor's right-click menu in a real X11 window, as a host embeds the
 // bundle's view: a right click opens the menu in a window of its own, a
-// click on a zoom entry resizes the view through the host, and the editor
-// closes with no window left behind. Screenshots of the screen are written
-// at each step. Needs a display (CI runs these under Xvfb); skipped without one.
+// click on a zoom entry resizes the view through the host, a value typed on
+// the keyboard into a value field commits with Return, and the editor closes
+// with no window left behind. Screenshots of the screen are written at each
+// step. Needs a display (CI runs these under Xvfb); skipped without one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
+#include "editor/PanelLayout.h"
 #include "params/MenuTitles.h"
 #include "params/ParameterDefinitions.h"
 #include "pluginterfaces/gui/iplugview.h"
@@ -14,6 +18,8 @@
 #include "support/TestHost.h"
 // Xlib last: its macros clash with names above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <cairo-xlib.h>
 
 using namespace TestHost;
@@ -46,6 +52,49 @@ public:
                 out.push_back({a.x, a.y, a.width, a.height});
         }
         if (kids) XFree(kids);
+        return out;
+    }
+    // The window that holds the keyboard focus (or PointerRoot, or None).
+    Window focus() const {
+        XSync(display, False);
+        Window w = None;
+        int revert = 0;
+        XGetInputFocus(display, &w, &revert);
+        return w;
+    }
+    // Another window takes the keyboard (a click in the host's own window).
+    void giveFocus(Window w) const {
+        XSetInputFocus(display, w, RevertToParent, CurrentTime);
+        XSync(display, False);
+    }
+    // A key pressed and released, sent where the keyboard's events go: to
+    // the window that holds the focus.
+    void key(KeySym sym, bool shift = false) const {
+        XEvent e{};
+        e.xkey.type = KeyPress;
+        e.xkey.display = display;
+        e.xkey.window = focus();
+        e.xkey.root = DefaultRootWindow(display);
+        e.xkey.keycode = XKeysymToKeycode(display, sym);
+        e.xkey.state = shift ? ShiftMask : 0;
+        e.xkey.same_screen = True;
+        XSendEvent(display, e.xkey.window, False, KeyPressMask, &e);
+        e.xkey.type = KeyRelease;
+        XSendEvent(display, e.xkey.window, False, KeyReleaseMask, &e);
+        XFlush(display);
+    }
+    // The pixels (0xRRGGBB) of a window as shown.
+    std::vector<uint32_t> pixels(Window w) const {
+        std::vector<uint32_t> out;
+        XSync(display, False);
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display, w, &a)) return out;
+        XImage* image = XGetImage(display, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
+                                  AllPlanes, ZPixmap);
+        if (!image) return out;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) out.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+        XDestroyImage(image);
         return out;
     }
     bool screenshot(const std::string& name) const {
@@ -102,7 +151,29 @@ std::vector<Screen::Rect> ours(const std::vector<Screen::Rect>& all, int x, int 
 
 int itemCentreY(const Screen::Rect& level, int index) { return level.y + 1 + kItemHeight * index + kItemHeight / 2; }
 
-TEST_F(EditorMenuWindowTest, RightClickMenuZoomsTheViewAndTheEditorClosesClean) {
+const PanelControl* panelControlOf(int32_t id) {
+    const auto it = std::find_if(panelControls.begin(), panelControls.end(),
+                                 [id](const PanelControl& c) { return c.id == id; });
+    return it == panelControls.end() ? nullptr : &*it;
+}
+
+// The text the controller gives for a parameter's present value (ASCII).
+std::string hostText(IEditController& controller, ParamID id) {
+    String128 text{};
+    controller.getParamStringByValue(id, controller.getParamNormalized(id), text);
+    std::string out;
+    for (const char16* c = text; *c; ++c) out += static_cast<char>(*c);
+    return out;
+}
+
+size_t differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+    return n;
+}
+
+TEST_F(EditorMenuWindowTest, RightClickMenuZoomsTheViewATypedValueCommitsAndTheEditorClosesClean) {
     const int clickX = 40, clickY = 120;
     auto& controller = plugin->controller;
     controller->setParamNormalized(kParamZoom, 0.0);
@@ -151,6 +222,83 @@ TEST_F(EditorMenuWindowTest, RightClickMenuZoomsTheViewAndTheEditorClosesClean) 
     EXPECT_EQ(window->plugFrame().resizes.back().getHeight(), 750);
     EXPECT_EQ(window->childSize(), std::make_pair(1080, 750));
     EXPECT_TRUE(screen.screenshot("xvfb_zoom_150.png"));
+
+    // A value typed into the Input field at 150 %: a click on the field
+    // starts the entry and gives the editor's window the keyboard focus,
+    // keys from the keyboard replace the text, Return commits it.
+    const PanelControl* input = panelControlOf(kParamInput);
+    ASSERT_NE(input, nullptr);
+    const int fieldX = (input->fieldX + kValueFieldWidth / 2) * 3 / 2;
+    const int fieldY = (input->fieldY + kValueFieldHeight / 2) * 3 / 2;
+    const Window editorWindow = window->children().at(0);
+    const Window focusBefore = screen.focus();
+    const auto shownBefore = screen.pixels(editorWindow);
+    auto& handler = plugin->handler;
+    handler.edits.clear();
+    const int32 beginEdits = handler.beginEdits;
+    const int32 endEdits = handler.endEdits;
+    window->movePointer(fieldX, fieldY);
+    window->click(fieldX, fieldY);
+    window->pump();
+    ASSERT_EQ(screen.focus(), editorWindow);
+    // The pointer leaves the editor, so that no tooltip covers what the test reads.
+    window->movePointer(1150, 780);
+    window->pump();
+    // The caret stands at the end of the text: erase it, then type "-6 dB".
+    for (size_t n = hostText(*controller, kParamInput).size(); n > 0; --n) screen.key(XK_BackSpace);
+    for (KeySym k : {XK_minus, XK_6, XK_space, XK_d}) screen.key(k);
+    screen.key(XK_B, true);
+    window->pump();
+    EXPECT_EQ(screen.focus(), editorWindow);
+    EXPECT_TRUE(handler.edits.empty());  // typing alone edits nothing
+    EXPECT_GT(differingPixels(screen.pixels(editorWindow), shownBefore), 0u);
+    EXPECT_TRUE(screen.screenshot("xvfb_value_typed.png"));
+
+    screen.key(XK_Return);
+    window->pump();
+    ASSERT_EQ(handler.edits.size(), 1u);
+    EXPECT_EQ(handler.edits[0].id, static_cast<ParamID>(kParamInput));
+    EXPECT_FLOAT_EQ(static_cast<float>(handler.edits[0].value), -6.f * 0.02f + 0.5f);
+    EXPECT_EQ(controller->getParamNormalized(kParamInput), handler.edits[0].value);
+    EXPECT_EQ(handler.beginEdits, beginEdits + 1);
+    EXPECT_EQ(handler.endEdits, endEdits + 1);
+    // The entry has ended: the keyboard goes back where it was.
+    EXPECT_EQ(screen.focus(), focusBefore);
+    EXPECT_TRUE(screen.screenshot("xvfb_value_committed.png"));
+    // The view shows the new value: knob and field look as the editor draws
+    // them when the host sets that value (after another one in between).
+    const auto committed = screen.pixels(editorWindow);
+    EXPECT_GT(differingPixels(committed, shownBefore), 0u);
+    const ParamValue typed = controller->getParamNormalized(kParamInput);
+    controller->setParamNormalized(kParamInput, 0.9);
+    window->pump();
+    EXPECT_GT(differingPixels(screen.pixels(editorWindow), committed), 0u);
+    controller->setParamNormalized(kParamInput, typed);
+    window->pump();
+    EXPECT_EQ(differingPixels(screen.pixels(editorWindow), committed), 0u);
+
+    // An entry in the Output field ends when the host's window takes the
+    // keyboard: what was typed commits, and the keys stay with the host.
+    const PanelControl* output = panelControlOf(kParamOutput);
+    ASSERT_NE(output, nullptr);
+    const int outputX = (output->fieldX + kValueFieldWidth / 2) * 3 / 2;
+    const int outputY = (output->fieldY + kValueFieldHeight / 2) * 3 / 2;
+    handler.edits.clear();
+    window->movePointer(outputX, outputY);
+    window->click(outputX, outputY);
+    window->pump();
+    ASSERT_EQ(screen.focus(), editorWindow);
+    for (size_t n = hostText(*controller, kParamOutput).size(); n > 0; --n) screen.key(XK_BackSpace);
+    screen.key(XK_3);
+    window->pump();
+    EXPECT_TRUE(handler.edits.empty());
+    const auto hostWindow = reinterpret_cast<uintptr_t>(window->parent());
+    screen.giveFocus(hostWindow);
+    window->pump();
+    ASSERT_EQ(handler.edits.size(), 1u);
+    EXPECT_EQ(handler.edits[0].id, static_cast<ParamID>(kParamOutput));
+    EXPECT_FLOAT_EQ(static_cast<float>(handler.edits[0].value), 3.f * 0.02f + 0.5f);
+    EXPECT_EQ(screen.focus(), hostWindow);
 
     // The menu again, then the editor removed with it open: no error, no
     // window and nothing on the run loop left.

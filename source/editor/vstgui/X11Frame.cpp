@@ -221,8 +221,9 @@ void X11Frame::setKeyboardFocus(bool state) {
     if (state) {
         XGetInputFocus(s->display, &s->savedFocus, &s->savedRevert);
         XSetInputFocus(s->display, s->window, RevertToParent, CurrentTime);
-    } else if (s->savedFocus != 0 && s->savedFocus != PointerRoot) {
-        // Back to the window that had it (a trapped error when it is gone).
+    } else if (s->savedFocus != None) {
+        // Back to the window that had it (a trapped error when it is gone),
+        // or to the pointer's window when the keys followed the pointer.
         XSetInputFocus(s->display, s->savedFocus, s->savedRevert, CurrentTime);
     }
     s->focused = state;
@@ -358,7 +359,13 @@ void X11Frame::handleEvents() {
                 break;
             }
             case FocusOut:
-                if (s->focused && event.xfocus.window == s->window && event.xfocus.mode == NotifyNormal) {
+                // A FocusOut of detail NotifyPointer only tells that the
+                // pointer's window no longer receives the keys of a PointerRoot
+                // focus (it comes when this window takes the focus with the
+                // pointer inside it), and NotifyInferior that the focus moved
+                // inside this window: neither takes the focus away.
+                if (s->focused && event.xfocus.window == s->window && event.xfocus.mode == NotifyNormal &&
+                    event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior) {
                     // The focus went elsewhere: the text entry ends and the
                     // focus stays where the user put it.
                     s->focused = false;
