@@ -150,6 +150,9 @@ TYPED_TEST(AmpChangesWhilePlaying, ProgramChangesBetweenThePresets) {
 // change, and back, in the default preset ("1987X", high gain).
 TYPED_TEST(AmpChangesWhilePlaying, EveryAmpParameterJumpedEndToEnd) {
     using T = TypeParam;
+    // The heaviest run here (268 plays): under the sanitizers the 32-bit run
+    // covers the same code, and the 64-bit one is left to the plain build.
+    if (kSanitized && sizeof(T) == 8) GTEST_SKIP() << "64-bit jumps run in the build without sanitizers";
     TestHost::Module module;
     ASSERT_TRUE(module.loaded()) << module.error();
     for (int id = kFirstAmpParam; id <= kLastAmpParam; ++id) {
