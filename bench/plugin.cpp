@@ -1,10 +1,13 @@
 // The whole plug-in through the test host: CPU seconds per second of audio at
 // 48 kHz, stereo, blocks of 256 samples, for 32-bit and 64-bit samples, with
-// the default settings and each up-sampling setting.
+// the default settings or a factory preset and each up-sampling setting, and
+// with a silent input once the stages have fallen idle.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include "core/FactoryPresets.h"
+#include "params/ParameterDefinitions.h"
 #include "support/TestHost.h"
 
 using namespace TestHost;
@@ -14,27 +17,43 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr int32 kBlock = 256;
 
-// range(0): the "Up Sampling" index 0..3, or -1 for the default settings.
+// Loads factory preset `preset` (0: the default settings) through the
+// program-change parameter, then sets the "Up Sampling" index (-1: as the
+// preset or the defaults have it), and plays past every fade.
+template <typename T>
+bool startPlugin(Plugin& plugin, AudioBlock<T>& block, int64_t preset, int64_t upSampling) {
+    if (!plugin.ok() || plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo) != kResultTrue ||
+        plugin.setup(kRate, sizeof(T) == 8 ? kSample64 : kSample32, kBlock) != kResultOk || plugin.start() != kResultOk)
+        return false;
+    if (preset > 0) {
+        ParameterChanges program;
+        program.add(Tolmer::kFactoryPresetListId, (static_cast<double>(preset) + 0.5) / Tolmer::kNumPrograms);
+        plugin.process(block, &program);
+    }
+    ParameterChanges changes;
+    if (upSampling >= 0) changes.add(4, static_cast<double>(upSampling) / 3.0);
+    plugin.process(block, &changes);
+    for (int i = 0; i < 200; ++i) plugin.process(block);  // past the change fades
+    return true;
+}
+
+// range(0): the "Up Sampling" index 0..3, or -1 for the preset's own;
+// range(1): the factory preset, 0 for the default settings.
 template <typename T>
 void wholePlugin(benchmark::State& state) {
     Module module;
     Plugin plugin(module);
-    if (!plugin.ok() || plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo) != kResultTrue ||
-        plugin.setup(kRate, sizeof(T) == 8 ? kSample64 : kSample32, kBlock) != kResultOk || plugin.start() != kResultOk) {
-        state.SkipWithError("the plug-in did not start");
-        return;
-    }
     AudioBlock<T> block(2, 2, kBlock);
-    ParameterChanges changes;
-    if (state.range(0) >= 0) changes.add(4, static_cast<double>(state.range(0)) / 3.0);
     // A chord of three partials (the block repeats), so the chain runs.
     block.generate([&](int32 c, int32 i) {
         const double s = i / kRate;
         return static_cast<T>(0.3 * (std::sin(2 * M_PI * 187.5 * s + c) + 0.5 * std::sin(2 * M_PI * 375.0 * s) +
                                      0.25 * std::sin(2 * M_PI * 562.5 * s)));
     });
-    plugin.process(block, &changes);
-    for (int i = 0; i < 100; ++i) plugin.process(block);  // past the change fade
+    if (!startPlugin(plugin, block, state.range(1), state.range(0))) {
+        state.SkipWithError("the plug-in did not start");
+        return;
+    }
     for (auto _ : state) {
         plugin.process(block);
         benchmark::DoNotOptimize(block.out[0].data());
@@ -43,9 +62,42 @@ void wholePlugin(benchmark::State& state) {
         kBlock / kRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The default settings on a silent input, after the chain has played and
+// its stages have turned idle.
+template <typename T>
+void silentInput(benchmark::State& state) {
+    Module module;
+    Plugin plugin(module);
+    AudioBlock<T> block(2, 2, kBlock);
+    block.generate([&](int32, int32 i) { return static_cast<T>(0.3 * std::sin(2 * M_PI * 187.5 * i / kRate)); });
+    if (!startPlugin(plugin, block, 0, -1)) {
+        state.SkipWithError("the plug-in did not start");
+        return;
+    }
+    block.fillInput(T(0));
+    for (int i = 0; i < 2000; ++i) plugin.process(block);  // past every tail
+    for (auto _ : state) {
+        plugin.process(block);
+        benchmark::DoNotOptimize(block.out[0].data());
+    }
+    state.counters["cpu_s_per_audio_s"] = benchmark::Counter(
+        kBlock / kRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The factory preset "JCM800 2203".
+constexpr int64_t kJcm800 = 7;
+
+void upSamplingArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"upSampling", "preset"});
+    for (int64_t preset : {int64_t(0), kJcm800})
+        for (int64_t u = -1; u <= 3; ++u) b->Args({u, preset});
+}
+
 }  // namespace
 
-BENCHMARK_TEMPLATE(wholePlugin, float)->ArgName("upSampling")->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
-BENCHMARK_TEMPLATE(wholePlugin, double)->ArgName("upSampling")->Arg(-1)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK_TEMPLATE(wholePlugin, float)->Apply(upSamplingArgs);
+BENCHMARK_TEMPLATE(wholePlugin, double)->Apply(upSamplingArgs);
+BENCHMARK_TEMPLATE(silentInput, float);
+BENCHMARK_TEMPLATE(silentInput, double);
 
 BENCHMARK_MAIN();
