@@ -97,13 +97,17 @@ struct CTriodeStage {
         return run(network.current, x);
     }
 
-    // The same with the network's coefficients k, no tick. The bias term
-    // joins the input first: it is known before the input arrives.
+    // The same with the network's coefficients k, no tick. The grid drive
+    // u = x + k1 w + k2 c + biasGain bias (w = s + x, c = s + k0 w) is formed
+    // as (1 + k1 + k2 k0) x + (biasGain bias + k1 s + k2 (s + k0 s)): only
+    // one product and one sum wait for x.
     TOLMER_ALWAYS_INLINE T run(const T* k, T x) {
-        const T w = networkState + x;
-        const T c = networkState + k[0] * w;
-        networkState = c;
-        const T u = ((x + biasGain * bias) + k[1] * w) + k[2] * c;
+        const T s = networkState;
+        const T w = s + x;
+        networkState = s + k[0] * w;
+        const T gain = (T(1) + k[1]) + k[2] * k[0];
+        const T rest = (biasGain * bias + k[1] * s) + k[2] * (s + k[0] * s);
+        const T u = gain * x + rest;
         const T a = curveNeg(-u);
         const T h = curveNeg.vertexValue[2];
         const T g = a >= T(0) ? a - h : std::max(a * negGain - h, negFloor);
@@ -192,7 +196,8 @@ struct CPhaseInverter {
     }
 
     // The same with the coefficients c, no tick. As in CRampedFilter, the
-    // parts known before x are summed first.
+    // taps on s0' are split into their parts on v and on s0, so that only
+    // v = x + (s0 + t_1 + ...) and one product and sum per output wait for x.
     TOLMER_ALWAYS_INLINE void run(const T* c, T out[2], T x) {
         T t[6];
         T rest = state[0];
@@ -200,17 +205,19 @@ struct CPhaseInverter {
             t[k] = state[k] + c[k] * state[k - 1];
             rest += t[k];
         }
-        T tail0 = c[8] * t[1];
-        T tail1 = c[15] * t[1];
-        for (int k = 2; k < 6; ++k) {
+        const T gain0 = c[6] + c[7] * c[0];
+        const T gain1 = c[13] + c[14] * c[0];
+        T tail0 = c[7] * state[0];
+        T tail1 = c[14] * state[0];
+        for (int k = 1; k < 6; ++k) {
             tail0 += c[7 + k] * t[k];
             tail1 += c[14 + k] * t[k];
         }
         const T v = x + rest;
         t[0] = state[0] + c[0] * v;
-        out[0] = (c[6] * v + c[7] * t[0]) + tail0;
-        out[1] = (c[13] * v + c[14] * t[0]) + tail1;
         for (int k = 0; k < 6; ++k) state[k] = t[k];
+        out[0] = gain0 * v + tail0;
+        out[1] = gain1 * v + tail1;
     }
 
     void clearState() {
@@ -222,13 +229,14 @@ struct CPhaseInverter {
 // with one output to each of triode stages 1 and 2.
 template <typename T>
 TOLMER_ALWAYS_INLINE void runJumpNetwork(const T* c, T* state, T x, T& toStage1, T& toStage2) {
-    const T t1 = state[1] + c[1] * state[0];
-    const T v = x + (state[0] + t1);
-    const T s0 = state[0] + c[0] * v;
-    state[0] = s0;
+    // As in CRampedFilter: the taps on s0' split into their parts on v and s0.
+    const T s0 = state[0];
+    const T t1 = state[1] + c[1] * s0;
+    const T v = x + (s0 + t1);
+    state[0] = s0 + c[0] * v;
     state[1] = t1;
-    toStage1 = (c[2] * v + c[3] * s0) + c[4] * t1;
-    toStage2 = (c[5] * v + c[6] * s0) + c[7] * t1;
+    toStage1 = (c[2] + c[3] * c[0]) * v + (c[3] * s0 + c[4] * t1);
+    toStage2 = (c[5] + c[6] * c[0]) * v + (c[6] * s0 + c[7] * t1);
 }
 
 template <typename T>

@@ -227,10 +227,13 @@ struct CRampedValue {
 // old states); v = x + s0 + t_1 + ... + t_(M-1); s0' = s0 + c0 v; the output
 // weighs v, s0', t_1, t_2, ... with the coefficients c_M .. c_(N-1).
 //
-// The sums are grouped so that the input reaches the output through few
-// operations: the parts that depend only on the old states are summed first,
-// and x joins them last. The amp circuit runs its sections in one long chain
-// per sample, so this path, not the number of operations, sets its speed.
+// The operations are ordered so that the input reaches the output through
+// few of them: with s0' = s0 + c0 v, the output is
+//   y = (c_M + c_(M+1) c0) v + (c_(M+1) s0 + c_(M+2) t_1 + ...),
+// where everything but v is known from the old states before x arrives, and
+// v = x + (s0 + t_1 + ...). The amp circuit runs its sections in one long
+// chain per sample, so this path, not the number of operations, sets its
+// speed.
 template <typename T, int N, int M>
 struct CRampedFilter {
     static_assert(M >= 1 && M < N, "a section needs at least one tap");
@@ -246,19 +249,18 @@ struct CRampedFilter {
             next[k] = s[k] + c[k] * s[k - 1];
             rest += next[k];
         }
-        // The taps on t_1, t_2, ...: known before x.
+        // The taps on s0 (the part of s0' known before x) and on t_1, t_2, ...
+        T gain = c[M];
         T tail = T(0);
-        if constexpr (M + 2 < N && M > 1) {
-            tail = c[M + 2] * next[1];
-            for (int k = 2; k < M && M + 1 + k < N; ++k) tail += c[M + 1 + k] * next[k];
+        if constexpr (M + 1 < N) {
+            gain += c[M + 1] * c[0];
+            tail = c[M + 1] * s[0];
+            for (int k = 1; k < M && M + 1 + k < N; ++k) tail += c[M + 1 + k] * next[k];
         }
         const T v = x + rest;
         next[0] = s[0] + c[0] * v;
-        T y = c[M] * v;
-        if constexpr (M + 1 < N) y += c[M + 1] * next[0];
-        if constexpr (M + 2 < N && M > 1) y += tail;
         for (int k = 0; k < M; ++k) s[k] = next[k];
-        return y;
+        return gain * v + tail;
     }
 
     TOLMER_ALWAYS_INLINE T process(T x) {
@@ -284,11 +286,13 @@ struct CInputNetwork {
         return run(coefs.current, x);
     }
 
-    // The same with the coefficients a, no tick.
+    // The same with the coefficients a, no tick, as
+    // y = (a1 + a2 a0) u + a2 s: only u waits for x.
     TOLMER_ALWAYS_INLINE T run(const T* a, T x) {
-        const T u = state + x;
-        state += a[0] * u;
-        return a[1] * u + a[2] * state;
+        const T s = state;
+        const T u = s + x;
+        state = s + a[0] * u;
+        return (a[1] + a[2] * a[0]) * u + a[2] * s;
     }
 
     // From a sample count (rate x kRampSeconds); returns the length it set, for
