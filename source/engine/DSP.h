@@ -1,7 +1,7 @@
 // The signal chain engine: one mono chain per sample type, from the input mix
 // through the noise gate, the amp model's three rate domains, the resampler
-// stages and the cabinet, to the output gain, the change fade, the stereoizer
-// and the ambience. It routes parameter changes to its blocks and applies
+// stages and the cabinet, to the output gain, the stereoizer, the ambience and
+// the change fade over them all. It routes parameter changes to its blocks and applies
 // structural settings under a short fade of the output.
 //
 // Its members are defined by concern: DSP.cpp (construction and the cabinet
@@ -101,7 +101,7 @@ public:
     void mixInput(T* dst, T* const* in, int n, bool stereoIn);
     // Runs the mono block through the chain in place; silence: SilenceBits.
     void processChain(T* buf, int n, int32_t* silence);
-    // Output gain, change fade, stereoizer and ambience.
+    // Output gain, stereoizer, ambience, and the change fade over them all.
     void processOutput(T* const* out, int n, bool stereoOut, int32_t* silence);
     void processChangeFade(T* const* ch, int n);
     void processChangeFadeMono(T* const* ch, int n);

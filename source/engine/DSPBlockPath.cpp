@@ -115,16 +115,18 @@ void CDSP<T>::processOutput(T* const* out, int n, bool stereoOut, int32_t* silen
     for (int offset = 0; offset < n; offset += blockCapacity) {
         const int len = std::min<int>(blockCapacity, n - offset);
         T* ch0 = out[0] + offset;
+        T* ch1 = stereoOut ? out[1] + offset : nullptr;
         if (dropped) {
             std::memset(ch0, 0, static_cast<size_t>(len) * sizeof(T));
-        } else {
-            applyRampedGain(gains, 1, ch0, len);
-            T* const fadeChannels[1] = {ch0};
-            dropped = changeFade(fadeChannels, 1, len);
+            if (ch1) std::memset(ch1, 0, static_cast<size_t>(len) * sizeof(T));
+            continue;
         }
+        applyRampedGain(gains, 1, ch0, len);
+        // The stereo spread and the room come before the change fade, which
+        // takes them down with the sound: at its bottom they are cleared in
+        // silence rather than cut off while they still ring.
         bool silent = chainSilent;
         if (stereoOut) {
-            T* ch1 = out[1] + offset;
             T* dry = workBuffer.get();
             std::memcpy(dry, ch0, static_cast<size_t>(len) * sizeof(T));
             silent = stereoizer.process(ch1, ch0, len, chainSilent);
@@ -132,6 +134,8 @@ void CDSP<T>::processOutput(T* const* out, int n, bool stereoOut, int32_t* silen
         } else {
             silent = ambience.processMono(ch0, len, chainSilent);
         }
+        T* const fadeChannels[2] = {ch0, ch1};
+        dropped = changeFade(fadeChannels, stereoOut ? 2 : 1, len);
         allSilent = allSilent && silent;
     }
     *silence = allSilent ? (*silence | kSilentStage) : (*silence & ~kSilentStage);
