@@ -10,7 +10,8 @@
 // output back over half a second; a jump of R18, R21 or VR8 moves the power
 // stage's operating point, which the running circuit finds again by itself
 // (its settle waits for the next fade or silence): those runs last long
-// enough for that. The ambience is off (it is no part of the amp).
+// enough for that. The program changes play the presets' own room (the
+// ambience); for the parameter jumps it is off, as it is no part of the amp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +61,7 @@ double largestStep(const std::vector<double>& y, size_t from, size_t to) {
 struct Setting {
     int program = 1;
     std::vector<std::pair<int, double>> values;
+    bool room = false;  // the ambience as the program sets it, else off
 };
 
 template <typename T>
@@ -67,7 +69,7 @@ std::vector<double> play(const TestHost::Module& module, const Setting& from, co
     Player<T> player(module, kRate);
     EXPECT_TRUE(player.ok());
     player.program(from.program);
-    player.set(kParamAmbience, 0.0);
+    if (!from.room) player.set(kParamAmbience, 0.0);
     player.flush();
     for (auto [id, v] : from.values) player.set(id, v);
     player.flush();
@@ -76,7 +78,7 @@ std::vector<double> play(const TestHost::Module& module, const Setting& from, co
         if (b != kChangeBlock || !to) return;
         if (to->program != from.program) {
             player.program(to->program);
-            player.set(kParamAmbience, 0.0);
+            if (!to->room) player.set(kParamAmbience, 0.0);
         }
         for (auto [id, v] : to->values) player.set(id, v);
     }, &finite);
@@ -130,14 +132,14 @@ TYPED_TEST(AmpChangesWhilePlaying, ProgramChangesBetweenThePresets) {
     ASSERT_TRUE(module.loaded()) << module.error();
     std::vector<std::vector<double>> held(kNumFactoryPresets);
     for (int p = 1; p < kNumFactoryPresets; ++p)
-        held[static_cast<size_t>(p)] = play<T>(module, Setting{p, {}}, nullptr, kLongRun);
+        held[static_cast<size_t>(p)] = play<T>(module, Setting{p, {}, true}, nullptr, kLongRun);
     for (int p = 1; p < kNumFactoryPresets; ++p)
         for (int q : {p % (kNumFactoryPresets - 1) + 1, (p + kNumFactoryPresets - 3) % (kNumFactoryPresets - 1) + 1}) {
             SCOPED_TRACE(std::string(factoryPresetNames[static_cast<size_t>(p)]) + " to " +
                          std::string(factoryPresetNames[static_cast<size_t>(q)]));
-            const Setting to{q, {}};
+            const Setting to{q, {}, true};
             const Verdict v = judge(held[static_cast<size_t>(p)], held[static_cast<size_t>(q)],
-                                    play<T>(module, Setting{p, {}}, &to, kLongRun));
+                                    play<T>(module, Setting{p, {}, true}, &to, kLongRun));
             std::printf("%-20s -> %-20s step x%.2f  overshoot %+5.1f dB  settled %+5.2f dB\n",
                         std::string(factoryPresetNames[static_cast<size_t>(p)]).c_str(),
                         std::string(factoryPresetNames[static_cast<size_t>(q)]).c_str(), v.stepRatio, v.overshoot,
