@@ -11,23 +11,42 @@ namespace {
 
 bool isPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
+// Values the head reads past the current input: two vectors of floats.
+constexpr int32_t kHeadReadPast = 16;
+
 // The head partition for a run of outputs: out[i] = add[i] + the dot product
 // of the P inputs ending at x[i] with the head taps.
+// Outputs are formed in groups of two vectors, side by side (each tap's value
+// times a vector of inputs, in four partial sums). A group that runs past
+// count is formed whole, from the inputs beyond (whatever they hold: no
+// output below count reads them), and only its outputs below count are kept;
+// so every output is formed the same way, however the stream was cut into
+// calls. x has room for 2 x lanes values read past count.
 template <typename T>
 TOLMER_INLINE void headBody(T* __restrict out, const T* __restrict x, const T* __restrict reversedHead,
                             const T* __restrict add, int32_t count, int32_t P) {
     using V = typename Vec<T>::Type;
     constexpr int32_t lanes = Vec<T>::kLanes;
-    for (int32_t i = 0; i < count; ++i) {
-        const T* w = x + i - P + 1;
-        V s0{}, s1{};
-        int32_t j = 0;
-        for (; j + 2 * lanes <= P; j += 2 * lanes) {
-            s0 += load(w + j) * load(reversedHead + j);
-            s1 += load(w + j + lanes) * load(reversedHead + j + lanes);
+    for (int32_t first = 0; first < count; first += 2 * lanes) {
+        const T* w = x + first - P + 1;
+        V a0{}, a1{}, b0{}, b1{};
+        for (int32_t j = 0; j < P; j += 2) {
+            const V h0 = splat<T>(reversedHead[j]), h1 = splat<T>(reversedHead[j + 1]);
+            a0 += h0 * load(w + j);
+            b0 += h0 * load(w + j + lanes);
+            a1 += h1 * load(w + j + 1);
+            b1 += h1 * load(w + j + 1 + lanes);
         }
-        if (j < P) s0 += load(w + j) * load(reversedHead + j);
-        out[i] = add[i] + horizontalSum<T>(s0 + s1);
+        const V low = a0 + a1, high = b0 + b1;
+        if (first + 2 * lanes <= count) {
+            store(out + first, load(add + first) + low);
+            store(out + first + lanes, load(add + first + lanes) + high);
+        } else {
+            alignas(32) T sums[2 * lanes];
+            store(sums, low);
+            store(sums + lanes, high);
+            for (int32_t i = first; i < count; ++i) out[i] = add[i] + sums[i - first];
+        }
     }
 }
 
@@ -116,7 +135,8 @@ typename CPartitionedConvolver<T>::Sizes CPartitionedConvolver<T>::sizesFor(int3
     const int32_t later = n > P ? (n - P + P - 1) / P : 0;
     // An empty delay line still gets one slot, so that the buffers exist.
     const int32_t slots = std::max<int32_t>(later, 1);
-    return {2 * P, slots * 2 * P, slots * 2 * P, 2 * P};
+    // The history has room for the head's reads past the current input.
+    return {2 * P + kHeadReadPast, slots * 2 * P, slots * 2 * P, 2 * P};
 }
 
 template <typename T>

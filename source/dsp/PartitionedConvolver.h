@@ -73,7 +73,7 @@ private:
     int32_t newest = 0;              // delay-line slot of the newest spectrum
     bool wideVectors = false;
     AlignedBuffer<T> reversedHead;   // the first P taps, last tap first
-    AlignedBuffer<T> history;        // 2P inputs: the previous block, then the current one
+    AlignedBuffer<T> history;        // 2P inputs: the previous block, then the current one (and room read past it)
     AlignedBuffer<T> spectra;        // per later partition: P real parts, then P imaginary parts
     AlignedBuffer<T> delayLine;      // per slot: the same split form of an input spectrum
     AlignedBuffer<T> pendingOut;     // P samples: the later partitions' share of the current block

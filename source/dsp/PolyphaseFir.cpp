@@ -158,7 +158,12 @@ void CPolyphaseFir<T>::interpolate(T* dst, const T* src, int32_t m, int32_t phas
         const int32_t count = j1 - j0;
         // line[s] holds input j0 - shift - (K - 1) + s.
         const int32_t base = j0 - shift - (K - 1);
-        for (int32_t s = 0; s < K - 1 + count; ++s) line[static_cast<size_t>(s)] = input(base + s);
+        const int32_t span = K - 1 + count;
+        const int32_t fromHistory = std::min(std::max(-base, 0), span);
+        for (int32_t s = 0; s < fromHistory; ++s) line[static_cast<size_t>(s)] = history[static_cast<size_t>(K + base + s)];
+        if (span > fromHistory)
+            std::memcpy(line.data() + fromHistory, src + base + fromHistory,
+                        sizeof(T) * static_cast<size_t>(span - fromHistory));
         const T* x = line.data() + K - 1;
 #ifdef TOLMER_WIDE_VECTORS
         if (wideVectors)
@@ -167,9 +172,13 @@ void CPolyphaseFir<T>::interpolate(T* dst, const T* src, int32_t m, int32_t phas
 #endif
             interpolateRowsPlain(rows.data(), x, coefs.data(), K, F, count, kRowStride);
         for (int32_t j = j0; j < j1; ++j) {
-            for (int32_t r = 0; r < F; ++r) {
-                const int32_t p = j * F + r - r0;
-                if (p >= 0 && p < m) dst[p] = rows[static_cast<size_t>(r * kRowStride + j - j0)];
+            const T* row = rows.data() + (j - j0);
+            const int32_t p0 = j * F - r0;
+            if (p0 >= 0 && p0 + F <= m) {
+                for (int32_t r = 0; r < F; ++r) dst[p0 + r] = row[r * kRowStride];
+            } else {
+                for (int32_t r = 0; r < F; ++r)
+                    if (p0 + r >= 0 && p0 + r < m) dst[p0 + r] = row[r * kRowStride];
             }
         }
         j1 = j0;

@@ -364,40 +364,49 @@ struct BandSplitBlock {
     V scale, offset, coef, envelope;
 };
 
-// The four-lane envelope step: u clamped to 0..1, then the envelope chases up
-// to three times u while u is above it; returns min(e, 1). The step
-// e += k (u (1 + 2 max(u - e, -0.75)) - e) is, written out,
+// The detector's drive of one sample for the four-lane envelope step: u
+// clamped to 0..1, then the envelope chases up to three times u while u is
+// above it. The step e += k (u (1 + 2 max(u - e, -0.75)) - e) is, written out,
 //   e (1 - k - 2 k u) + k u (1 + 2 u)   while e < u + 0.75,
 //   e (1 - k) - k u / 2                 from there on;
-// both factors depend on u alone, so the recurrence in e is one multiply-add
-// and a choice.
+// the factors and terms depend on u alone, so that once they are formed the
+// recurrence in e is one multiply-add and a choice.
 template <typename T>
-TOLMER_INLINE Lanes4<T> envelopeStep4(Lanes4<T>& e, Lanes4<T> u, const Lanes4<T>& k) {
+struct EnvelopeDrive {
+    Lanes4<T> chaseFactor, chaseTerm, releaseTerm, limit;
+};
+
+template <typename T>
+TOLMER_INLINE EnvelopeDrive<T> envelopeDrive(Lanes4<T> u, const Lanes4<T>& k) {
     using V = Lanes4<T>;
     const V zero = V{}, one = V{} + T(1);
     u = u > zero ? u : zero;
     u = u < one ? u : one;
     const V ku = k * u;
-    const V chaseFactor = (one - k) - T(2) * ku;
-    const V chaseTerm = ku * (one + T(2) * u);
-    const V releaseFactor = one - k;
-    const V releaseTerm = T(-0.5) * ku;
-    const V limit = u + T(0.75);
-    const V chased = e * chaseFactor + chaseTerm;
-    const V released = e * releaseFactor + releaseTerm;
-    e = e < limit ? chased : released;
+    return {(one - k) - T(2) * ku, ku + T(2) * (ku * u), T(-0.5) * ku, u + T(0.75)};
+}
+
+// The step itself; returns min(e, 1).
+template <typename T>
+TOLMER_INLINE Lanes4<T> envelopeStep4(Lanes4<T>& e, const EnvelopeDrive<T>& d, const Lanes4<T>& releaseFactor) {
+    using V = Lanes4<T>;
+    const V one = V{} + T(1);
+    const V chased = e * d.chaseFactor + d.chaseTerm;
+    const V released = e * releaseFactor + d.releaseTerm;
+    e = e < d.limit ? chased : released;
     return e < one ? e : one;
 }
 
 // Mode 2 over a block, in runs of up to kRun samples: first the band split of
-// the run (the seven sections, each sample's four lanes kept), then the
-// detector and the gains. Apart, each loop's recurrences overlap from one
-// sample to the next.
+// the run (the seven sections, each sample's four lanes kept) and the
+// detector's drive, then the envelope and the gains. Apart, each loop's
+// recurrences overlap from one sample to the next.
 template <typename T>
 TOLMER_INLINE void bandSplitBody(BandSplitBlock<T>& b, CRampedValue<T>& amount, T* buf, int n) {
     using V = Lanes4<T>;
     constexpr int kRun = 64;
     V bands[kRun];
+    EnvelopeDrive<T> drive[kRun];
     for (int start = 0; start < n; start += kRun) {
         const int count = n - start < kRun ? n - start : kRun;
         T* x = buf + start;
@@ -416,12 +425,14 @@ TOLMER_INLINE void bandSplitBody(BandSplitBlock<T>& b, CRampedValue<T>& amount, 
             }
             bands[i] = v;
         }
-        // The detector's values in locals: the block's stores cannot reach them.
-        V envelope = b.envelope;
         const V scale = b.scale, offset = b.offset, coef = b.coef;
+        for (int i = 0; i < count; ++i) drive[i] = envelopeDrive<T>(scale * bands[i] * bands[i] + offset, coef);
+        // The envelope in a local: the block's stores cannot reach it.
+        V envelope = b.envelope;
+        const V releaseFactor = (V{} + T(1)) - coef;
         auto gate = [&](int i, T a) {
             const V v = bands[i];
-            const V p = envelopeStep4<T>(envelope, scale * v * v + offset, coef);
+            const V p = envelopeStep4<T>(envelope, drive[i], releaseFactor);
             // A band opens whenever it or a higher band is above its threshold.
             const T g2 = p[2];
             const T g1 = std::max(p[1], g2);
