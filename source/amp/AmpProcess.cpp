@@ -110,6 +110,11 @@ void C1987X<T>::runMain(T* buf, int n) {
     // the quotient. It is carried across blocks, so that the output does not
     // depend on how the host cuts its blocks; a sag set from outside (a
     // clear, a settle) restarts it from the quotient.
+    //
+    // The step r' = r (2 - s' r) with s' = s + (target - s) k is formed as
+    // r' = (2 r - r r s + s k r r) - target (k r r): all but the last product
+    // and difference are known before the sample's output, so the next input
+    // waits for few operations after it.
     MainCarry carry;
     carry.stable = !(this->flags & kFxUnstable);
     carry.sag = sagLevel;
@@ -161,6 +166,10 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
     int i = 0;
     for (; i < n; ++i) {
         const T x = io[i] * recip;
+        // The parts of the next reciprocal that do not wait for the output.
+        const T recipSquared = recip * recip;
+        const T recipSlope = sagK * recipSquared;
+        const T recipRest = (T(2) * recip - recipSquared * sag) + sag * recipSlope;
 
         // Input wiring of the channel mode. The input networks and the Jump
         // network run whatever the stability; every other filter section
@@ -303,8 +312,8 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
         envelope += (std::min(a * envelopeScale, T(1.7)) - envelope) * envelopeCoef;
         const T a50 = T(50) * a;
         const T sagTarget = a50 > T(0.14) ? T(0.86) : T(1) - a50;
+        recip = recipRest - sagTarget * recipSlope;
         sag += (sagTarget - sag) * sagK;
-        recip *= T(2) - sag * recip;
 
         if constexpr (Ramping) {
             if (!modeRampsRunning<Mode>()) {
