@@ -281,6 +281,10 @@ private:
     // Returns the number of samples run.
     template <int Mode, bool Ramping>
     int runSpan(MainCarry& carry, T* buf, int n);
+    // Runs up to n samples of the post shelves and the output fade, as
+    // runSpan does.
+    template <bool Ramping>
+    int runPost(T* buf, int n);
     // True while a ramped set that the mode runs is moving.
     template <int Mode>
     bool modeRampsRunning() const;

@@ -333,35 +333,61 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
 template <typename T>
 void C1987X<T>::processPost(T* buf, int n) {
     if (!circuitDesigned) return;
+    // While the fade or a shelf ramps, sample by sample with the ticks; the
+    // rest of the block with the same arithmetic and no ticks.
+    int i = 0;
+    while (i < n && (outputFade.running || postLowShelf.coefs.running || postHighShelf.coefs.running))
+        i += runPost<true>(buf + i, n - i);
+    if (i < n) runPost<false>(buf + i, n - i);
+}
+
+template <typename T>
+template <bool Ramping>
+int C1987X<T>::runPost(T* buf, int n) {
     T* __restrict io = buf;
     CRampedFilter<T, 4, 3>& low = postLowShelf;
     CRampedFilter<T, 4, 2>& high = postHighShelf;
-    for (int i = 0; i < n; ++i) {
-        const T g = outputFade.tick();
+    // The states in registers for the run.
+    T ls0 = low.state[0];
+    T ls1 = low.state[1];
+    T ls2 = low.state[2];
+    T hs0 = high.state[0];
+    T hs1 = high.state[1];
+    int i = 0;
+    for (; i < n; ++i) {
+        const T g = Ramping ? outputFade.tick() : outputFade.current;
         const T x = io[i];
 
-        low.coefs.tick();
-        const T* c = low.coefs.current;
-        T s0 = low.state[0];
-        T s1 = low.state[1] + c[0] * s0;
-        s0 = s0 + c[0] * (x + low.state[2] - s1 - c[1] * low.state[0]);
-        low.state[0] = s0;
-        low.state[1] = s1;
-        low.state[2] = x;
-        T y = x + c[2] * s1 + c[3] * s0;
+        const T* c = coefsFor<Ramping>(low.coefs);
+        const T s0 = ls0;
+        const T s1 = ls1 + c[0] * s0;
+        ls0 = s0 + c[0] * (x + ls2 - s1 - c[1] * s0);
+        ls1 = s1;
+        ls2 = x;
+        T y = x + c[2] * s1 + c[3] * ls0;
 
-        high.coefs.tick();
-        const T* h = high.coefs.current;
-        const T hs0 = high.state[0];
-        const T hs1 = high.state[1] + h[0] * hs0;
-        const T u = y - hs1 - h[1] * hs0;
-        const T ns0 = hs0 + h[0] * u;
-        high.state[0] = ns0;
-        high.state[1] = hs1;
-        y = y + h[3] * ns0 + h[2] * u;
+        const T* h = coefsFor<Ramping>(high.coefs);
+        const T h0 = hs0;
+        const T h1 = hs1 + h[0] * h0;
+        const T u = y - h1 - h[1] * h0;
+        hs0 = h0 + h[0] * u;
+        hs1 = h1;
+        y = y + h[3] * hs0 + h[2] * u;
 
         io[i] = y * g;
+        if constexpr (Ramping) {
+            if (!outputFade.running && !low.coefs.running && !high.coefs.running) {
+                ++i;
+                break;
+            }
+        }
     }
+    low.state[0] = ls0;
+    low.state[1] = ls1;
+    low.state[2] = ls2;
+    high.state[0] = hs0;
+    high.state[1] = hs1;
+    return i;
 }
 
 template void C1987X<float>::processPre(float*, int);
