@@ -1,6 +1,7 @@
 // The amp changed while a tone plays through the whole plug-in, as a host
-// automates it: program changes between the factory presets, and every amp
-// knob, part and list jumped from one end to the other. Around a change the
+// automates it: program changes between the factory presets, every amp knob,
+// part and list jumped from one end to the other, and every knob and part
+// swept from end to end. Around a change the
 // output makes no click (its largest sample-to-sample step stays within
 // twice that of the tone played with either setting held) and no level jump
 // (its peak stays within the larger of the two held settings' peaks nearby,
@@ -149,14 +150,19 @@ TYPED_TEST(AmpChangesWhilePlaying, ProgramChangesBetweenThePresets) {
 }
 
 // Every available amp parameter from its minimum to its maximum in one host
-// change, and back, in the default preset ("1987X", high gain).
-TYPED_TEST(AmpChangesWhilePlaying, EveryAmpParameterJumpedEndToEnd) {
+// change, and back, in the default preset ("1987X", high gain); and every
+// knob and part swept from its minimum to its maximum over 24 blocks (one
+// automation point a block, 128 ms): no click either, and no peak beyond
+// 6 dB over the louder end (a setting in between may be louder than both
+// ends, not much more).
+TYPED_TEST(AmpChangesWhilePlaying, EveryAmpParameterJumpedAndSweptEndToEnd) {
     using T = TypeParam;
-    // The heaviest run here (268 plays): under the sanitizers the 32-bit run
+    // The heaviest run here (328 plays): under the sanitizers the 32-bit run
     // covers the same code, and the 64-bit one is left to the plain build.
     if (kSanitized && sizeof(T) == 8) GTEST_SKIP() << "64-bit jumps run in the build without sanitizers";
     TestHost::Module module;
     ASSERT_TRUE(module.loaded()) << module.error();
+    constexpr int kSweepBlocks = 24;
     for (int id = kFirstAmpParam; id <= kLastAmpParam; ++id) {
         const ParameterDefinition& def = parameterDefinitions[static_cast<size_t>(id)];
         if (def.notAvailable) continue;
@@ -171,6 +177,27 @@ TYPED_TEST(AmpChangesWhilePlaying, EveryAmpParameterJumpedEndToEnd) {
                         std::string(def.name).c_str(), up ? "up  " : "down", v.stepRatio, v.overshoot, v.settled);
             expectSmooth(v);
         }
+        if (def.kind != kParamKindRange || movesTheOperatingPoint(id)) continue;
+        SCOPED_TRACE(::testing::Message() << "id " << id << " " << def.name << " swept");
+        Player<T> player(module, kRate);
+        player.program(1);
+        player.set(kParamAmbience, 0.0);
+        player.set(id, def.minValue);
+        player.flush();
+        bool finite = true;
+        const std::vector<double> y = player.play(tone(kShortRun), [&](int blk) {
+            const int k = blk - kChangeBlock + 1;
+            if (k >= 1 && k <= kSweepBlocks) player.set(id, def.minValue + def.range * k / kSweepBlocks);
+        }, &finite);
+        EXPECT_TRUE(finite);
+        const size_t change = static_cast<size_t>(kChangeBlock * kBlock);
+        const double stepRatio = largestStep(y, change, y.size()) /
+                                 std::max(largestStep(a, change, a.size()), largestStep(b, change, b.size()));
+        const double over = db(peak(y, change)) - std::max(db(peak(a, change)), db(peak(b, change)));
+        std::printf("%-18s swept step x%.2f  peak %+5.1f dB over the louder end\n", std::string(def.name).c_str(),
+                    stepRatio, over);
+        EXPECT_LE(stepRatio, 2.0);
+        EXPECT_LE(over, 6.0);
     }
 }
 
