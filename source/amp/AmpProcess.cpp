@@ -65,9 +65,21 @@ TOLMER_ALWAYS_INLINE T runSection(CInputNetwork<T>& f, T x) {
     return f.run(coefsFor<Ramping>(f.coefs), x);
 }
 
+// A triode stage without its output offset.
 template <bool Ramping, typename T>
-TOLMER_ALWAYS_INLINE T runStage(CTriodeStage<T>& s, T x) {
-    return s.run(coefsFor<Ramping>(s.network), x) + s.offset;
+TOLMER_ALWAYS_INLINE T runStageRaw(CTriodeStage<T>& s, T x) {
+    return s.run(coefsFor<Ramping>(s.network), x);
+}
+
+// A stage's output raw + offset into the section after it while the circuit
+// is stable (the offset joins the section's early sums); the stage's output
+// as it is otherwise.
+template <bool Ramping, typename T, int N, int M>
+TOLMER_ALWAYS_INLINE T runAfterStage(CRampedFilter<T, N, M>& f, T raw, T offset, bool& stable) {
+    if (!stable) return raw + offset;
+    const T y = CRampedFilter<T, N, M>::run(coefsFor<Ramping>(f.coefs), f.state, raw, offset);
+    stable = holds(f.state[0]);
+    return y;
 }
 
 }  // namespace
@@ -176,78 +188,50 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
         // runs only while the circuit is stable.
         T r;
         if constexpr (Mode == kChMode1High) {
-            r = runStage<Ramping>(stage1, runSection<Ramping>(inputNetwork1, x));
-            if (stable) {
-                r = runSection<Ramping>(channelNetwork1, r);
-                stable = holds(channelNetwork1.state[0]);
-            }
+            const T s1 = runStageRaw<Ramping>(stage1, runSection<Ramping>(inputNetwork1, x));
+            r = runAfterStage<Ramping>(channelNetwork1, s1, stage1.offset, stable);
         } else if constexpr (Mode == kChMode2High) {
-            r = runStage<Ramping>(stage2, runSection<Ramping>(inputNetwork2, x));
-            if (stable) {
-                r = runSection<Ramping>(channelNetwork2, r);
-                stable = holds(channelNetwork2.state[0]);
-            }
+            const T s2 = runStageRaw<Ramping>(stage2, runSection<Ramping>(inputNetwork2, x));
+            r = runAfterStage<Ramping>(channelNetwork2, s2, stage2.offset, stable);
         } else if constexpr (Mode == kChModeJump) {
             T a, b;
             runJumpNetwork(coefsFor<Ramping>(jumpNetwork.coefs), jumpNetwork.state, x, a, b);
-            T r1 = runStage<Ramping>(stage1, a);
-            T r2 = runStage<Ramping>(stage2, b);
-            if (stable) {
-                r1 = runSection<Ramping>(channelNetwork1, r1);
-                stable = holds(channelNetwork1.state[0]);
-                if (stable) {
-                    r2 = runSection<Ramping>(jumpNetwork2, r2);
-                    stable = holds(jumpNetwork2.state[0]);
-                }
-            }
+            const T s1 = runStageRaw<Ramping>(stage1, a);
+            const T s2 = runStageRaw<Ramping>(stage2, b);
+            // A runaway in channel 1 leaves the second network alone.
+            const T r1 = runAfterStage<Ramping>(channelNetwork1, s1, stage1.offset, stable);
+            const T r2 = runAfterStage<Ramping>(jumpNetwork2, s2, stage2.offset, stable);
             r = r1 + r2;
         } else if constexpr (Mode == kChModeParallel) {
-            T r1 = runStage<Ramping>(stage1, runSection<Ramping>(inputNetwork1, x));
-            T r2 = runStage<Ramping>(stage2, runSection<Ramping>(inputNetwork2, x));
-            if (stable) {
-                r1 = runSection<Ramping>(channelNetwork1, r1);
-                stable = holds(channelNetwork1.state[0]);
-                if (stable) {
-                    r2 = runSection<Ramping>(channelNetwork2, r2);
-                    stable = holds(channelNetwork2.state[0]);
-                }
-            }
+            const T s1 = runStageRaw<Ramping>(stage1, runSection<Ramping>(inputNetwork1, x));
+            const T s2 = runStageRaw<Ramping>(stage2, runSection<Ramping>(inputNetwork2, x));
+            const T r1 = runAfterStage<Ramping>(channelNetwork1, s1, stage1.offset, stable);
+            const T r2 = runAfterStage<Ramping>(channelNetwork2, s2, stage2.offset, stable);
             r = r1 + r2;
         } else if constexpr (Mode == kChModeCascade) {
-            r = runStage<Ramping>(stage2, runSection<Ramping>(inputNetwork2, x));
-            if (stable) {
-                r = runSection<Ramping>(cascadeCoupling, r);
-                stable = holds(cascadeCoupling.state[0]);
-            }
-            r = runStage<Ramping>(stage4, r);
-            if (stable) {
-                r = runSection<Ramping>(cascadeHighSection, r);
-                stable = holds(cascadeHighSection.state[0]);
-            }
+            const T s2 = runStageRaw<Ramping>(stage2, runSection<Ramping>(inputNetwork2, x));
+            r = runAfterStage<Ramping>(cascadeCoupling, s2, stage2.offset, stable);
+            const T s4 = runStageRaw<Ramping>(stage4, r);
+            r = runAfterStage<Ramping>(cascadeHighSection, s4, stage4.offset, stable);
         } else if constexpr (Mode == kChModeHigh) {
-            r = runStage<Ramping>(stage1, runSection<Ramping>(inputNetwork1, x));
-            if (stable) {
-                r = runSection<Ramping>(cascadeHighSection, r);
-                stable = holds(cascadeHighSection.state[0]);
-            }
-            r = runStage<Ramping>(stage4, r);
-            if (stable) {
-                r = runSection<Ramping>(highLowSection, r);
-                stable = holds(highLowSection.state[0]);
-            }
+            const T s1 = runStageRaw<Ramping>(stage1, runSection<Ramping>(inputNetwork1, x));
+            r = runAfterStage<Ramping>(cascadeHighSection, s1, stage1.offset, stable);
+            const T s4 = runStageRaw<Ramping>(stage4, r);
+            r = runAfterStage<Ramping>(highLowSection, s4, stage4.offset, stable);
         } else if constexpr (Mode == kChModeLow) {
             r = stable ? runSection<Ramping>(lowInputSection, x) : x;
-            r = runStage<Ramping>(stage2, r);
-            if (stable) {
-                r = runSection<Ramping>(highLowSection, r);
-                stable = holds(highLowSection.state[0]);
-            }
+            const T s2 = runStageRaw<Ramping>(stage2, r);
+            r = runAfterStage<Ramping>(highLowSection, s2, stage2.offset, stable);
         } else {
             r = x;
         }
 
-        // Triode stage 3 and the limit of its negative excursion.
-        T z = runStage<Ramping>(stage3, r);
+        // Triode stage 3 and the limit of its negative excursion. Below the
+        // knee the stage's offset joins the tone stack's early sums.
+        const T s3 = runStageRaw<Ramping>(stage3, r);
+        T z = s3 + stage3.offset;
+        T toneIn = s3;
+        T toneOffset = stage3.offset;
         const T d = -z;
         if (d > limitLow) {
             if (d >= limitHigh) {
@@ -256,11 +240,13 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
                 const T e = d - limitCentre;
                 z = -(limitLevel - limitCurve * (e * e));
             }
+            toneIn = z;
+            toneOffset = T(0);
         }
 
         T t = z;
         if (stable) {
-            t = runSection<Ramping>(toneStack, z);
+            t = CRampedFilter<T, 8, 4>::run(coefsFor<Ramping>(toneStack.coefs), toneStack.state, toneIn, toneOffset);
             stable = holds(toneStack.state[0]);
         }
 
@@ -274,21 +260,26 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
             pi[1] = T(0);
         }
 
-        // Push-pull halves and their networks.
-        const T yA = powerStageA.process(t, pi[0]);
-        const T yB = powerStageB.process(pi[1], -pi[0]);
-        T fA = yA;
-        T fB = -yB;
+        // Push-pull halves and their networks; the halves' offsets join the
+        // networks' early sums.
+        const T yA = powerStageA.processRaw(t, pi[0]);
+        const T yB = powerStageB.processRaw(pi[1], -pi[0]);
+        T fA, fB;
         if (stable) {
-            fA = runSection<Ramping>(powerNetworkA, yA);
-            fB = runSection<Ramping>(powerNetworkB, -yB);
+            fA = CRampedFilter<T, 10, 5>::run(coefsFor<Ramping>(powerNetworkA.coefs), powerNetworkA.state, yA,
+                                              powerStageA.offset);
+            fB = CRampedFilter<T, 10, 5>::run(coefsFor<Ramping>(powerNetworkB.coefs), powerNetworkB.state, -yB,
+                                              -powerStageB.offset);
             stable = holds(powerNetworkA.state[0]) && holds(powerNetworkB.state[0]);
+        } else {
+            fA = yA + powerStageA.offset;
+            fB = -(yB + powerStageB.offset);
         }
 
         // Output transformer: the difference of the two halves through one
-        // curve; the offsets cancel.
+        // curve; its offsets cancel and are left out.
         if constexpr (Ramping) powerTubeCurve.coefs.tick();
-        T y = powerTubeCurve.evaluate(fA) - powerTubeCurve.evaluate(fB);
+        T y = powerTubeCurve.curveAt(fA) - powerTubeCurve.curveAt(fB);
 
         if (stable) {
             y = runSection<Ramping>(attenuatorNetwork, y);

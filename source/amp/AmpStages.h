@@ -142,7 +142,10 @@ struct CPowerStage {
     T limitWidth = T(0);
 
     // One sample of the grid input a + b; b arrives last.
-    TOLMER_ALWAYS_INLINE T process(T a, T b) {
+    TOLMER_ALWAYS_INLINE T process(T a, T b) { return processRaw(a, b) + offset; }
+
+    // The same without the output offset.
+    TOLMER_ALWAYS_INLINE T processRaw(T a, T b) {
         const T u = (a + biasGain * bias) + b;
         const T p = curveNeg(-u);
         const T h = curveNeg.vertexValue[1];
@@ -163,7 +166,7 @@ struct CPowerStage {
         }
         const T out = u > T(0) ? -curvePos(u) : p;
         bias += (g - bias) * biasCoef;
-        return out + offset;
+        return out;
     }
 };
 
@@ -180,7 +183,10 @@ struct CPowerTubeCurve {
         return evaluate(x);
     }
     // The same with the present coefficients, no tick.
-    TOLMER_ALWAYS_INLINE T evaluate(T x) const { return curve(-(coefs.current[0] + x)) + coefs.current[1]; }
+    TOLMER_ALWAYS_INLINE T evaluate(T x) const { return curveAt(x) + coefs.current[1]; }
+    // The curve alone, without the output offset: the push-pull difference
+    // of two of these needs no offset, since the two offsets cancel.
+    TOLMER_ALWAYS_INLINE T curveAt(T x) const { return curve(-(coefs.current[0] + x)); }
 };
 
 // The phase inverter and its feedback network: one sixth-order section with

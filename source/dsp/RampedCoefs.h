@@ -242,7 +242,24 @@ struct CRampedFilter {
     T state[M] = {};
 
     // One sample with the coefficients c, no tick.
-    static TOLMER_ALWAYS_INLINE T run(const T* c, T* s, T x) {
+    static TOLMER_ALWAYS_INLINE T run(const T* c, T* s, T x) { return runWith<false>(c, s, x, T(0)); }
+
+    // The same for the input x + xOffset, where xOffset is known early (a
+    // stage's constant offset): it joins the sums known before x.
+    static TOLMER_ALWAYS_INLINE T run(const T* c, T* s, T x, T xOffset) { return runWith<true>(c, s, x, xOffset); }
+
+    TOLMER_ALWAYS_INLINE T process(T x) {
+        coefs.tick();
+        return run(coefs.current, state, x);
+    }
+
+    void clearState() {
+        for (T& s : state) s = T(0);
+    }
+
+private:
+    template <bool WithOffset>
+    static TOLMER_ALWAYS_INLINE T runWith(const T* c, T* s, T x, T xOffset) {
         T next[M];
         T rest = s[0];
         for (int k = 1; k < M; ++k) {
@@ -257,19 +274,11 @@ struct CRampedFilter {
             tail = c[M + 1] * s[0];
             for (int k = 1; k < M && M + 1 + k < N; ++k) tail += c[M + 1 + k] * next[k];
         }
+        if constexpr (WithOffset) rest += xOffset;
         const T v = x + rest;
         next[0] = s[0] + c[0] * v;
         for (int k = 0; k < M; ++k) s[k] = next[k];
         return gain * v + tail;
-    }
-
-    TOLMER_ALWAYS_INLINE T process(T x) {
-        coefs.tick();
-        return run(coefs.current, state, x);
-    }
-
-    void clearState() {
-        for (T& s : state) s = T(0);
     }
 };
 
