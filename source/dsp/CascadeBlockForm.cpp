@@ -160,6 +160,11 @@ template <typename T>
 CCascadeBlockForm<T>::CCascadeBlockForm() : m{}, wideVectors(cpuHasWideVectors()) {}
 
 template <typename T>
+void CCascadeBlockForm<T>::allowWideVectors(bool allow) {
+    wideVectors = allow && cpuHasWideVectors();
+}
+
+template <typename T>
 void CCascadeBlockForm<T>::design(const BiquadSection<T> (&sections)[kSections]) {
     SectionCoefs<double> c;
     for (int k = 0; k < kSections; ++k) {

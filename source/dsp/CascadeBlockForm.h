@@ -47,6 +47,10 @@ public:
     void interpolate(BiquadSection<T> (&sections)[kSections], const T* v, int32_t n, int32_t first, const T* add,
                      T* out);
 
+    // Lets the 256-bit path run where the processor has it (the default), or
+    // keeps the plain one (for tests of both).
+    void allowWideVectors(bool allow);
+
     // The matrices, for the block loops: column j of a matrix holds its
     // eight rows one after the other.
     struct Matrices {

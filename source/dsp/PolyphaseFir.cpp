@@ -128,6 +128,11 @@ bool CPolyphaseFir<T>::setKernel(const T* kernel, int32_t n, int32_t f) {
 }
 
 template <typename T>
+void CPolyphaseFir<T>::allowWideVectors(bool allow) {
+    wideVectors = allow && cpuHasWideVectors();
+}
+
+template <typename T>
 void CPolyphaseFir<T>::emptyHistory() {
     history.fill(T(0));
     line.fill(T(0));

@@ -54,6 +54,10 @@ public:
     // The next input is the first of a new signal.
     void emptyHistory();
 
+    // Lets the 256-bit path run where the processor has it (the default), or
+    // keeps the plain one (for tests of both).
+    void allowWideVectors(bool allow);
+
     bool hasKernel() const { return taps > 0; }
     int32_t getFactor() const { return factor; }
 

@@ -1,7 +1,8 @@
 // The eight-sample steps of a four-section cascade against the sections run
 // one sample at a time: the kept outputs of a decimation and every output of
 // a zero-stuffed input, from every grid offset, with odd block lengths, the
-// state carried from block to block in the sections.
+// state carried from block to block in the sections; the 256-bit code and the
+// plain one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,11 +43,14 @@ TYPED_TEST(CascadeBlockFormTest, MatchesTheSectionsSampleBySample) {
     std::vector<T> x;
     for (double v : test::noise(total, 5)) x.push_back(T(v));
     for (int offset = 0; offset < 8; ++offset) {
-        SCOPED_TRACE(offset);
+        // The 256-bit code and the plain one, by turns.
+        const bool wide = offset % 2 == 0;
+        SCOPED_TRACE(::testing::Message() << "offset " << offset << (wide ? "" : " plain"));
         BiquadSection<T> decimating[4], interpolating[4];
         lowPassSections(interpolating);
         lowPassSections(decimating);
         CCascadeBlockForm<T> form;
+        form.allowWideVectors(wide);
         form.design(decimating);
 
         // Decimation: the reference keeps outputs offset, offset + 8, ...

@@ -153,11 +153,11 @@ std::vector<T> runBlocksInPlace(CResamplerStage<T>& stage, Mode mode, const std:
     return out;
 }
 
-// The polyphase path gives the samples of the zero-stuffing engine path (both
-// of its FIR paths) within rounding, for every type, each way of calling, in
-// place or not, with odd call lengths and calls longer than a polyphase pass;
-// the grid position carried over a silent stretch that made the stage idle
-// stays in step too.
+// The polyphase path (its 256-bit and its plain code) gives the samples of
+// the zero-stuffing engine path (both of its FIR paths) within rounding, for
+// every type, each way of calling, in place or not, with odd call lengths and
+// calls longer than a polyphase pass; the grid position carried over a silent
+// stretch that made the stage idle stays in step too.
 TYPED_TEST(ResamplerStageTest, PolyphasePathMatchesTheZeroStuffingPath) {
     using T = TypeParam;
     const double tol = std::is_same_v<T, float> ? 2e-5 : 1e-11;
@@ -165,10 +165,12 @@ TYPED_TEST(ResamplerStageTest, PolyphasePathMatchesTheZeroStuffingPath) {
         const auto type = static_cast<ResamplerType>(t);
         for (Mode mode : {Mode::kInterpolate, Mode::kInterpolateKeepCount, Mode::kDecimate}) {
             for (bool inPlace : {false, true}) {
+                const bool wide = t % 3 != 0;  // the plain code for some types
                 SCOPED_TRACE(::testing::Message() << "type " << t << " " << modeName(mode)
-                                                  << (inPlace ? " in place" : ""));
+                                                  << (inPlace ? " in place" : "") << (wide ? "" : " plain"));
                 const bool interpolating = mode != Mode::kDecimate;
                 CResamplerStage<T> poly(interpolating), direct(interpolating), fft(interpolating);
+                poly.polyphase.allowWideVectors(wide);
                 configure(poly, type, t % 2 == 0, true);
                 configure(direct, type, t % 2 == 0, true);
                 configure(fft, type, t % 2 == 0, false);
