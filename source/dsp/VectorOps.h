@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "dsp/WideVectors.h"
+
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #if defined(__GNUC__)
@@ -84,10 +86,7 @@ TOLMER_INLINE T horizontalSum(const typename Vec<T>::Type& v) {
 }
 
 #ifdef TOLMER_WIDE_VECTORS
-inline bool cpuHasWideVectors() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-}
+inline bool cpuHasWideVectors() { return wideVectorsAvailable(); }
 #else
 inline bool cpuHasWideVectors() { return false; }
 #endif
