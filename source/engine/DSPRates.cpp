@@ -52,11 +52,9 @@ void CDSP<T>::setupUpsampler() {
 
     const bool minimumPhase = pending[kPendingSrcPhase].applied == 0.0;
     ResamplerType type;
-    switch (oversamplingFactor) {
-        case 2: type = kOversample2; break;
-        case 4: type = kOversample4; break;
-        case 8: type = kOversample8; break;
-        default: upsampler.disable(); return;
+    if (!oversamplerType(oversamplingFactor, &type)) {
+        upsampler.disable();
+        return;
     }
     float latency = 0.0f;
     upsampler.setup(type, minimumPhase, &latency, hostRate, 0);
@@ -67,22 +65,9 @@ template <typename T>
 void CDSP<T>::setupDownsampler() {
     const int32_t overRate = domainRates[kDomainOversampled].rate;
     const bool cabinetOn = pending[kPendingCabinet].applied != 0.0;
-    if (overRate >= 65536 && cabinetOn) {
-        ResamplerType type;
-        int32_t factor;
-        if (overRate < 131072) {
-            type = kInternal2;
-            factor = 2;
-        } else if (overRate < 262144) {
-            type = kInternal4;
-            factor = 4;
-        } else if (overRate < 524288) {
-            type = kInternal8;
-            factor = 8;
-        } else {
-            type = kInternal16;
-            factor = 16;
-        }
+    const int32_t factor = internalDownFactor(overRate, cabinetOn);
+    ResamplerType type;
+    if (internalType(factor, &type)) {
         domainRates[kDomainInternal].rate = overRate / factor;
         const bool minimumPhase = pending[kPendingSrcPhase].applied == 0.0;
         float latency = 0.0f;
@@ -101,15 +86,12 @@ void CDSP<T>::setupOutputResampler() {
     const int32_t hostRate = domainRates[kDomainHost].rate;
     const int32_t internalRate = domainRates[kDomainInternal].rate;
     if (internalRate <= 0) return;
-    ResamplerType type;
-    switch (hostRate / internalRate) {
-        case 1: outputResampler.disable(); return;
-        case 2: type = kInternal2; break;
-        case 4: type = kInternal4; break;
-        case 8: type = kInternal8; break;
-        case 16: type = kInternal16; break;
-        default: return;
+    if (hostRate / internalRate == 1) {
+        outputResampler.disable();
+        return;
     }
+    ResamplerType type;
+    if (!internalType(hostRate / internalRate, &type)) return;
     const bool minimumPhase = pending[kPendingSrcPhase].applied == 0.0;
     float latency = 0.0f;
     outputResampler.setup(type, minimumPhase, &latency, hostRate, 0);

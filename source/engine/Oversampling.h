@@ -39,53 +39,79 @@ inline int32_t oversamplingFactorFor(int32_t hostRate, double s) {
     return exponent > 0 ? (1 << exponent) : 1;
 }
 
-// The chain's latency in seconds at a host rate for an up-sampling setting, an
-// SRC phase (0 minimum phase) and the cabinet on or off: the sum that the
-// engine's stage set-ups form, in their order and precision. It is known as
-// soon as the settings are asked for, before they are applied.
-inline float chainLatencySeconds(int32_t hostRate, double upSampling, double srcPhase, bool cabinetOn) {
-    if (hostRate <= 0) return 0.0f;
+// The up-sampler's kernel for an oversampling factor of 2, 4 or 8; false for
+// a factor that runs no up-sampler.
+inline bool oversamplerType(int32_t factor, ResamplerType* type) {
+    switch (factor) {
+        case 2: *type = kOversample2; return true;
+        case 4: *type = kOversample4; return true;
+        case 8: *type = kOversample8; return true;
+        default: return false;
+    }
+}
+
+// The kernel that divides a rate by 2, 4, 8 or 16 (the internal down-sampler
+// and the output stage); false for any other ratio.
+inline bool internalType(int32_t ratio, ResamplerType* type) {
+    switch (ratio) {
+        case 2: *type = kInternal2; return true;
+        case 4: *type = kInternal4; return true;
+        case 8: *type = kInternal8; return true;
+        case 16: *type = kInternal16; return true;
+        default: return false;
+    }
+}
+
+// The internal down-sampling factor after the amp at an oversampled rate: 1
+// below 65536 Hz or with the cabinet off (the down-sampler then mirrors the
+// up-sampler), else the factor that brings the rate below 65536 Hz.
+inline int32_t internalDownFactor(int32_t overRate, bool cabinetOn) {
+    if (overRate < 65536 || !cabinetOn) return 1;
+    if (overRate < 131072) return 2;
+    if (overRate < 262144) return 4;
+    if (overRate < 524288) return 8;
+    return 16;
+}
+
+// The chain's latency at a host rate for an up-sampling setting, an SRC phase
+// (0 minimum phase) and the cabinet on or off, summed stage by stage: each
+// stage's kernel delay (in samples of the rate it runs at) goes to add(delay,
+// rate in multiples of the host rate: 1, 2, 4 or 8); a down-sampler that
+// mirrors the up-sampler goes to mirror().
+template <typename Add, typename Mirror>
+void forEachChainDelay(int32_t hostRate, double upSampling, double srcPhase, bool cabinetOn, Add add, Mirror mirror) {
     const bool minimumPhase = srcPhase == 0.0;
     auto delay = [minimumPhase](ResamplerType type) {
         const ResamplerTypeInfo& info = kResamplerTypes[static_cast<size_t>(type)];
-        return static_cast<float>(minimumPhase ? info.latencyMinimum : info.latencyLinear);
+        return minimumPhase ? info.latencyMinimum : info.latencyLinear;
     };
-    float seconds = 0.0f;
     const int32_t factor = oversamplingFactorFor(hostRate, upSampling);
     const int32_t overRate = hostRate * factor;
-    switch (factor) {
-        case 2: seconds += delay(kOversample2) / static_cast<float>(overRate); break;
-        case 4: seconds += delay(kOversample4) / static_cast<float>(overRate); break;
-        case 8: seconds += delay(kOversample8) / static_cast<float>(overRate); break;
-        default: break;
-    }
+    ResamplerType type;
+    if (oversamplerType(factor, &type)) add(delay(type), factor);
     int32_t internalRate = hostRate;
-    if (overRate >= 65536 && cabinetOn) {
-        ResamplerType type = kInternal16;
-        int32_t down = 16;
-        if (overRate < 131072) {
-            type = kInternal2;
-            down = 2;
-        } else if (overRate < 262144) {
-            type = kInternal4;
-            down = 4;
-        } else if (overRate < 524288) {
-            type = kInternal8;
-            down = 8;
-        }
+    const int32_t down = internalDownFactor(overRate, cabinetOn);
+    if (down > 1 && internalType(down, &type)) {
         internalRate = overRate / down;
-        seconds += delay(type) / static_cast<float>(overRate);
+        add(delay(type), factor);
     } else {
-        // The down-sampler mirrors the up-sampler.
-        seconds *= 2.0f;
+        mirror();
     }
-    switch (hostRate / internalRate) {
-        case 2: seconds += delay(kInternal2) / static_cast<float>(hostRate); break;
-        case 4: seconds += delay(kInternal4) / static_cast<float>(hostRate); break;
-        case 8: seconds += delay(kInternal8) / static_cast<float>(hostRate); break;
-        case 16: seconds += delay(kInternal16) / static_cast<float>(hostRate); break;
-        default: break;
-    }
+    if (internalType(hostRate / internalRate, &type)) add(delay(type), 1);
+}
+
+// The latency in seconds: the sum that the engine's stage set-ups form, in
+// their order and precision. It is known as soon as the settings are asked
+// for, before they are applied.
+inline float chainLatencySeconds(int32_t hostRate, double upSampling, double srcPhase, bool cabinetOn) {
+    if (hostRate <= 0) return 0.0f;
+    float seconds = 0.0f;
+    forEachChainDelay(
+        hostRate, upSampling, srcPhase, cabinetOn,
+        [&](auto delay, int32_t multiple) {
+            seconds += static_cast<float>(delay) / static_cast<float>(hostRate * multiple);
+        },
+        [&] { seconds *= 2.0f; });
     return seconds;
 }
 
@@ -96,47 +122,11 @@ inline float chainLatencySeconds(int32_t hostRate, double upSampling, double src
 // float product of rate and seconds can fall just below it).
 inline int64_t chainLatencyEighths(int32_t hostRate, double upSampling, double srcPhase, bool cabinetOn) {
     if (hostRate <= 0) return 0;
-    const bool minimumPhase = srcPhase == 0.0;
-    auto delay = [minimumPhase](ResamplerType type) -> int64_t {
-        const ResamplerTypeInfo& info = kResamplerTypes[static_cast<size_t>(type)];
-        return minimumPhase ? info.latencyMinimum : info.latencyLinear;
-    };
-    const int32_t factor = oversamplingFactorFor(hostRate, upSampling);
-    const int64_t perOverSample = 8 / factor;  // eighths of a host sample per oversampled sample
-    const int32_t overRate = hostRate * factor;
     int64_t eighths = 0;
-    switch (factor) {
-        case 2: eighths += delay(kOversample2) * perOverSample; break;
-        case 4: eighths += delay(kOversample4) * perOverSample; break;
-        case 8: eighths += delay(kOversample8) * perOverSample; break;
-        default: break;
-    }
-    int32_t internalRate = hostRate;
-    if (overRate >= 65536 && cabinetOn) {
-        ResamplerType type = kInternal16;
-        int32_t down = 16;
-        if (overRate < 131072) {
-            type = kInternal2;
-            down = 2;
-        } else if (overRate < 262144) {
-            type = kInternal4;
-            down = 4;
-        } else if (overRate < 524288) {
-            type = kInternal8;
-            down = 8;
-        }
-        internalRate = overRate / down;
-        eighths += delay(type) * perOverSample;
-    } else {
-        eighths *= 2;
-    }
-    switch (hostRate / internalRate) {
-        case 2: eighths += delay(kInternal2) * 8; break;
-        case 4: eighths += delay(kInternal4) * 8; break;
-        case 8: eighths += delay(kInternal8) * 8; break;
-        case 16: eighths += delay(kInternal16) * 8; break;
-        default: break;
-    }
+    forEachChainDelay(
+        hostRate, upSampling, srcPhase, cabinetOn,
+        [&](auto delay, int32_t multiple) { eighths += static_cast<int64_t>(delay) * (8 / multiple); },
+        [&] { eighths *= 2; });
     return eighths;
 }
 

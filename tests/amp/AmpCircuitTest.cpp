@@ -13,6 +13,7 @@ namespace Tolmer {
 namespace {
 
 using testing::AmpFixture;
+using testing::kAllModes;
 using testing::designWiredCircuit;
 using testing::pluck;
 
@@ -20,9 +21,6 @@ template <typename T>
 class AmpCircuitTest : public ::testing::Test {};
 using SampleTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(AmpCircuitTest, SampleTypes);
-
-constexpr int kAllModes[] = {kChMode1High, kChMode1Low, kChMode2High, kChMode2Low, kChModeJump,
-                             kChModeParallel, kChModeCascade, kChModeHigh, kChModeLow};
 
 template <typename T>
 T peak(const std::vector<T>& x) {

@@ -15,6 +15,7 @@ namespace Tolmer {
 namespace {
 
 using testing::AmpFixture;
+using testing::kAllModes;
 using testing::designWiredCircuit;
 using testing::pluck;
 
@@ -22,9 +23,6 @@ template <typename T>
 class AmpRampSpanTest : public ::testing::Test {};
 using SampleTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(AmpRampSpanTest, SampleTypes);
-
-constexpr int kAllModes[] = {kChMode1High, kChMode1Low, kChMode2High, kChMode2Low, kChModeJump,
-                             kChModeParallel, kChModeCascade, kChModeHigh, kChModeLow};
 
 // The straight-through tap of a wired section moves from 1 to g.
 template <typename T, int N, int M>

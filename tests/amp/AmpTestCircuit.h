@@ -12,6 +12,10 @@
 
 namespace Tolmer::testing {
 
+// The nine channel modes.
+inline constexpr int kAllModes[] = {kChMode1High, kChMode1Low, kChMode2High, kChMode2Low, kChModeJump,
+                                    kChModeParallel, kChModeCascade, kChModeHigh, kChModeLow};
+
 // Integrators off and the tap on v at 1: the section returns its input.
 template <typename T, int N, int M>
 void makeWire(CRampedFilter<T, N, M>& f) {
