@@ -60,4 +60,41 @@ bool CControl::removed(CViewContainer* parentView) {
     return CView::removed(parentView);
 }
 
+void CControl::beginDrag() {
+    beginEdit();
+    dragging = true;
+    dragStartValue = getValueNormalized();
+}
+
+void CControl::dragTo(float normalized) {
+    const float before = value;
+    setValueNormalized(normalized);
+    if (value != before) valueChanged();
+}
+
+CMouseEventResult CControl::endDrag() {
+    if (!dragging) return kMouseEventNotHandled;
+    dragging = false;
+    endEdit();
+    return kMouseEventHandled;
+}
+
+CMouseEventResult CControl::cancelDrag() {
+    if (!dragging) return kMouseEventNotHandled;
+    dragging = false;
+    setValueNormalized(dragStartValue);
+    valueChanged();
+    endEdit();
+    return kMouseEventHandled;
+}
+
+bool CControl::wheelStep(float distance) {
+    if (!getMouseEnabled()) return false;
+    beginEdit();
+    setValue(value + distance * wheelInc * getRange());
+    valueChanged();
+    endEdit();
+    return true;
+}
+
 }  // namespace VSTGUI

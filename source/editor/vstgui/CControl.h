@@ -44,6 +44,19 @@ public:
     bool removed(CViewContainer* parentView) override;
 
 protected:
+    // A drag by the mouse, for the controls that follow one: it begins an
+    // edit and remembers the value it started from; a move sends the new
+    // value only when it changed it; the end ends the edit; a cancel puts the
+    // start value back first. The end and the cancel answer "not handled"
+    // outside a drag.
+    void beginDrag();
+    void dragTo(float normalized);
+    CMouseEventResult endDrag();
+    CMouseEventResult cancelDrag();
+    // One wheel movement as a whole edit of distance x wheelInc x range;
+    // false when the control takes no mouse input.
+    bool wheelStep(float distance);
+
     IControlListener* listener;
     int32_t tag;
     float value = 0.f;
@@ -51,6 +64,8 @@ protected:
     float vmax = 1.f;
     float wheelInc = 0.1f;
     int32_t editing = 0;
+    bool dragging = false;
+    float dragStartValue = 0.f;  // normalized
 };
 
 }  // namespace VSTGUI

@@ -62,16 +62,14 @@ float CKnob::valueFromAngle(const CPoint& where) const {
 
 CMouseEventResult CKnob::onMouseDown(CPoint& where, const CButtonState& buttons) {
     if (buttons.getButtonState() != kLButton) return kMouseEventNotHandled;
-    beginEdit();
-    dragging = true;
+    beginDrag();
     dragMode = knobMode();
     firstPoint = where;
-    startValue = getValueNormalized();
     if (dragMode == kCircularMode) {
         setValueNormalized(valueFromAngle(where));
         valueChanged();
     } else if (dragMode == kRelativCircularMode) {
-        angleOffset = startValue - valueFromAngle(where);
+        angleOffset = dragStartValue - valueFromAngle(where);
     }
     return kMouseEventHandled;
 }
@@ -82,41 +80,22 @@ CMouseEventResult CKnob::onMouseMoved(CPoint& where, const CButtonState& buttons
     if (dragMode == kLinearMode) {
         CCoord distance = (where.x - firstPoint.x) + (firstPoint.y - where.y);
         if (buttons.getModifierState() & kShift) distance *= 0.1;
-        v = startValue + static_cast<float>(distance / kLinearRange);
+        v = dragStartValue + static_cast<float>(distance / kLinearRange);
     } else if (dragMode == kRelativCircularMode) {
         v = valueFromAngle(where) + angleOffset;
     } else {
         v = valueFromAngle(where);
     }
-    const float before = value;
-    setValueNormalized(std::clamp(v, 0.f, 1.f));
-    if (value != before) valueChanged();
+    dragTo(std::clamp(v, 0.f, 1.f));
     return kMouseEventHandled;
 }
 
-CMouseEventResult CKnob::onMouseUp(CPoint&, const CButtonState&) {
-    if (!dragging) return kMouseEventNotHandled;
-    dragging = false;
-    endEdit();
-    return kMouseEventHandled;
-}
+CMouseEventResult CKnob::onMouseUp(CPoint&, const CButtonState&) { return endDrag(); }
 
-CMouseEventResult CKnob::onMouseCancel() {
-    if (!dragging) return kMouseEventNotHandled;
-    dragging = false;
-    setValueNormalized(startValue);
-    valueChanged();
-    endEdit();
-    return kMouseEventHandled;
-}
+CMouseEventResult CKnob::onMouseCancel() { return cancelDrag(); }
 
 bool CKnob::onWheel(const CPoint&, const CMouseWheelAxis&, const float& distance, const CButtonState&) {
-    if (!getMouseEnabled()) return false;
-    beginEdit();
-    setValue(value + distance * wheelInc * getRange());
-    valueChanged();
-    endEdit();
-    return true;
+    return wheelStep(distance);
 }
 
 }  // namespace VSTGUI

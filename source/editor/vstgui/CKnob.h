@@ -43,10 +43,8 @@ private:
     float startAngle;
     float rangeAngle;
     // The drag in progress.
-    bool dragging = false;
     int32_t dragMode = kLinearMode;
     CPoint firstPoint;
-    float startValue = 0.f;
     float angleOffset = 0.f;
 };
 

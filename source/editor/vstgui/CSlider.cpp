@@ -36,9 +36,7 @@ void CHorizontalSlider::draw(CDrawContext* context) {
 
 CMouseEventResult CHorizontalSlider::onMouseDown(CPoint& where, const CButtonState& buttons) {
     if (buttons.getButtonState() != kLButton) return kMouseEventNotHandled;
-    beginEdit();
-    dragging = true;
-    startValue = getValueNormalized();
+    beginDrag();
     const CRect h = handleRect();
     if (where.x >= h.left && where.x < h.right) {
         grabOffset = where.x - h.left;
@@ -52,34 +50,16 @@ CMouseEventResult CHorizontalSlider::onMouseDown(CPoint& where, const CButtonSta
 
 CMouseEventResult CHorizontalSlider::onMouseMoved(CPoint& where, const CButtonState&) {
     if (!dragging) return kMouseEventNotHandled;
-    const float before = value;
-    setValueNormalized(valueAt(where.x - grabOffset));
-    if (value != before) valueChanged();
+    dragTo(valueAt(where.x - grabOffset));
     return kMouseEventHandled;
 }
 
-CMouseEventResult CHorizontalSlider::onMouseUp(CPoint&, const CButtonState&) {
-    if (!dragging) return kMouseEventNotHandled;
-    dragging = false;
-    endEdit();
-    return kMouseEventHandled;
-}
+CMouseEventResult CHorizontalSlider::onMouseUp(CPoint&, const CButtonState&) { return endDrag(); }
 
-CMouseEventResult CHorizontalSlider::onMouseCancel() {
-    if (!dragging) return kMouseEventNotHandled;
-    dragging = false;
-    setValueNormalized(startValue);
-    valueChanged();
-    endEdit();
-    return kMouseEventHandled;
-}
+CMouseEventResult CHorizontalSlider::onMouseCancel() { return cancelDrag(); }
 
 bool CHorizontalSlider::onWheel(const CPoint&, const CMouseWheelAxis&, const float& distance, const CButtonState&) {
-    beginEdit();
-    setValue(value + distance * wheelInc * getRange());
-    valueChanged();
-    endEdit();
-    return true;
+    return wheelStep(distance);
 }
 
 }  // namespace VSTGUI

@@ -43,9 +43,7 @@ private:
     CPoint offset;
     CCoord minPos;
     CCoord maxPos;
-    bool dragging = false;
     CCoord grabOffset = 0;  // pointer x minus the handle's left edge
-    float startValue = 0.f;
 };
 
 }  // namespace VSTGUI

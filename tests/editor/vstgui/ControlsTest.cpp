@@ -1,6 +1,6 @@
 // The view layer's controls driven with synthetic mouse and key events on an
 // off-screen frame: knob drags in linear and circular mode and the wheel,
-// slider clicks, the on/off button, text entry, bitmaps that are missing or
+// slider clicks, cancelled drags, the on/off button, text entry, bitmaps that are missing or
 // broken, and views that go away while an event is being dispatched.
 #include <gtest/gtest.h>
 
@@ -64,6 +64,19 @@ protected:
         knob->setValueNormalized(value);
         frame->addView(knob);
         return knob;
+    }
+
+    CHorizontalSlider* addSlider() {
+        auto* bg = new CBitmap("slider_h_S.png");
+        auto* handle = new CBitmap("slider_h_handle.png");
+        // The handle's left edge runs from 79 to 79 + 55 - 7.
+        auto* slider = new CHorizontalSlider(CRect(79, 100, 134, 117), &listener, 37, 79, 127, handle, bg, CPoint(),
+                                             CSliderBase::kLeft);
+        bg->forget();
+        handle->forget();
+        slider->setStyle(CSliderBase::kHorizontal);
+        frame->addView(slider);
+        return slider;
     }
 
     void click(CPoint p, int32_t buttons = kLButton) {
@@ -137,15 +150,7 @@ TEST_F(ControlsTest, CircularKnobFollowsThePointerAngle) {
 }
 
 TEST_F(ControlsTest, SliderClickSetsTheValueAndHandleDragMovesIt) {
-    auto* bg = new CBitmap("slider_h_S.png");
-    auto* handle = new CBitmap("slider_h_handle.png");
-    // The handle's left edge runs from 79 to 79 + 55 - 7.
-    auto* slider = new CHorizontalSlider(CRect(79, 100, 134, 117), &listener, 37, 79, 127, handle, bg, CPoint(),
-                                         CSliderBase::kLeft);
-    bg->forget();
-    handle->forget();
-    slider->setStyle(CSliderBase::kHorizontal);
-    frame->addView(slider);
+    CHorizontalSlider* slider = addSlider();
     click(CPoint(79 + 3.5 + 12, 108));
     EXPECT_NEAR(slider->getValueNormalized(), 0.25f, 1e-5);
     click(CPoint(133, 108));
@@ -159,6 +164,41 @@ TEST_F(ControlsTest, SliderClickSetsTheValueAndHandleDragMovesIt) {
     EXPECT_NEAR(slider->getValueNormalized(), 0.5f, 1e-5);
     EXPECT_EQ(editor.begins, 3);
     EXPECT_EQ(editor.ends, 3);
+}
+
+// A drag that the frame cancels puts the value it started from back and ends
+// its edit; a control that takes no mouse input ignores the wheel. The knob
+// and the slider alike.
+TEST_F(ControlsTest, CancelledDragRestoresTheStartValueAndADisabledControlIgnoresTheWheel) {
+    CKnob* knob = addKnob(0.3f);
+    CHorizontalSlider* slider = addSlider();
+    slider->setValueNormalized(0.3f);
+    struct Case {
+        CControl* control;
+        CPoint from, to;
+    } cases[] = {{knob, {51, 51}, {111, 51}}, {slider, {79 + 3.5 + 12, 108}, {130, 108}}};
+    for (const Case& k : cases) {
+        const int begins = editor.begins, ends = editor.ends;
+        frame->platformOnMouseDown(k.from, kLButton);
+        frame->platformOnMouseMoved(k.to, kLButton);
+        EXPECT_NE(k.control->getValueNormalized(), 0.3f);
+        EXPECT_EQ(k.control->onMouseCancel(), kMouseEventHandled);
+        EXPECT_FLOAT_EQ(k.control->getValueNormalized(), 0.3f);
+        EXPECT_FLOAT_EQ(listener.values.back(), 0.3f);  // the listener hears the value back
+        EXPECT_EQ(editor.begins - begins, 1);
+        EXPECT_EQ(editor.ends - ends, 1);
+        // Nothing to cancel or end once the drag is over.
+        EXPECT_EQ(k.control->onMouseCancel(), kMouseEventNotHandled);
+        frame->platformOnMouseUp(k.to, kLButton);
+        EXPECT_EQ(editor.ends - ends, 1);
+
+        k.control->setMouseEnabled(false);
+        EXPECT_FALSE(k.control->onWheel(k.from, kMouseWheelAxisY, 1.f, 0));
+        EXPECT_FLOAT_EQ(k.control->getValueNormalized(), 0.3f);
+        k.control->setMouseEnabled(true);
+        EXPECT_TRUE(k.control->onWheel(k.from, kMouseWheelAxisY, 1.f, 0));
+        EXPECT_NEAR(k.control->getValueNormalized(), 0.4f, 1e-5);
+    }
 }
 
 TEST_F(ControlsTest, OnOffButtonTogglesOnLeftClickOnly) {
