@@ -3,13 +3,13 @@
 #include <utility>
 
 #include "amp/AmpCurves.h"
+#include "amp/AmpParamTable.h"
 
 namespace Tolmer {
 
 template <typename T>
 C1987X<T>::C1987X(RatePointers rates, ParamList params)
-    : CFX<T>(rates, std::move(params)),
-      partPointers{&partR7, &partR8, &partR22, &partR25, &partVR3, &partVR4, &partVR3Squared, &partVR4Squared} {
+    : CFX<T>(rates, std::move(params)) {
     for (int i = 0; i < 4; ++i) storedStageBias[i] = T(AmpCurves::kStoredStageBias[i]);
 
     const T restBias[4] = {T(AmpCurves::kStage1RestBias), T(AmpCurves::kStage2RestBias),
@@ -57,9 +57,8 @@ void C1987X<T>::initOutputCurves() {
 
 template <typename T>
 int C1987X<T>::getParamDomain(int paramId) {
-    if (paramId == 22 || paramId == 23) return kDomainInternal;
-    if (paramId == 24) return kDomainHost;
-    return kDomainOversampled;
+    const AmpParamRow<T>* row = ampParamRow<T>(paramId);
+    return row ? row->domain : kDomainOversampled;
 }
 
 // updateParam and the parameter updaters: AmpUpdaters.cpp.

@@ -13,6 +13,7 @@
 //   AmpProcess.cpp       the per-sample circuit (processPre/Main/Post)
 //   AmpSettle.cpp        the operating points of the tube stages
 //   AmpHousekeeping.cpp  rate changes, idle domains, snapping parameters
+//   AmpParamTable.h      one row per parameter: position, domain, updater, sets
 //   AmpUpdaters.cpp      updateParam and the parameter updaters
 //   AmpDesigners.cpp     the designers' parts gathered, their targets loaded
 //   AmpStages.h          the stage records and their per-sample operations
@@ -59,6 +60,11 @@ public:
     void snapRamps(int domain) override;
 
     // --- Set-up and settling ---------------------------------------------------
+    // After the rate of a domain changed: every parameter brought in and
+    // snapped in that domain, the ramp lengths and fixed filters set up, the
+    // ramps finished and the domain made idle. The engine and the tests call
+    // this one path.
+    void reconfigure(int domain);
     // Hands the oversampled rate to the triode stages, whose cathode networks
     // are designed from it. The engine calls it after a rate change of the
     // oversampled domain, before it brings the parameters in; setupRamps
@@ -83,7 +89,7 @@ public:
     void selectTriodeCurves();
 
     // --- Parameter updaters (AmpUpdaters.cpp) -----------------------------------
-    // updateParam dispatches each amp id to one of these. An updater reads its
+    // updateParam runs the updater of each amp id's row in AmpParamTable.h. An updater reads its
     // parameter's plain value, stores the component value, taper or mode it
     // gives and calls the designers that depend on it; the designers compute
     // in double and hand the sections new targets in T, loading none of a set
@@ -94,6 +100,10 @@ public:
     double paramValue(int paramId) const;
 
     void updateChMode();
+    // "Attenuator": the type, then the attenuator network.
+    void updateAttenuatorType();
+    // "R34", "R35", "C15": both power networks.
+    void updatePowerNetworks();
     void updatePresence();
     void updateToneStack();
     void updateMiddle();
@@ -254,9 +264,6 @@ public:
     T storedStageBias[4];
     bool fadeInPending = false;
 
-    // R7, R8, R22, R25, VR3, VR4, VR3 squared, VR4 squared.
-    T* partPointers[8];
-
     // Set while the circuit has run unstable since the last settle: the next
     // settle also brings the followers and the fixed sections to rest.
     bool recoveryPending = false;
@@ -266,6 +273,9 @@ public:
     bool circuitDesigned = false;
 
 private:
+    // Ends the glides of the ramped sets named by AmpSet bits.
+    void snapSets(uint32_t sets);
+
     // The followers of the circuit loop between its spans of samples.
     struct MainCarry {
         T sag;

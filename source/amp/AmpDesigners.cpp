@@ -26,8 +26,8 @@ void C1987X<T>::designInputNetwork() {
     p.loudness1Taper = static_cast<double>(loudness1Taper);
     p.partR1 = static_cast<double>(partR1);
     p.partR2 = static_cast<double>(partR2);
-    p.partR7 = static_cast<double>(*partPointers[0]);
-    p.partR8 = static_cast<double>(*partPointers[1]);
+    p.partR7 = static_cast<double>(partR7);
+    p.partR8 = static_cast<double>(partR8);
     const design::InputNetworkDesign d =
         design::designInputNetwork(p, static_cast<double>(this->rate(getParamDomain(kParamLoudness1))));
     if (d.gainsWritten) {
@@ -106,10 +106,10 @@ void C1987X<T>::designPhaseInverter(T rate) {
     p.partR18 = static_cast<double>(partR18);
     p.partR20 = static_cast<double>(partR20);
     p.partR21 = static_cast<double>(partR21);
-    p.partR22 = static_cast<double>(*partPointers[2]);
+    p.partR22 = static_cast<double>(partR22);
     p.partR23 = static_cast<double>(partR23);
     p.partR24 = static_cast<double>(partR24);
-    p.partR25 = static_cast<double>(*partPointers[3]);
+    p.partR25 = static_cast<double>(partR25);
     p.partC12 = kCapacitorE12From22n<double>.lookup(paramValue(kParamC12));
     p.partC14 = static_cast<double>(partC14);
     p.partC16 = static_cast<double>(partC16);
@@ -138,10 +138,10 @@ design::PowerNetworkParts powerNetworkParts(const C1987X<T>& amp) {
     p.partR18 = static_cast<double>(amp.partR18);
     p.partR20 = static_cast<double>(amp.partR20);
     p.partR21 = static_cast<double>(amp.partR21);
-    p.partR22 = static_cast<double>(*amp.partPointers[2]);
+    p.partR22 = static_cast<double>(amp.partR22);
     p.partR23 = static_cast<double>(amp.partR23);
     p.partR24 = static_cast<double>(amp.partR24);
-    p.partR25 = static_cast<double>(*amp.partPointers[3]);
+    p.partR25 = static_cast<double>(amp.partR25);
     p.partC14 = static_cast<double>(amp.partC14);
     p.partC16 = static_cast<double>(amp.partC16);
     p.partVR8 = static_cast<double>(amp.partVR8);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "amp/Amp1987X.h"
+#include "amp/AmpParamTable.h"
 #include "dsp/DspMath.h"
 
 namespace Tolmer {
@@ -22,6 +23,18 @@ T onePoleCoef(double twoPiF, int32_t rate) {
     return static_cast<T>(c - 1.0 + std::sqrt((2.0 - c) * (2.0 - c) - 1.0));
 }
 
+// A DC blocker y = b0 (x - x_prev + y_prev) with its corner at 7.4 Hz:
+// b0 = k / (k + 1), k = fs RC, RC = 1 / (2 pi 7.4 Hz).
+constexpr double kDcBlockerRC = 0.021507424742148017;
+
+template <typename T>
+void designDcBlocker(FirstOrderSection<T>& s, T fs) {
+    const T k = fs * T(kDcBlockerRC);
+    s.b0 = k / (k + T(1));
+    s.b1 = -s.b0;
+    s.a1 = -s.b0;
+}
+
 constexpr double kTwoPi10Hz = 62.83185307179586;
 constexpr double kTwoPiTenthHz = 0.6283185307179586;
 constexpr double kMaxAngle = 3.015928947446201;
@@ -30,86 +43,51 @@ constexpr double kMaxAngle = 3.015928947446201;
 
 template <typename T>
 void C1987X<T>::snapParam(int paramId, int domain) {
-    if (paramId < 12 || paramId > 79) return;
-    if (domain != kDomainAll && domain != getParamDomain(paramId)) return;
+    const AmpParamRow<T>* row = ampParamRow<T>(paramId);
+    if (!row || (domain != kDomainAll && domain != row->domain)) return;
+    snapSets(row->sets);
+}
 
-    auto inputSections = [this] {
-        inputNetwork1.coefs.snap();
-        inputNetwork2.coefs.snap();
-        jumpNetwork.coefs.snap();
-    };
-    auto channelSections = [this] {
-        cascadeCoupling.coefs.snap();
-        lowInputSection.coefs.snap();
-        highLowSection.coefs.snap();
-        cascadeHighSection.coefs.snap();
-        channelNetwork1.coefs.snap();
-        jumpNetwork2.coefs.snap();
-        channelNetwork2.coefs.snap();
-    };
-    auto powerSections = [this] {
-        powerNetworkA.coefs.snap();
-        powerNetworkB.coefs.snap();
-    };
+template <typename T>
+void C1987X<T>::snapSets(uint32_t sets) {
+    if (sets & kSetInputNetwork1) inputNetwork1.coefs.snap();
+    if (sets & kSetInputNetwork2) inputNetwork2.coefs.snap();
+    if (sets & kSetJumpNetwork) jumpNetwork.coefs.snap();
+    if (sets & kSetStage1) triodeStages[0].network.snap();
+    if (sets & kSetStage2) triodeStages[1].network.snap();
+    if (sets & kSetStage3) triodeStages[2].network.snap();
+    if (sets & kSetStage4) triodeStages[3].network.snap();
+    if (sets & kSetCascadeCoupling) cascadeCoupling.coefs.snap();
+    if (sets & kSetLowInput) lowInputSection.coefs.snap();
+    if (sets & kSetHighLow) highLowSection.coefs.snap();
+    if (sets & kSetCascadeHigh) cascadeHighSection.coefs.snap();
+    if (sets & kSetChannelNetwork1) channelNetwork1.coefs.snap();
+    if (sets & kSetJumpNetwork2) jumpNetwork2.coefs.snap();
+    if (sets & kSetChannelNetwork2) channelNetwork2.coefs.snap();
+    if (sets & kSetToneStack) toneStack.coefs.snap();
+    if (sets & kSetPhaseInverter) phaseInverter.coefs.snap();
+    if (sets & kSetAttenuator) attenuatorNetwork.coefs.snap();
+    if (sets & kSetPowerNetworkA) powerNetworkA.coefs.snap();
+    if (sets & kSetPowerNetworkB) powerNetworkB.coefs.snap();
+    if (sets & kSetPowerTube) powerTubeCurve.coefs.snap();
+    if (sets & kSetLowShelf) postLowShelf.coefs.snap();
+    if (sets & kSetHighShelf) postHighShelf.coefs.snap();
+    if (sets & kSetInputGain) inputGain.snap();
+}
 
-    switch (paramId) {
-        case 12:
-            jumpNetwork.coefs.snap();
-            triodeStages[0].network.snap();
-            inputNetwork1.coefs.snap();
-            triodeStages[1].network.snap();
-            inputNetwork2.coefs.snap();
-            break;
-        case 13:
-        case 28:
-            phaseInverter.coefs.snap();
-            attenuatorNetwork.coefs.snap();
-            break;
-        case 14: case 26: case 43: case 46: case 78:
-            phaseInverter.coefs.snap();
-            break;
-        case 15: case 16: case 17: case 20: case 27: case 40: case 41:
-        case 59: case 60: case 61: case 62: case 71: case 72: case 73:
-            toneStack.coefs.snap();
-            break;
-        case 18: case 19: case 35: case 36: case 37: case 38: case 66: case 67: case 68: case 69:
-            inputSections();
-            channelSections();
-            break;
-        case 21: case 44: case 48: case 49: case 50: case 51: case 63: case 75: case 77: case 79:
-            phaseInverter.coefs.snap();
-            powerSections();
-            break;
-        case 22: postLowShelf.coefs.snap(); break;
-        case 23: postHighShelf.coefs.snap(); break;
-        case 24: inputGain.snap(); break;
-        case 25: powerTubeCurve.coefs.snap(); break;
-        case 29:
-        case 64:
-            triodeStages[0].network.snap();
-            triodeStages[3].network.snap();
-            break;
-        case 30:
-        case 65: triodeStages[1].network.snap(); break;
-        case 39:
-        case 70: triodeStages[2].network.snap(); break;
-        case 47:
-            phaseInverter.coefs.snap();
-            powerSections();
-            attenuatorNetwork.coefs.snap();
-            break;
-        case 52:
-        case 53: powerSections(); break;
-        case 54:
-        case 57:
-        case 58: channelSections(); break;
-        case 56: case 74: case 76:
-            lowInputSection.coefs.snap();
-            highLowSection.coefs.snap();
-            cascadeHighSection.coefs.snap();
-            break;
-        default: break;  // the ids without a parameter
+template <typename T>
+void C1987X<T>::reconfigure(int domain) {
+    // The cathode networks are designed in the update loop from the stages'
+    // rate: it must be the new one already.
+    if (domain == kDomainOversampled) setStageRates();
+    for (const AmpParamRow<T>& row : kAmpParamTable<T>) {
+        updateParam(row.id, domain);
+        snapParam(row.id, domain);
     }
+    setupRamps(domain);
+    setupFixedFilters(domain);
+    snapRamps(domain);
+    this->makeDomainIdle(domain);
 }
 
 template <typename T>
@@ -200,11 +178,7 @@ void C1987X<T>::setupFixedFilters(int domain) {
         fizzLowPass.b0 = T(0.6) * l;
         fizzLowPass.b1 = T(0);
         fizzLowPass.a1 = -rc * l;
-        // DC blocker at 7.4 Hz: y = b0 (x - x_prev + y_prev).
-        const T k = fs * T(0.021507424742148017);
-        dcBlocker.b0 = k / (k + T(1));
-        dcBlocker.b1 = -dcBlocker.b0;
-        dcBlocker.a1 = -dcBlocker.b0;
+        designDcBlocker(dcBlocker, fs);
     } else if (domain == kDomainHost) {
         // Above 80 kHz the host-rate output runs through a 40 kHz low-pass.
         const int32_t hostRate = this->rate(domain);
@@ -221,6 +195,7 @@ void C1987X<T>::setupFixedFilters(int domain) {
         } else {
             this->flags &= ~kFxOutputFilter;
         }
+        designDcBlocker(this->outputDcBlocker, static_cast<T>(hostRate));
     }
 }
 
@@ -294,6 +269,10 @@ void C1987X<T>::snapRamps(int domain) {
 
 template void C1987X<float>::setStageRates();
 template void C1987X<double>::setStageRates();
+template void C1987X<float>::reconfigure(int);
+template void C1987X<double>::reconfigure(int);
+template void C1987X<float>::snapSets(uint32_t);
+template void C1987X<double>::snapSets(uint32_t);
 template void C1987X<float>::snapParam(int, int);
 template void C1987X<double>::snapParam(int, int);
 template void C1987X<float>::setupRamps(int);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "amp/Amp1987X.h"
+#include "amp/AmpParamTable.h"
 #include "amp/AmpUpdaterTables.h"
 #include "amp/FiniteLoads.h"
 #include "amp/design/ChannelNetworks.h"
@@ -20,20 +21,6 @@ namespace Tolmer {
 
 namespace {
 
-// Position of an amp id in the parameter pointers: the ids without a
-// parameter (31..34, 42, 45, 55) have none, and 76 stands before 75.
-int paramPosition(int id) {
-    if (id >= 12 && id <= 30) return id - 12;
-    if (id >= 35 && id <= 41) return id - 16;
-    if (id == 43 || id == 44) return id - 17;
-    if (id >= 46 && id <= 54) return id - 18;
-    if (id >= 56 && id <= 74) return id - 19;
-    if (id == 76) return 56;
-    if (id == 75) return 57;
-    if (id >= 77 && id <= 79) return id - 19;
-    return -1;
-}
-
 // Bias gain of a stage from its cathode resistor: 0.3 (stages 1, 2) or 0.35
 // (stages 3, 4) at 820 ohm.
 constexpr double kInputStageBiasPerOhm = 0.00036585365853658537;
@@ -44,7 +31,8 @@ constexpr double kNegGainPerOhm = 3.9e-06;
 
 template <typename T>
 double C1987X<T>::paramValue(int paramId) const {
-    const int pos = paramPosition(paramId);
+    const AmpParamRow<T>* row = ampParamRow<T>(paramId);
+    const int pos = row ? row->position : -1;
     if (pos >= 0 && static_cast<std::size_t>(pos) < this->params.size() && this->params[static_cast<std::size_t>(pos)])
         return *this->params[static_cast<std::size_t>(pos)];
     if (paramId >= 0 && paramId < kNumParameters) return parameterDefinitions[static_cast<std::size_t>(paramId)].defaultValue;
@@ -53,85 +41,27 @@ double C1987X<T>::paramValue(int paramId) const {
 
 template <typename T>
 void C1987X<T>::updateParam(int paramId, int domain) {
-    if (paramId < kFirstAmpParam || paramId > kLastAmpParam) return;
-    if (domain != kDomainAll && domain != getParamDomain(paramId)) return;
-    switch (paramId) {
-        case kParamChMode: updateChMode(); break;
-        case kParamAttenuator: {
-            const int type = listIndex(paramValue(paramId));
-            // Not a number or far out of range: no table row (silent).
-            attenuatorType = type < 0 ? 9 : type;
-            updateAttenuator();
-            break;
-        }
-        case kParamPresence: updatePresence(); break;
-        case kParamBass:
-        case kParamTreble:
-        case kParamMaster:
-        case kParamBypassMaster:
-        case kParamVR4Master:
-        case kParamVR5:
-        case kParamVR7:
-        case kParamC8:
-        case kParamC9:
-        case kParamC10: updateToneStack(); break;
-        case kParamMiddle: updateMiddle(); break;
-        case kParamLoudness1: updateLoudness1(); break;
-        case kParamLoudness2: updateLoudness2(); break;
-        case kParamPpiVolume: updatePpiVolume(); break;
-        case kParamLow: updateLow(); break;
-        case kParamHigh: updateHigh(); break;
-        case kParamBoost: updateBoost(); break;
-        case kParamPTubeBias: updatePTubeBias(); break;
-        case kParamPresenceType: updatePresenceType(); break;
-        case kParamDumpingFactor: updateDumpingFactor(); break;
-        case kParamR1: updateR1(); break;
-        case kParamR2: updateR2(); break;
-        case kParamR7: updateR7(); break;
-        case kParamR8: updateR8(); break;
-        case kParamR9: updateR9(); break;
-        case kParamR10: updateR10(); break;
-        case kParamR11: updateR11(); break;
-        case kParamR12: updateR12(); break;
-        case kParamR13: updateR13(); break;
-        case kParamR17: updateR17(); break;
-        case kParamR18: updateR18(); break;
-        case kParamR20: updateR20(); break;
-        case kParamR21: updateR21(); break;
-        case kParamR22: updateR22(); break;
-        case kParamR23: updateR23(); break;
-        case kParamR24: updateR24(); break;
-        case kParamR25: updateR25(); break;
-        case kParamR34:
-        case kParamR35:
-        case kParamC15: {
-            designPowerNetworkA(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
-            designPowerNetworkB(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
-            break;
-        }
-        case kParamR44:
-        case kParamR46:
-        case kParamC3:
-        case kParamC4:
-        case kParamC5:
-        case kParamC6:
-        case kParamC26:
-        case kParamC27: updateChannelNetwork(); break;
-        case kParamVR3: updateVR3(); break;
-        case kParamVR4: updateVR4(); break;
-        case kParamVR6: updateVR6(); break;
-        case kParamVR8: updateVR8(); break;
-        case kParamC1: updateC1(); break;
-        case kParamC2: updateC2(); break;
-        case kParamC7: updateC7(); break;
-        case kParamC12: updateC12(); break;
-        case kParamC14: updateC14(); break;
-        case kParamC16: updateC16(); break;
-        default: return;  // the ids without a parameter
-    }
+    const AmpParamRow<T>* row = ampParamRow<T>(paramId);
+    if (!row || (domain != kDomainAll && domain != row->domain)) return;
+    if (!row->update) return;  // the ids without a parameter
+    (this->*row->update)();
     // The circuit runs once the parameters of the oversampled domain have
     // come in, which the engine does after every change of that rate.
     if (domain == kDomainOversampled) circuitDesigned = true;
+}
+
+template <typename T>
+void C1987X<T>::updateAttenuatorType() {
+    const int type = listIndex(paramValue(kParamAttenuator));
+    // Not a number or far out of range: no table row (silent).
+    attenuatorType = type < 0 ? 9 : type;
+    updateAttenuator();
+}
+
+template <typename T>
+void C1987X<T>::updatePowerNetworks() {
+    designPowerNetworkA(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
+    designPowerNetworkB(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
 }
 
 // --- The output side ---------------------------------------------------------------
@@ -546,6 +476,8 @@ void C1987X<T>::updateChannelNetwork() {
     template double C1987X<T>::paramValue(int) const;          \
     template void C1987X<T>::updateParam(int, int);            \
     template void C1987X<T>::updateChMode();                   \
+    template void C1987X<T>::updateAttenuatorType();           \
+    template void C1987X<T>::updatePowerNetworks();            \
     template void C1987X<T>::updatePresence();                 \
     template void C1987X<T>::updateToneStack();                \
     template void C1987X<T>::updateMiddle();                   \

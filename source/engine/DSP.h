@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "amp/Amp1987X.h"
+#include "amp/AmpParamTable.h"
 #include "dsp/RampedCoefs.h"
 #include "dsp/ResamplerStage.h"
 #include "engine/ChangeFade.h"
@@ -47,9 +48,6 @@ struct PendingSlot {
     double target = -1.0;
     double applied = -1.0;
 };
-
-// Number of parameter pointers handed to the amp model.
-inline constexpr int32_t kAmpParamCount = 61;
 
 // The change fade and the ramped gains last this long.
 inline constexpr double kChangeFadeSeconds = 0.01;
@@ -154,7 +152,6 @@ private:
     void applyDirectAction(int id);
     void applyGateThreshold();
     void refreshDomainAfterSettings(int domain);
-    void reconfigureAmpDomain(int domain);
     void clearResampler(CResamplerStage<T>& stage);
     void mirrorUpsampler();
     double appliedValue(PendingSetting slot) const { return pending[slot].applied; }

@@ -115,29 +115,7 @@ void CDSP<T>::reconfigureDomain(int domain) {
         fade.setLength(RampLength<T>::fromSamples(static_cast<T>(roundHalfAway(rate * kChangeFadeSeconds))));
     }
     if (domain != kDomainInternal) d.appliedRate = d.rate;
-    reconfigureAmpDomain(domain);
-}
-
-template <typename T>
-void CDSP<T>::reconfigureAmpDomain(int domain) {
-    // The cathode networks are designed in the update loop from the stages'
-    // rate: it must be the new one already.
-    if (domain == kDomainOversampled) amp.setStageRates();
-    for (int id = kFirstAmpParam; id <= kLastAmpParam; ++id) {
-        amp.updateParam(id, domain);
-        amp.snapParam(id, domain);
-    }
-    amp.setupRamps(domain);
-    amp.setupFixedFilters(domain);
-    if (domain == kDomainHost) {
-        const T k = static_cast<T>(domainRates[kDomainHost].rate) * T(0.021507424742148017);
-        const T c = k / (k + T(1));
-        amp.outputDcBlocker.b0 = c;
-        amp.outputDcBlocker.b1 = -c;
-        amp.outputDcBlocker.a1 = -c;
-    }
-    amp.snapRamps(domain);
-    amp.makeDomainIdle(domain);
+    amp.reconfigure(domain);
 }
 
 template <typename T>
@@ -192,7 +170,6 @@ void CDSP<T>::freeBuffers() {
     template void CDSP<T>::setupDownsampler(); \
     template void CDSP<T>::setupOutputResampler(); \
     template void CDSP<T>::reconfigureDomain(int); \
-    template void CDSP<T>::reconfigureAmpDomain(int); \
     template void CDSP<T>::allocateBuffers(int); \
     template void CDSP<T>::freeBuffers();
 TOLMER_INSTANTIATE(float)

@@ -2,36 +2,9 @@
 
 namespace Tolmer {
 
-std::array<int32_t, kAmpParamCount> ampParamIds() {
-    std::array<int32_t, kAmpParamCount> ids{};
-    int k = 0;
-    for (int32_t id = kFirstAmpParam; id <= kLastAmpParam; ++id) {
-        if (parameterDefinitions[id].notAvailable || id == kParamC12 || id == kParamC27) continue;
-        ids[k++] = id;
-        // "C27" and then "C12" follow "C26".
-        if (id == kParamC26) {
-            ids[k++] = kParamC27;
-            ids[k++] = kParamC12;
-        }
-    }
-    return ids;
-}
-
-namespace {
-
-template <typename T>
-typename CDSP<T>::ParamList ampParamPointers(const double* values) {
-    typename CDSP<T>::ParamList list;
-    list.reserve(kAmpParamCount);
-    for (int32_t id : ampParamIds()) list.push_back(values + id);
-    return list;
-}
-
-}  // namespace
-
 template <typename T>
 CTolmerDSP<T>::CTolmerDSP(const double* values, const double* settings)
-    : CDSP<T>(values, settings, ampParamPointers<T>(values)) {}
+    : CDSP<T>(values, settings, ampParamPointers(values)) {}
 
 template <typename T>
 bool CTolmerDSP<T>::processCab(T* buf, int n, bool silentIn) {

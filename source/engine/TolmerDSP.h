@@ -2,16 +2,9 @@
 // runs the cabinet convolver in the cabinet slot.
 #pragma once
 
-#include <array>
-#include <cstdint>
-
 #include "engine/DSP.h"
 
 namespace Tolmer {
-
-// The parameter id behind each of the amp model's 61 pointer positions. The
-// not-available ids are left out, and "C27" (76) stands before "C12" (75).
-std::array<int32_t, kAmpParamCount> ampParamIds();
 
 template <typename T>
 class CTolmerDSP : public CDSP<T> {

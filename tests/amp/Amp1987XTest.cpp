@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "amp/AmpParamTable.h"
 #include "amp/AmpTestCircuit.h"
+#include "params/ParameterDefinitions.h"
 
 namespace Tolmer {
 namespace {
@@ -82,13 +84,6 @@ TYPED_TEST(Amp1987XTest, ConstructionValues) {
     EXPECT_EQ(s3.curvePos.bound[2], T(16.05));
     EXPECT_EQ(s3.curveNeg.centre[0], T(0.3763440860215053));
     EXPECT_EQ(amp.powerStageB.curveNeg.quad[1], T(-261.3888888888889));
-
-    // The designers reach the component values through partPointers.
-    T* const expected[8] = {&amp.partR7, &amp.partR8, &amp.partR22, &amp.partR25,
-                            &amp.partVR3, &amp.partVR4, &amp.partVR3Squared, &amp.partVR4Squared};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(amp.partPointers[i], expected[i]) << i;
-    amp.partR25 = T(47000);
-    EXPECT_EQ(*amp.partPointers[3], T(47000));
 }
 
 TYPED_TEST(Amp1987XTest, CurvesAreContinuousFlatAtTheTopAndPassTheOriginWithSlopeOne) {
@@ -167,10 +162,21 @@ TYPED_TEST(Amp1987XTest, ParameterDomains) {
     int32_t rates[3] = {0, 0, 0};
     C1987X<T> amp({&rates[0], &rates[1], &rates[2]}, {});
     CFX<T>& fx = amp;
-    EXPECT_EQ(fx.getParamDomain(22), kDomainInternal);
-    EXPECT_EQ(fx.getParamDomain(23), kDomainInternal);
-    EXPECT_EQ(fx.getParamDomain(24), kDomainHost);
+    EXPECT_EQ(fx.getParamDomain(kParamLow), kDomainInternal);
+    EXPECT_EQ(fx.getParamDomain(kParamHigh), kDomainInternal);
+    EXPECT_EQ(fx.getParamDomain(kParamBoost), kDomainHost);
     for (int id : {5, 12, 14, 25, 79, 100}) EXPECT_EQ(fx.getParamDomain(id), kDomainOversampled) << id;
+}
+
+// The amp's table gives a pointer position and an updater to every id that
+// the parameter table offers in 12..79, and neither to the ids it marks not
+// available.
+TEST(AmpParamTable, PositionsFollowTheParametersOnOffer) {
+    for (const AmpParamRow<double>& r : kAmpParamTable<double>) {
+        const bool offered = !parameterDefinitions[static_cast<size_t>(r.id)].notAvailable;
+        EXPECT_EQ(r.position >= 0, offered) << r.id;
+        EXPECT_EQ(r.update != nullptr, offered) << r.id;
+    }
 }
 
 }  // namespace

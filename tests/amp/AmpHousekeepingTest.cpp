@@ -5,6 +5,7 @@
 #include <complex>
 
 #include "amp/AmpTestCircuit.h"
+#include "params/ParameterDefinitions.h"
 
 namespace Tolmer {
 namespace {
@@ -120,23 +121,23 @@ TYPED_TEST(AmpHousekeepingTest, SnapParamSnapsOnlyItsOwnSetsInItsDomain) {
         a.inputGain.setTarget(T(2));
     };
     retarget();
-    a.snapParam(43, kDomainOversampled);  // R17: the phase inverter only
+    a.snapParam(kParamR17, kDomainOversampled);  // the phase inverter only
     EXPECT_EQ(a.phaseInverter.coefs.running, 0u);
     EXPECT_NE(a.powerNetworkA.coefs.running, 0u);
     EXPECT_NE(a.toneStack.coefs.running, 0u);
-    a.snapParam(25, kDomainHost);  // P.Tube Bias belongs to the oversampled domain
+    a.snapParam(kParamPTubeBias, kDomainHost);  // it belongs to the oversampled domain
     EXPECT_NE(a.powerTubeCurve.coefs.running, 0u);
-    a.snapParam(25, kDomainAll);
+    a.snapParam(kParamPTubeBias, kDomainAll);
     EXPECT_EQ(a.powerTubeCurve.coefs.running, 0u);
-    a.snapParam(22, kDomainOversampled);
+    a.snapParam(kParamLow, kDomainOversampled);
     EXPECT_NE(a.postLowShelf.coefs.running, 0u);
-    a.snapParam(22, kDomainInternal);
+    a.snapParam(kParamLow, kDomainInternal);
     EXPECT_EQ(a.postLowShelf.coefs.running, 0u);
-    a.snapParam(24, kDomainAll);
+    a.snapParam(kParamBoost, kDomainAll);
     EXPECT_FALSE(a.inputGain.running);
     for (int id : {11, 31, 42, 80}) a.snapParam(id, kDomainAll);
     EXPECT_NE(a.toneStack.coefs.running, 0u);
-    a.snapParam(16, kDomainAll);
+    a.snapParam(kParamMiddle, kDomainAll);
     EXPECT_EQ(a.toneStack.coefs.running, 0u);
 }
 
