@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "../tests/amp/AmpTestCircuit.h"
+#include "amp/AmpTestCircuit.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
-// A C1987X with its rates, and a stand-in design for the amp tests: every
-// filter section passes its input unchanged (its integrators off, its tap on
-// the input at 1), the Jump network feeds both stages, the phase inverter
-// splits the drive as its fallback does, and the tube stages get the
-// constants their updaters give them at the default component values.
+// A C1987X with its rates, and a stand-in design for the amp tests and the
+// amp benchmark: every filter section passes its input unchanged (its
+// integrators off, its tap on the input at 1), the Jump network feeds both
+// stages, the phase inverter splits the drive as its fallback does, and the
+// tube stages get the constants their updaters give them at the default
+// component values.
 #pragma once
 
 #include <cmath>
