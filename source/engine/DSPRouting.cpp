@@ -95,10 +95,7 @@ void CDSP<T>::applyDirectAction(int id) {
 
 template <typename T>
 void CDSP<T>::applyGateThreshold() {
-    if (!gate.isOn()) return;
-    const T t = static_cast<T>(
-        std::exp2(static_cast<T>(values[kParamGateThreshold]) * static_cast<T>(kDbToLog2)));
-    gate.setThreshold(t);
+    gate.setThresholdDb(values[kParamGateThreshold]);
 }
 
 template <typename T>

@@ -234,13 +234,6 @@ void CAmbience<T>::clear() {
 }
 
 template <typename T>
-void CAmbience<T>::makeIdleAndClear() {
-    tracker.idle = true;
-    tracker.silentCount = 0;
-    clear();
-}
-
-template <typename T>
 void CAmbience<T>::release() {
     network.release();
     diffuser.release();

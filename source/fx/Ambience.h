@@ -104,7 +104,10 @@ public:
     void finishLevel() { wet.finish(); }
 
     // Idle, cleared, with a running level ramp finished.
-    void makeIdleAndClear();
+    void makeIdleAndClear() {
+        tracker.makeIdle();
+        clear();
+    }
     void clear();
     // Frees the delay memory.
     void release();

@@ -110,12 +110,6 @@ void CCabinetConvolver<T>::clear() {
 }
 
 template <typename T>
-void CCabinetConvolver<T>::makeIdleAndClear() {
-    tracker.makeIdle();
-    clear();
-}
-
-template <typename T>
 void CCabinetConvolver<T>::freeBlocks() {
     dry.release();
     low.release();

@@ -68,7 +68,10 @@ public:
 
     // Idle true and the silent count 0; the states of the eight sections
     // zeroed and both convolvers' histories emptied (decimation phase 0).
-    void makeIdleAndClear();
+    void makeIdleAndClear() {
+        tracker.makeIdle();
+        clear();
+    }
     void clear();
 
     // Deactivation: frees the dry buffer.

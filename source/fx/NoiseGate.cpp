@@ -202,7 +202,8 @@ void CNoiseGate<T>::setMode(int newMode, double rate) {
 
 template <typename T>
 void CNoiseGate<T>::setThresholdDb(double db) {
-    setThreshold(T(std::exp2(db * kDbToLog2)));
+    // Formed in T, as the engine has always handed it over.
+    setThreshold(std::exp2(static_cast<T>(db) * static_cast<T>(kDbToLog2)));
 }
 
 template <typename T>
@@ -254,13 +255,6 @@ void CNoiseGate<T>::clearPhaseKeep() {
     for (auto& f : lowPass500) f.reset();
     highPass500.reset();
     highPass2k.reset();
-}
-
-template <typename T>
-void CNoiseGate<T>::makeIdleAndClear() {
-    tracker.idle = true;
-    tracker.silentCount = 0;
-    clear();
 }
 
 template <typename T>

@@ -60,7 +60,10 @@ public:
 
     // Idle, with the filter states of the current mode's network zeroed
     // (the detector envelopes keep their values).
-    void makeIdleAndClear();
+    void makeIdleAndClear() {
+        tracker.makeIdle();
+        clear();
+    }
     void clear();
 
     bool isOn() const { return on; }

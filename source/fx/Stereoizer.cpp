@@ -56,13 +56,6 @@ void CStereoizer<T>::clear() {
 }
 
 template <typename T>
-void CStereoizer<T>::makeIdleAndClear() {
-    tracker.idle = true;
-    tracker.silentCount = 0;
-    clear();
-}
-
-template <typename T>
 bool CStereoizer<T>::process(T* right, T* left, int n, bool silentIn) {
     if (n < 0) n = 0;
     const bool quiet = silentIn || !on;

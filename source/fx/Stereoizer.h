@@ -32,7 +32,10 @@ public:
     const CDelayLine<T>& getDelayLine() const { return line; }
 
     // Idle, with the filter states and the line's position cleared.
-    void makeIdleAndClear();
+    void makeIdleAndClear() {
+        tracker.makeIdle();
+        clear();
+    }
     void clear();
     // Frees the delay memory.
     void release() { line.release(); }
