@@ -216,9 +216,10 @@ template struct AudioBlock<float>;
 template struct AudioBlock<double>;
 
 //------------------------------------------------------------------------
-Plugin::Plugin(const Module& module, bool hostMakesMessages) {
+Plugin::Plugin(const Module& module, bool hostMakesMessages) : Plugin(module.factory(), hostMakesMessages) {}
+
+Plugin::Plugin(IPluginFactory* factory, bool hostMakesMessages) {
     host.reset(hostMakesMessages ? new HostApplication() : new HostWithoutMessages());
-    IPluginFactory* factory = module.factory();
     if (!factory) return;
     for (int32 i = 0; i < factory->countClasses(); ++i) {
         PClassInfo info;
@@ -238,6 +239,7 @@ Plugin::Plugin(const Module& module, bool hostMakesMessages) {
         return;
     controller = owned(static_cast<IEditController*>(obj));
     if (controller->initialize(host.get()) != kResultOk) return;
+    handler.readLatency = [this] { return processor ? processor->getLatencySamples() : 0u; };
     controller->setComponentHandler(&handler);
 
     processorPoint = FUnknownPtr<IConnectionPoint>(component);
@@ -299,9 +301,61 @@ void Plugin::stop() {
     active = false;
 }
 
+IPtr<IMessage> Plugin::createMessage(const char* id) {
+    TUID iid;
+    std::memcpy(iid, IMessage::iid, sizeof(TUID));
+    void* obj = nullptr;
+    if (host->createInstance(iid, iid, &obj) != kResultOk || !obj) return nullptr;
+    IPtr<IMessage> message = owned(static_cast<IMessage*>(obj));
+    message->setMessageID(id);
+    return message;
+}
+
+void Plugin::passEdits(HostEdits mode) {
+    hostEdits = mode;
+    parameterFlags.clear();
+    for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) == kResultOk) parameterFlags[info.id] = info.flags;
+    }
+    handler.passEdit = [this](ParamID id, ParamValue value) {
+        if (hostEdits == HostEdits::kRecorded) return;
+        if (hostEdits == HostEdits::kAutomatableOnly) {
+            auto it = parameterFlags.find(id);
+            if (it == parameterFlags.end() || !(it->second & ParameterInfo::kCanAutomate)) return;
+        }
+        std::lock_guard<std::mutex> lock(passedLock);
+        for (auto& edit : passed)
+            if (edit.first == id) {
+                edit.second = value;
+                return;
+            }
+        passed.emplace_back(id, value);
+    };
+}
+
+IParameterChanges* Plugin::withPassedEdits(IParameterChanges* changes) {
+    std::lock_guard<std::mutex> lock(passedLock);
+    if (passed.empty()) return changes;
+    blockChanges.clear();
+    for (const auto& [id, value] : passed) blockChanges.add(id, value);
+    passed.clear();
+    if (!changes) return &blockChanges;
+    for (int32 q = 0; q < changes->getParameterCount(); ++q) {
+        IParamValueQueue* queue = changes->getParameterData(q);
+        if (!queue) continue;
+        for (int32 p = 0; p < queue->getPointCount(); ++p) {
+            int32 offset = 0;
+            ParamValue value = 0.0;
+            if (queue->getPoint(p, offset, value) == kResultOk) blockChanges.add(queue->getParameterId(), value, offset);
+        }
+    }
+    return &blockChanges;
+}
+
 template <typename T>
 tresult Plugin::process(AudioBlock<T>& block, IParameterChanges* changes, ProcessContext* context) {
-    block.data.inputParameterChanges = changes;
+    block.data.inputParameterChanges = withPassedEdits(changes);
     block.data.processContext = context;
     return processor->process(block.data);
 }

@@ -6,8 +6,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -62,6 +66,12 @@ public:
     std::vector<int32> restarts;
     int32 beginEdits = 0;
     int32 endEdits = 0;
+    // Called with each edit once it is recorded (the host passing it on).
+    std::function<void(ParamID, ParamValue)> passEdit;
+    // A host told that the latency changed reads it again: how it reads it,
+    // and what it read at each such request.
+    std::function<uint32()> readLatency;
+    std::vector<uint32> latencies;
 
     tresult PLUGIN_API beginEdit(ParamID) override {
         ++beginEdits;
@@ -69,6 +79,7 @@ public:
     }
     tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override {
         edits.push_back({id, value});
+        if (passEdit) passEdit(id, value);
         return kResultOk;
     }
     tresult PLUGIN_API endEdit(ParamID) override {
@@ -77,6 +88,7 @@ public:
     }
     tresult PLUGIN_API restartComponent(int32 flags) override {
         restarts.push_back(flags);
+        if ((flags & kLatencyChanged) && readLatency) latencies.push_back(readLatency());
         return kResultOk;
     }
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
@@ -171,10 +183,20 @@ struct AudioBlock {
     ProcessData data{};
 };
 
+// What the host does with the edits that the controller sends it.
+enum class HostEdits {
+    kRecorded,         // recorded only: a test hands the processor its changes itself
+    kPassedOn,         // every edit reaches the processor in the next block
+    kAutomatableOnly,  // edits of parameters without kCanAutomate are dropped, as some hosts do
+};
+
 // One processor and its controller, created through the factory and connected.
 class Plugin {
 public:
     explicit Plugin(const Module& module, bool hostMakesMessages = true);
+    // The same from a factory in this program: the objects are then its own
+    // (a test can reach the controller's editor through them).
+    explicit Plugin(IPluginFactory* factory, bool hostMakesMessages = true);
     ~Plugin();
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
@@ -199,6 +221,13 @@ public:
     // Hands the processor's state to the controller, as a host does after loading.
     tresult syncController();
 
+    // What the host does with the controller's edits from now on (recorded
+    // only until this is called).
+    void passEdits(HostEdits mode);
+
+    // A message with this id from the host's context, to send either side.
+    IPtr<IMessage> createMessage(const char* id);
+
     IPtr<IComponent> component;
     IPtr<IAudioProcessor> processor;
     IPtr<IEditController> controller;
@@ -214,7 +243,16 @@ public:
     std::unique_ptr<HostApplication> host;
 
 private:
+    // The block's changes with the edits passed on since the last block put
+    // first (the block's own come after them).
+    IParameterChanges* withPassedEdits(IParameterChanges* changes);
+
     bool active = false;
+    HostEdits hostEdits = HostEdits::kRecorded;
+    std::map<ParamID, int32> parameterFlags;
+    std::mutex passedLock;
+    std::vector<std::pair<ParamID, ParamValue>> passed;  // the last value of each id
+    ParameterChanges blockChanges;
 };
 
 // A memory stream over bytes (copied).
