@@ -1,19 +1,14 @@
 #include "core/UserLocale.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+#include <cwchar>
 
 namespace Tolmer {
 
 bool isJapaneseLocaleName(const char* name) { return name != nullptr && std::strncmp(name, "ja_JP", 5) == 0; }
 
-bool userLocaleIsJapanese() {
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value) return isJapaneseLocaleName(value);
-    }
-    return false;
+bool isJapaneseLocaleName(const wchar_t* name) {
+    return name != nullptr && std::wcsncmp(name, L"ja", 2) == 0 && (name[2] == L'\0' || name[2] == L'-');
 }
 
 }  // namespace Tolmer

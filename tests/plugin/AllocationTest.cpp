@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "sdk/ModuleHook.h"
+#include "support/Portable.h"
 #include "support/TestHost.h"
 
 namespace {
@@ -38,7 +40,7 @@ void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
 void* operator new(std::size_t size, std::align_val_t align) {
     if (counting) ++allocations;
     const std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    if (void* p = TestHost::alignedAlloc(a, (size + a - 1) / a * a)) return p;
     throw std::bad_alloc();
 }
 void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
@@ -49,14 +51,32 @@ void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_
     }
 }
 void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { TestHost::alignedFree(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { TestHost::alignedFree(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { TestHost::alignedFree(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { TestHost::alignedFree(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { TestHost::alignedFree(p); }
 #endif
 
 using namespace TestHost;
+
+namespace {
+
+// The plug-in whose allocations the replacements above see. On Windows the
+// module carries its own runtime, and so its own operator new, which this
+// program's replacement never sees: there the objects come from the same
+// libraries linked into this program.
+struct CountedPlugin {
+#if defined(_WIN32)
+    IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
+#else
+    Module module;
+    IPluginFactory* factory = module.factory();
+#endif
+    Plugin plugin{factory};
+};
+
+}  // namespace
 
 template <typename T>
 void runBlocks(Plugin& plugin, int32 sampleSize) {
@@ -89,14 +109,14 @@ void runBlocks(Plugin& plugin, int32 sampleSize) {
 // The count sees what the module allocates.
 TEST(AllocationTest, CountSeesTheModulesAllocations) {
     if (!TOLMER_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are counted in the build without sanitizers";
-    Module module;
-    ASSERT_TRUE(module.loaded());
+    CountedPlugin subject;
+    ASSERT_TRUE(subject.factory);
     PClassInfo info;
-    ASSERT_EQ(module.factory()->getClassInfo(1, &info), kResultOk);
+    ASSERT_EQ(subject.factory->getClassInfo(1, &info), kResultOk);
     void* obj = nullptr;
     allocations = 0;
     counting = true;
-    module.factory()->createInstance(reinterpret_cast<FIDString>(info.cid), IEditController::iid, &obj);
+    subject.factory->createInstance(reinterpret_cast<FIDString>(info.cid), IEditController::iid, &obj);
     counting = false;
     ASSERT_NE(obj, nullptr);
     static_cast<IEditController*>(obj)->release();
@@ -104,15 +124,13 @@ TEST(AllocationTest, CountSeesTheModulesAllocations) {
 }
 
 TEST(AllocationTest, BlocksDoNotAllocateFloat) {
-    Module module;
-    Plugin plugin(module);
-    ASSERT_TRUE(plugin.ok());
-    runBlocks<float>(plugin, kSample32);
+    CountedPlugin subject;
+    ASSERT_TRUE(subject.plugin.ok());
+    runBlocks<float>(subject.plugin, kSample32);
 }
 
 TEST(AllocationTest, BlocksDoNotAllocateDouble) {
-    Module module;
-    Plugin plugin(module);
-    ASSERT_TRUE(plugin.ok());
-    runBlocks<double>(plugin, kSample64);
+    CountedPlugin subject;
+    ASSERT_TRUE(subject.plugin.ok());
+    runBlocks<double>(subject.plugin, kSample64);
 }

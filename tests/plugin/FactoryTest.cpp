@@ -21,6 +21,9 @@ protected:
 
 TEST_F(FactoryTest, LoadsAndExportsTheEntryPoints) {
     ASSERT_TRUE(module.loaded()) << module.error();
+#if defined(_WIN32)
+    GTEST_SKIP() << "the Linux module's export names; WindowsModuleTest checks the DLL's export table";
+#endif
     EXPECT_NE(module.symbol("ModuleEntry"), nullptr);
     EXPECT_NE(module.symbol("ModuleExit"), nullptr);
     EXPECT_NE(module.symbol("GetPluginFactory"), nullptr);

@@ -16,29 +16,14 @@
 
 #include <unistd.h>
 
+#include "support/PanelBitmaps.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Bitmap {
-    const char* name;
-    uint32_t width;
-    uint32_t height;
-};
-
-constexpr std::array<Bitmap, 11> kBitmaps = {{
-    {"panel", 720, 500},
-    {"about", 720, 500},
-    {"invalid", 720, 500},
-    {"buttonInv", 29, 30},  // two 29 x 15 states, one above the other
-    {"knob_L", 63, 63},
-    {"knob_S", 45, 45},
-    {"knob_handle_Br", 10, 10},
-    {"knob_handle_Bk", 10, 10},
-    {"slider_h_L", 75, 17},
-    {"slider_h_S", 55, 17},
-    {"slider_h_handle", 7, 17},
-}};
+using TestHost::kPanelBitmaps;
+using Bitmap = TestHost::PanelBitmap;
 
 const fs::path kRoot = fs::path(__FILE__).parent_path().parent_path().parent_path();
 const fs::path kResources = kRoot / "resource";
@@ -50,19 +35,10 @@ std::vector<unsigned char> readFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-uint32_t bigEndian(const std::vector<unsigned char>& bytes, size_t at) {
-    return (uint32_t(bytes[at]) << 24) | (uint32_t(bytes[at + 1]) << 16) | (uint32_t(bytes[at + 2]) << 8) |
-           uint32_t(bytes[at + 3]);
-}
-
 // Width and height from the PNG header; {0, 0} when the file is not a PNG.
 std::pair<uint32_t, uint32_t> pngSize(const fs::path& path) {
-    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     const std::vector<unsigned char> bytes = readFile(path);
-    if (bytes.size() < 24 || !std::equal(std::begin(kSignature), std::end(kSignature), bytes.begin()) ||
-        std::string(bytes.begin() + 12, bytes.begin() + 16) != "IHDR")
-        return {0, 0};
-    return {bigEndian(bytes, 16), bigEndian(bytes, 20)};
+    return TestHost::pngSize(bytes.data(), bytes.size());
 }
 
 // A shell command line: the words joined by blanks, each path in single quotes.
@@ -83,7 +59,7 @@ std::string quoted(const fs::path& path) {
 }
 
 TEST(BitmapResources, EveryBitmapHasItsPixelSizeAndADoubleSizeCopy) {
-    for (const Bitmap& b : kBitmaps) {
+    for (const Bitmap& b : kPanelBitmaps) {
         const fs::path normal = kResources / std::string(b.name).append(".png");
         const fs::path twice = kResources / std::string(b.name).append("@2x.png");
         ASSERT_TRUE(fs::exists(normal)) << normal;
@@ -94,6 +70,9 @@ TEST(BitmapResources, EveryBitmapHasItsPixelSizeAndADoubleSizeCopy) {
 }
 
 TEST(BitmapResources, GeneratorRedrawsTheCommittedFiles) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the generator runs with the build machine's python3 and shell, which Windows programs lack";
+#endif
     const std::string probe = command({kPython, "-c 'import cairo' >/dev/null 2>&1"});
     if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "python3-cairo is not installed";
     // Without the fonts cairo would draw the captions in another face.
@@ -108,7 +87,7 @@ TEST(BitmapResources, GeneratorRedrawsTheCommittedFiles) {
     ASSERT_EQ(std::system(draw.c_str()), 0) << draw;
 
     bool identical = true;
-    for (const Bitmap& b : kBitmaps)
+    for (const Bitmap& b : kPanelBitmaps)
         for (const char* suffix : {".png", "@2x.png"}) {
             std::string file(b.name);
             file.append(suffix);

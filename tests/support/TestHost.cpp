@@ -1,14 +1,17 @@
 #include "support/TestHost.h"
 
+#if !defined(_WIN32)
 #include <X11/Xlib.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
 #include <X11/Xutil.h>
-#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "support/SharedLibrary.h"
 
 #ifndef TOLMER_BUNDLE_BINARY
 #define TOLMER_BUNDLE_BINARY ""
@@ -20,21 +23,15 @@ std::string bundleBinaryPath() { return TOLMER_BUNDLE_BINARY; }
 
 //------------------------------------------------------------------------
 Module::Module(const std::string& path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
-        const char* e = dlerror();
-        error_ = e ? e : "dlopen failed";
-        return;
-    }
-    using EntryProc = bool (*)(void*);
-    auto entry = reinterpret_cast<EntryProc>(symbol("ModuleEntry"));
+    handle_ = openLibrary(path, error_);
+    if (!handle_) return;
     auto getFactory = reinterpret_cast<GetFactoryProc>(symbol("GetPluginFactory"));
-    if (!entry || !getFactory) {
+    if (!symbol(kModuleEntryName) || !getFactory) {
         error_ = "entry points missing";
         return;
     }
-    if (!entry(handle_)) {
-        error_ = "ModuleEntry failed";
+    if (!enterModule(handle_)) {
+        error_ = std::string(kModuleEntryName) + " failed";
         return;
     }
     factory_ = getFactory();
@@ -44,13 +41,12 @@ Module::Module(const std::string& path) {
 Module::~Module() {
     if (factory_) factory_->release();
     if (handle_) {
-        using ExitProc = bool (*)();
-        if (auto exitProc = reinterpret_cast<ExitProc>(symbol("ModuleExit"))) exitProc();
-        dlclose(handle_);
+        exitModule(handle_);
+        closeLibrary(handle_);
     }
 }
 
-void* Module::symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+void* Module::symbol(const char* name) const { return handle_ ? librarySymbol(handle_, name) : nullptr; }
 
 //------------------------------------------------------------------------
 tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** obj) {
@@ -408,6 +404,7 @@ void setStateValueAt(std::vector<uint8_t>& state, size_t offset, double value) {
     std::memcpy(state.data() + offset, &value, sizeof value);
 }
 
+#if !defined(_WIN32)
 //------------------------------------------------------------------------
 X11HostWindow::X11HostWindow(int width, int height) {
     display_ = XOpenDisplay(nullptr);
@@ -543,5 +540,6 @@ void X11HostWindow::movePointer(int x, int y) {
     XWarpPointer(display_, None, window_, 0, 0, 0, 0, x, y);
     XFlush(display_);
 }
+#endif  // !_WIN32
 
 }  // namespace TestHost

@@ -1,5 +1,5 @@
 // A small VST3 host for the tests: loads the built bundle the way a host
-// does (dlopen, ModuleEntry, GetPluginFactory), creates and connects a
+// does (dlopen and ModuleEntry, or LoadLibraryW and InitDll; GetPluginFactory), creates and connects a
 // processor and a controller through the SDK's hosting classes, and drives
 // them with set-ups, bus arrangements, blocks, parameter changes and state.
 #pragma once
@@ -24,9 +24,11 @@
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#if !defined(_WIN32)
 #include "support/FakePlugFrame.h"
 
 struct _XDisplay;
+#endif
 
 namespace TestHost {
 
@@ -256,6 +258,7 @@ private:
 };
 
 // A memory stream over bytes (copied).
+#if !defined(_WIN32)
 // A host's editor window on X11: a top-level window on a display connection
 // of its own, which the host gives the plug-in's view as its parent, and the
 // plug-in frame whose run loop the host turns (the registered descriptors
@@ -295,6 +298,7 @@ private:
     unsigned long window_ = 0;
     FakePlugFrame frame_;
 };
+#endif  // !_WIN32
 
 IPtr<MemoryStream> streamOf(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> bytesOf(MemoryStream& stream);
