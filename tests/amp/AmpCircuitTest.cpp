@@ -8,6 +8,7 @@
 
 #include "amp/AmpCurves.h"
 #include "amp/AmpTestCircuit.h"
+#include "support/Signals.h"
 
 namespace Tolmer {
 namespace {
@@ -22,12 +23,7 @@ class AmpCircuitTest : public ::testing::Test {};
 using SampleTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(AmpCircuitTest, SampleTypes);
 
-template <typename T>
-T peak(const std::vector<T>& x) {
-    T p = T(0);
-    for (T v : x) p = std::max(p, std::abs(v));
-    return p;
-}
+using test::peak;
 
 template <typename T>
 bool allFinite(const std::vector<T>& x) {

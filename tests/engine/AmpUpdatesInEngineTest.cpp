@@ -13,6 +13,7 @@ namespace Tolmer {
 namespace {
 
 using testing::EngineHost;
+using test::largestStep;
 
 template <typename T>
 class AmpUpdatesInEngine : public ::testing::Test {};
@@ -66,12 +67,6 @@ std::vector<T> run(EngineHost<T>& h, const std::vector<T>& x, F change) {
         h.block(x.data() + pos, nullptr, out.data() + pos, nullptr, n);
     }
     return out;
-}
-
-double largestStep(const std::vector<double>& y, size_t from = 1) {
-    double m = 0.0;
-    for (size_t i = std::max<size_t>(from, 1); i < y.size(); ++i) m = std::max(m, std::abs(y[i] - y[i - 1]));
-    return m;
 }
 
 template <typename T>

@@ -52,11 +52,7 @@ std::vector<double> tone(int blocks) {
     return x;
 }
 
-double largestStep(const std::vector<double>& y, size_t from, size_t to) {
-    double m = 0.0;
-    for (size_t i = std::max<size_t>(from, 1); i < std::min(to, y.size()); ++i) m = std::max(m, std::abs(y[i] - y[i - 1]));
-    return m;
-}
+using test::largestStep;
 
 // One setting: a program, then plain values on top.
 struct Setting {

@@ -130,12 +130,6 @@ SignalSet signalSet(double rate, double plucksSeconds, double chordSeconds, doub
     return s;
 }
 
-double peak(const std::vector<double>& y, size_t from, size_t end) {
-    double p = 0.0;
-    for (size_t i = from; i < to(end, y.size()); ++i) p = std::max(p, std::abs(y[i]));
-    return p;
-}
-
 double rms(const std::vector<double>& y, size_t from, size_t end) {
     end = to(end, y.size());
     if (end <= from) return 0.0;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/Signals.h"
 #include "support/TestHost.h"
 
 namespace Tolmer::listening {
@@ -40,7 +41,7 @@ std::vector<double> sine(double rate, size_t n, double freq, double amplitude);
 void normalise(std::vector<double>& x, double peak);
 
 // Measures over [from, to) (to = 0: the end).
-double peak(const std::vector<double>& y, size_t from = 0, size_t to = 0);
+using test::peak;
 double rms(const std::vector<double>& y, size_t from = 0, size_t to = 0);
 double mean(const std::vector<double>& y, size_t from = 0, size_t to = 0);
 inline double db(double v) { return v > 1e-30 ? 20.0 * std::log10(v) : -600.0; }

@@ -44,6 +44,25 @@ std::vector<double> convolve(const std::vector<X>& x, const H* h, std::size_t ta
     return y;
 }
 
+// Largest magnitude over samples [from, end); end 0 or past the size: to the last.
+template <typename T>
+T peak(const std::vector<T>& x, std::size_t from = 0, std::size_t end = 0) {
+    if (end == 0 || end > x.size()) end = x.size();
+    T p = T(0);
+    for (std::size_t i = from; i < end; ++i) p = std::max(p, static_cast<T>(std::abs(x[i])));
+    return p;
+}
+
+// Largest step |x[i] - x[i - 1]| for i in [max(from, 1), end); end as for peak.
+template <typename T>
+T largestStep(const std::vector<T>& x, std::size_t from = 1, std::size_t end = 0) {
+    if (end == 0 || end > x.size()) end = x.size();
+    T m = T(0);
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < end; ++i)
+        m = std::max(m, static_cast<T>(std::abs(x[i] - x[i - 1])));
+    return m;
+}
+
 // Block lengths that cut a stream of `total` samples, drawn from `choices`.
 inline std::vector<int> blockLengths(int total, unsigned seed, std::initializer_list<int> choices) {
     std::mt19937 generator(seed);
