@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "editor/PanelLayout.h"
 #include "params/MenuTitles.h"
 #include "params/ParameterDefinitions.h"
 #include "pluginterfaces/gui/iplugview.h"
+#include "support/EditorWindowFixture.h"
 #include "support/ImageCompare.h"
 #include "support/TestHost.h"
 // Xlib last: its macros clash with names above.
@@ -111,26 +111,15 @@ private:
     Display* display;
 };
 
-class EditorMenuWindowTest : public ::testing::Test {
+class EditorMenuWindowTest : public EditorWindowFixture {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the editor window tests need an X server";
-        window = std::make_unique<X11HostWindow>(1200, 800);
-        ASSERT_TRUE(window->ok()) << "cannot open the display";
+        EditorWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(screen.ok());
-        ASSERT_TRUE(module.loaded()) << module.error();
-        plugin = std::make_unique<Plugin>(module);
-        ASSERT_TRUE(plugin->ok());
-    }
-    void TearDown() override {
-        plugin.reset();
-        window.reset();
     }
 
-    Module module;
     Screen screen;
-    std::unique_ptr<X11HostWindow> window;
-    std::unique_ptr<Plugin> plugin;
 };
 
 constexpr int kItemHeight = 20;  // popup rows, below a one-pixel border

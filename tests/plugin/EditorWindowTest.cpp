@@ -5,10 +5,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "params/ParameterDefinitions.h"
 #include "pluginterfaces/gui/iplugview.h"
+#include "support/EditorWindowFixture.h"
 #include "support/ImageCompare.h"
 #include "support/TestHost.h"
 
@@ -17,25 +16,7 @@ using namespace Tolmer;
 
 namespace {
 
-class EditorWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the editor window tests need an X server";
-        window = std::make_unique<X11HostWindow>();
-        ASSERT_TRUE(window->ok()) << "cannot open the display";
-        ASSERT_TRUE(module.loaded()) << module.error();
-        plugin = std::make_unique<Plugin>(module);
-        ASSERT_TRUE(plugin->ok());
-    }
-    void TearDown() override {
-        plugin.reset();
-        window.reset();
-    }
-
-    Module module;
-    std::unique_ptr<X11HostWindow> window;
-    std::unique_ptr<Plugin> plugin;
-};
+class EditorWindowTest : public EditorWindowFixture {};
 
 TEST_F(EditorWindowTest, AttachDeliverEventsAndRemoveFiftyTimes) {
     for (int round = 0; round < 50; ++round) {
