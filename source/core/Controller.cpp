@@ -8,6 +8,7 @@
 #include "core/FactoryPresets.h"
 #include "core/HostParameters.h"
 #include "core/PluginIds.h"
+#include "core/SettingMessage.h"
 #include "core/UserLocale.h"
 #include "params/MenuTitles.h"
 #include "params/ParameterDefinitions.h"
@@ -147,11 +148,6 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
         }
         tresult result = EditControllerEx1::setParamNormalized(tag, value);
         if (result != kResultOk) return result;
-        // A setting that moves the chain's latency: the host learns it now,
-        // on this thread, and the processor answers the new latency at once.
-        if ((tag == kParamUpSampling || tag == kParamSrcPhase) && linkedProcessor &&
-            linkedProcessor->settingRequested(static_cast<int32>(tag), normalizedToPlain(def(static_cast<int32>(tag)), value)))
-            if (IComponentHandler* handler = getComponentHandler()) handler->restartComponent(kLatencyChanged);
         if (tag == kFactoryPresetListId) {
             int32 index = presetIndexFromNormalized(value);
             if (index > kNumPrograms - 1) index = kNumPrograms - 1;
@@ -165,6 +161,17 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
     } catch (...) {
         return kInternalError;
     }
+}
+
+tresult Controller::performEdit(ParamID tag, ParamValue value) {
+    const tresult result = EditControllerEx1::performEdit(tag, value);
+    // Some hosts pass on no edits of parameters that cannot be automated, as
+    // the settings cannot: the processor hears of a setting from here too,
+    // and takes it once whichever way comes first.
+    if (isSettingId(tag))
+        if (const std::optional<SettingValue> setting = validSetting(tag, normalizedToPlain(def(static_cast<int32>(tag)), value)))
+            sendSettingMessage(*setting);
+    return result;
 }
 
 void Controller::loadFactoryPreset(int32 index) {
@@ -263,6 +270,13 @@ void Controller::sendClearMessage() {
     if (!message) return;
     message->setMessageID(kClearMessageId);
     sendMessage(message);
+    message->release();
+}
+
+void Controller::sendSettingMessage(const SettingValue& setting) {
+    IMessage* message = allocateMessage();
+    if (!message) return;
+    if (writeSettingMessage(*message, setting)) sendMessage(message);
     message->release();
 }
 

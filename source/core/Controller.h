@@ -5,6 +5,7 @@
 
 #include "core/EditorHooks.h"
 #include "core/ProcessorLink.h"
+#include "core/SettingMessage.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 namespace Steinberg {
@@ -47,6 +48,10 @@ public:
 
     static bool isEditorViewName(FIDString name);
 
+    // Sends the host the edit; an edit of a setting (80..87) also goes to the
+    // processor as the message "Setting".
+    tresult performEdit(ParamID tag, ParamValue value) SMTG_OVERRIDE;
+
     // Loads factory preset row index (1..7) into the host parameters and
     // reports each value to the host as an edit; 0 loads nothing.
     void loadFactoryPreset(int32 index);
@@ -70,6 +75,7 @@ protected:
     void addSettingParameters();
     void sendAddressMessage();
     void sendClearMessage();
+    void sendSettingMessage(const Tolmer::SettingValue& setting);
     void flushProcessorReports();
     tresult readComponentState(IBStream* state);
 };

@@ -1,11 +1,11 @@
 #include "core/Processor.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "core/Controller.h"
 #include "core/PluginIds.h"
 #include "core/ProcessorWords.h"
+#include "core/SettingMessage.h"
 #include "core/UserLocale.h"
 #include "dsp/DspMath.h"
 #include "engine/EngineTypes.h"
@@ -232,17 +232,7 @@ void Processor::resetAndReportLatency() {
 }
 
 void Processor::notifyCurrentDsp(int32 id) {
-    // The processor's own value is now the newest word on the setting.
-    if (id == kParamUpSampling) requestedUpSampling = std::numeric_limits<double>::quiet_NaN();
-    if (id == kParamSrcPhase) requestedSrcPhase = std::numeric_limits<double>::quiet_NaN();
     withCurrentDsp([id](auto& dsp) { dsp.onParameterChanged(id); });
-}
-
-bool Processor::settingRequested(int32 id, double plain) {
-    if ((id != kParamUpSampling && id != kParamSrcPhase) || std::isnan(plain)) return false;
-    const uint32 before = getLatencySamples();
-    (id == kParamUpSampling ? requestedUpSampling : requestedSrcPhase) = plain;
-    return getLatencySamples() != before;
 }
 
 tresult PLUGIN_API Processor::notify(IMessage* message) {
@@ -265,6 +255,18 @@ tresult PLUGIN_API Processor::notify(IMessage* message) {
             flushPendingReports();
             return kResultOk;
         }
+        if (id && std::strcmp(id, kSettingMessageId) == 0) {
+            // A setting chosen in the editor, taken as if the host had passed
+            // on the edit (which it may also do, or may not).
+            const std::optional<SettingValue> setting = readSettingMessage(*message);
+            if (!setting) return kInvalidArgument;
+            {
+                std::lock_guard<std::mutex> lock(engineLock);
+                applyPlainValue(setting->id, setting->plain);
+            }
+            flushPendingReports();
+            return kResultOk;
+        }
         return AudioEffect::notify(message);
     } catch (...) {
         return kInternalError;
@@ -273,23 +275,22 @@ tresult PLUGIN_API Processor::notify(IMessage* message) {
 
 uint32 PLUGIN_API Processor::getLatencySamples() {
     std::lock_guard<std::mutex> lock(engineLock);
+    return latencyFigure();
+}
+
+uint32 Processor::latencyFigure() const {
     if (values[kParamLatencyNotification] == 0.0) return 0;
-    // The latency of the settings asked for, known before the engine applies
-    // them at the bottom of its change fade: a host told of the change from
-    // the user-interface thread reads the new value at once.
-    auto latency = [this](const auto& dsp) -> uint32 {
+    // The settings the engine has received count from then on, before it
+    // applies them at the bottom of its change fade: a host told of the
+    // change reads the latency that the chain runs once the fade is through.
+    auto latency = [](const auto& dsp) -> uint32 {
         if (dsp.pending[kPendingBypass].applied != 0.0) return 0;
-        auto asked = [](const std::atomic<double>& requested, const PendingSlot& slot) {
-            const double r = requested.load();
-            if (!std::isnan(r)) return r;
-            return slot.target >= 0.0 ? slot.target : slot.applied;
-        };
-        const double upSampling = asked(requestedUpSampling, dsp.pending[kPendingUpSampling]);
-        const double srcPhase = asked(requestedSrcPhase, dsp.pending[kPendingSrcPhase]);
+        auto received = [](const PendingSlot& slot) { return slot.target >= 0.0 ? slot.target : slot.applied; };
         const int32 rate = dsp.domainRates[kDomainHost].rate;
         // Counted exactly: a float product of rate and seconds can fall just
         // below a whole delay and lose a sample when truncated.
-        return static_cast<uint32>(chainLatencyReportSamples(rate, upSampling, srcPhase,
+        return static_cast<uint32>(chainLatencyReportSamples(rate, received(dsp.pending[kPendingUpSampling]),
+                                                             received(dsp.pending[kPendingSrcPhase]),
                                                              dsp.pending[kPendingCabinet].applied != 0.0));
     };
     return useDouble() ? latency(doubleDsp) : latency(floatDsp);

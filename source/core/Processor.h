@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -62,7 +61,6 @@ public:
 
     //--- ProcessorLinkEnd
     void flushPendingReports() SMTG_OVERRIDE;
-    bool settingRequested(int32 id, double plain) SMTG_OVERRIDE;
 
     // The plain value of a parameter id (0..87), as a host would find it.
     double value(int32 id) const { return values[static_cast<size_t>(id)]; }
@@ -91,6 +89,9 @@ private:
     }
     int32 currentDspFlags() const { return useDouble() ? doubleDsp.flags : floatDsp.flags; }
     void notifyCurrentDsp(int32 id);
+    // The latency reported to the host: the one the engine runs, or runs once
+    // its change fade is through. The caller holds the engine lock.
+    uint32 latencyFigure() const;
 
     // Engine reset; a latency change is held for flushPendingReports, which
     // the user-interface thread's entry points call once the lock is free.
@@ -101,6 +102,10 @@ private:
     void deriveBusFlagsFromBuses();
 
     void applyParameterChange(uint32 id, double x);
+    // A new plain value of an id (1..87), from the host, a preset or the
+    // message "Setting"; the same value again changes nothing. A change of
+    // the reported latency is held for flushPendingReports.
+    void applyPlainValue(int32 id, double v);
     void applyPreset(double x);
     void applyParameterQueues(IParameterChanges* changes, bool hold);
     void applyHeldChanges();
@@ -130,10 +135,6 @@ private:
     int32 setupSampleSize = -1;  // sample size of the last set-up that set a rate
 
     std::atomic<bool> latencyReportPending{false};
-    // "Up Sampling" and "SRC Phase" as the controller was last asked for them,
-    // until the processor's own value of the id changes (NaN: none asked).
-    std::atomic<double> requestedUpSampling{std::numeric_limits<double>::quiet_NaN()};
-    std::atomic<double> requestedSrcPhase{std::numeric_limits<double>::quiet_NaN()};
     std::atomic<bool> processingStartPending{false};
     std::atomic<bool> wordsHandOverPending{false};
 

@@ -20,11 +20,6 @@ public:
     // hand-over of the processor's words); the controller calls it from its
     // user-interface entry points.
     virtual void flushPendingReports() = 0;
-    // The controller was given a new plain value of a setting on the
-    // user-interface thread, before the host hands it to the processor. True
-    // when the latency the processor reports changes with it (the processor
-    // answers the new latency from then on).
-    virtual bool settingRequested(int32 id, double plain) = 0;
 
     // The linked controller, or null; written only by ProcessorLink.
     Controller* controller = nullptr;

@@ -1,5 +1,7 @@
-// The processor's parameter changes (audio thread): the host's queues, the
-// factory presets and the changes held while the engine was busy.
+// The processor's parameter changes: the host's queues, the factory presets
+// and the changes held while the engine was busy (audio thread), and the
+// settings of the message "Setting" (user-interface thread), all under the
+// engine lock.
 #include "core/Processor.h"
 
 #include <cmath>
@@ -27,11 +29,20 @@ void Processor::applyParameterChange(uint32 tag, double x) {
         applyPreset(x);
         return;
     }
-    const double v = normalizedToPlain(def(id), x);
+    applyPlainValue(id, normalizedToPlain(def(id), x));
+}
+
+void Processor::applyPlainValue(int32 id, double v) {
     double& current = values[static_cast<size_t>(id)];
     if (v == current || std::isnan(v) || std::isnan(current)) return;
+    // The host hears of a new latency from the user-interface thread. The
+    // engine flags its own change again when it applies it at the fade's
+    // bottom; "Latency Notification" moves only the figure told.
+    const bool movesLatency = id == kParamUpSampling || id == kParamSrcPhase || id == kParamLatencyNotification;
+    const uint32 before = movesLatency ? latencyFigure() : 0;
     current = v;
     notifyCurrentDsp(id);
+    if (movesLatency && latencyFigure() != before) latencyReportPending = true;
 }
 
 void Processor::applyPreset(double x) {
@@ -42,10 +53,7 @@ void Processor::applyPreset(double x) {
     const FactoryPresetRow& row = factoryPresetTable()[static_cast<size_t>(index)];
     for (int32 id = 1; id < kNumPresetColumns; ++id) {
         if (!isPresetLoadedId(id)) continue;
-        const double v = def(id).notAvailable ? def(id).defaultValue : row[static_cast<size_t>(id)];
-        if (v == values[static_cast<size_t>(id)]) continue;
-        values[static_cast<size_t>(id)] = v;
-        notifyCurrentDsp(id);
+        applyPlainValue(id, def(id).notAvailable ? def(id).defaultValue : row[static_cast<size_t>(id)]);
     }
 }
 

@@ -28,7 +28,9 @@ tresult PLUGIN_API Processor::setState(IBStream* state) {
     tresult result = kResultOk;
     try {
         std::lock_guard<std::mutex> lock(engineLock);
+        const uint32 latencyBefore = latencyFigure();
         result = readState(state);
+        if (latencyFigure() != latencyBefore) latencyReportPending = true;
     } catch (...) {
         result = kInternalError;
     }

@@ -134,8 +134,11 @@ TEST_F(LinkTest, LatencyChangeReachesTheHost) {
 
 // An automated setting as a host plays it: the controller's
 // setParamNormalized on the user-interface thread, then the change in a
-// block, then more blocks, and no other call. The host hears of the new
-// latency from that setParamNormalized and reads it from then on.
+// block, then more blocks. The latency told to the host is never that of a
+// setting the processor has not received: the controller's call alone moves
+// nothing; once a block has brought the change, the host hears of it at the
+// next user-interface call and reads what the chain runs once its change fade
+// is through.
 struct AutomatedLatencyCase {
     ParamID id;
     double from, to;       // normalized values of the setting
@@ -145,7 +148,7 @@ struct AutomatedLatencyCase {
 
 class AutomatedLatency : public LinkTest, public ::testing::WithParamInterface<AutomatedLatencyCase> {};
 
-TEST_P(AutomatedLatency, ReachesTheHostFromTheControllerCall) {
+TEST_P(AutomatedLatency, ReachesTheHostOnceTheProcessorHasTheSetting) {
     const AutomatedLatencyCase& c = GetParam();
     link();
     ASSERT_EQ(plugin.setup(48000.0), kResultOk);
@@ -163,20 +166,25 @@ TEST_P(AutomatedLatency, ReachesTheHostFromTheControllerCall) {
     plugin.controller->setParamNormalized(6, 0.5);  // any reports of the start are out
     const uint32 before = plugin.processor->getLatencySamples();
     plugin.handler.restarts.clear();
+    plugin.handler.latencies.clear();
 
     plugin.controller->setParamNormalized(c.id, c.to);
-    ASSERT_EQ(plugin.handler.restarts.size(), 1u);
-    EXPECT_EQ(plugin.handler.restarts[0], kLatencyChanged);
-    const uint32 announced = plugin.processor->getLatencySamples();
-    EXPECT_NE(announced, before);
+    EXPECT_TRUE(plugin.handler.restarts.empty());
+    EXPECT_EQ(plugin.processor->getLatencySamples(), before);
 
     ParameterChanges changes;
     changes.add(c.id, c.to);
     plugin.process(block, &changes);
-    EXPECT_EQ(plugin.processor->getLatencySamples(), announced);
+    plugin.controller->setParamNormalized(6, 0.4);  // the next user-interface call
+    ASSERT_FALSE(plugin.handler.restarts.empty());
+    EXPECT_EQ(plugin.handler.restarts.back(), kLatencyChanged);
+    const uint32 announced = plugin.handler.latencies.back();
+    EXPECT_NE(announced, before);
     plugin.run(block, 20);
+    plugin.controller->setParamNormalized(6, 0.5);
     // What the engine runs once the change is applied is what was announced.
     EXPECT_EQ(plugin.processor->getLatencySamples(), announced);
+    EXPECT_EQ(plugin.handler.latencies.back(), announced);
 
     // A fresh instance set up with the new settings reports the same.
     Plugin fresh(module);

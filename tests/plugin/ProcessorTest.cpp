@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "params/ParameterDefinitions.h"
@@ -555,4 +557,88 @@ TEST_F(ProcessorTest, MonoInputIsTheSourceWhateverTheSetting) {
     for (int i = 0; i < 10; ++i) plugin.process(block);
     EXPECT_GT(block.outputPeak(), 0.01f);
     EXPECT_EQ(block.outBus.silenceFlags, 0u);
+}
+
+namespace {
+
+// The message "Setting" as a host forwards it; an attribute left out when empty.
+IPtr<IMessage> settingMessage(Plugin& plugin, std::optional<int64> id, std::optional<double> value) {
+    IPtr<IMessage> message = plugin.createMessage("Setting");
+    if (!message) return message;
+    if (id) message->getAttributes()->setInt("Id", *id);
+    if (value) message->getAttributes()->setFloat("Value", *value);
+    return message;
+}
+
+}  // namespace
+
+// A setting the controller sends beside its edit: taken at once, on the
+// user-interface thread; anything but a setting's own entry is refused and
+// changes nothing.
+TEST_F(ProcessorTest, SettingMessagesTakeTheSettingsEntriesOnly) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        std::optional<int64> id;
+        std::optional<double> value;
+    } refused[] = {
+        {79, 1.0},  {88, 0.0},   {-1, 0.0},  {0, 0.0},   {0x72657374, 1.0}, {int64(1) << 40 | 82, 2.0},
+        {82, 5.0},  {82, -1.0},  {82, 1.5},  {81, 0.25}, {85, 2.0},         {81, nan},
+        {81, inf},  {81, -inf},  {std::nullopt, 1.0},    {85, std::nullopt},
+    };
+    const auto before = plugin.state();
+    for (const auto& m : refused) {
+        IPtr<IMessage> message = settingMessage(plugin, m.id, m.value);
+        ASSERT_TRUE(message);
+        EXPECT_EQ(plugin.processorPoint->notify(message), kInvalidArgument)
+            << (m.id ? *m.id : -999) << " = " << (m.value ? *m.value : -999.0);
+    }
+    EXPECT_EQ(plugin.state(), before);
+
+    for (int64 id = 80; id <= 87; ++id) {
+        const double entry = parameterDefinitions[static_cast<size_t>(id)].maxValue - stored(before, static_cast<int>(id));
+        EXPECT_EQ(plugin.processorPoint->notify(settingMessage(plugin, id, entry)), kResultOk) << id;
+        EXPECT_EQ(stored(plugin.state(), static_cast<int>(id)), entry) << id;
+    }
+    EXPECT_EQ(plugin.processor->getLatencySamples(), 0u);  // notification turned off
+}
+
+// The same setting by message and by the host's edit, in either order, acts
+// as once: the same state, latency and sound as the message alone.
+TEST_F(ProcessorTest, SettingByMessageAndByTheHostActsOnce) {
+    struct Run {
+        std::vector<uint8_t> state;
+        uint32 latency;
+        std::vector<float> out;
+    };
+    auto play = [this](int order) {
+        Plugin p(module);
+        EXPECT_EQ(p.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+        EXPECT_EQ(p.setup(48000.0, kSample32, kBlock), kResultOk);
+        EXPECT_EQ(p.start(), kResultOk);
+        AudioBlock<float> block(2, 2, kBlock);
+        sine(block);
+        Run r;
+        for (int b = 0; b < 24; ++b) {
+            ParameterChanges changes;
+            if (b == 8) {
+                if (order != 2) p.processorPoint->notify(settingMessage(p, 85, 1.0));  // linear phase
+                if (order != 0) changes.add(85, 1.0);
+            }
+            p.process(block, &changes);
+            if (b == 8 && order == 2) p.processorPoint->notify(settingMessage(p, 85, 1.0));
+            r.out.insert(r.out.end(), block.out[0].begin(), block.out[0].end());
+        }
+        r.state = p.state();
+        r.latency = p.processor->getLatencySamples();
+        return r;
+    };
+    const Run message = play(0), messageThenHost = play(1), hostThenMessage = play(2);
+    EXPECT_EQ(stored(message.state, 85), 1.0);
+    EXPECT_GT(message.latency, 20u);
+    for (const Run* r : {&messageThenHost, &hostThenMessage}) {
+        EXPECT_EQ(r->state, message.state);
+        EXPECT_EQ(r->latency, message.latency);
+        EXPECT_EQ(r->out, message.out);
+    }
 }

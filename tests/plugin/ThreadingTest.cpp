@@ -1,5 +1,5 @@
-// State restore, "Clear" and set-up calls on the user-interface thread while
-// the audio thread runs blocks (also run under ThreadSanitizer).
+// State restore, "Clear", "Setting" and set-up calls on the user-interface
+// thread while the audio thread runs blocks (also run under ThreadSanitizer).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,6 +39,12 @@ TEST(ThreadingTest, StateAndClearWhileBlocksRun) {
     for (int i = 0; i < 40; ++i) {
         EXPECT_EQ(plugin.setState(i % 2 ? state : changed), kResultOk);
         EXPECT_EQ(plugin.controller->setParamNormalized(0x72657374, 1.0), kResultOk);  // "Clear"
+        // A setting chosen in the editor, as the controller sends it.
+        if (IPtr<IMessage> setting = plugin.createMessage("Setting")) {
+            setting->getAttributes()->setInt("Id", i % 4 < 2 ? 85 : 86);  // SRC phase, latency notification
+            setting->getAttributes()->setFloat("Value", i % 2);
+            EXPECT_EQ(plugin.processorPoint->notify(setting), kResultOk);
+        }
         plugin.processor->getLatencySamples();
         plugin.state();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

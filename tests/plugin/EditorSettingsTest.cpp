@@ -1,0 +1,329 @@
+// Settings chosen in the editor reach the processor in every host: in one
+// that passes every edit on and in one that drops the edits of parameters
+// that cannot be automated (as the settings cannot), the same choices in the
+// real editor's menu give the same component state, the same latency told to
+// the host and the same audio; a state saved in one comes back in the other
+// with the same zoom and language; and with linear phase chosen in a host
+// that drops the edit, the latency told to the host is the delay heard.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "editor/CMenu.h"
+#include "editor/GUIEditor.h"
+#include "editor/vstgui/CFrame.h"
+#include "editor/vstgui/MenuPopup.h"
+#include "params/MenuTitles.h"
+#include "params/ParameterDefinitions.h"
+#include "sdk/ModuleHook.h"
+#include "support/FakePlugFrame.h"
+#include "support/PlaceholderBitmaps.h"
+#include "support/TestHost.h"
+
+using namespace TestHost;
+using namespace Tolmer;
+using VSTGUI::CPoint;
+
+namespace {
+
+constexpr int32 kBlock = 256;
+constexpr double kRate = 48000.0;
+constexpr double kTwoPi = 6.283185307179586;
+
+double stored(const std::vector<uint8_t>& state, int32 id) {
+    return stateValueAt(state, static_cast<size_t>(8 + 8 * (id - 1)));
+}
+
+// The plug-in of this program in a host that does `mode` with the
+// controller's edits: linked, started at 48 kHz with stereo buses, its editor
+// open off screen. Blocks carry the host's clock.
+class EditorHost {
+public:
+    // A saved state, when given, is restored as a host reopens a project.
+    explicit EditorHost(HostEdits mode, const std::vector<uint8_t>* saved = nullptr) {
+        EXPECT_TRUE(plugin.ok());
+        EXPECT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+        if (saved) {
+            EXPECT_EQ(plugin.setState(*saved), kResultOk);
+        }
+        EXPECT_EQ(plugin.syncController(), kResultOk);  // links the controller
+        EXPECT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+        EXPECT_EQ(plugin.setup(kRate, kSample32, kBlock), kResultOk);
+        EXPECT_EQ(plugin.start(), kResultOk);
+        plugin.passEdits(mode);
+        // The host reads the latency once the processor is active.
+        plugin.handler.latencies.push_back(plugin.processor->getLatencySamples());
+        openEditor();
+    }
+    ~EditorHost() { closeEditor(); }
+
+    void openEditor() {
+        editor = dynamic_cast<Steinberg::Vst::GUIEditor*>(plugin.controller->createView("editor"));
+        ASSERT_NE(editor, nullptr);
+        editor->setFrame(&plugFrame);
+        ASSERT_TRUE(editor->open(nullptr, VSTGUI::PlatformType::kOffscreen));
+    }
+    void closeEditor() {
+        if (!editor) return;
+        editor->close();
+        editor->setFrame(nullptr);
+        editor->release();
+        editor = nullptr;
+    }
+
+    // Chooses entry `index` of a setting's submenu with the mouse, as a user does.
+    void choose(int32 id, int32 index) {
+        VSTGUI::CFrame* frame = editor->getFrame();
+        frame->platformOnMouseDown(CPoint(20, 300), VSTGUI::kRButton);
+        ASSERT_NE(frame->getPopup(), nullptr);
+        const CPoint entry = frame->getPopup()->itemRect(0, settingMenuEntry(id)).getCenter();
+        frame->platformOnMouseMoved(entry, 0);
+        ASSERT_EQ(frame->getPopup()->levelCount(), 2);
+        const CPoint item = frame->getPopup()->itemRect(1, index).getCenter();
+        frame->platformOnMouseMoved(item, 0);
+        frame->platformOnMouseDown(item, VSTGUI::kLButton);
+        ASSERT_EQ(frame->getPopup(), nullptr);
+    }
+
+    // Plays `blocks` blocks of a guitar-like input; returns the left output.
+    std::vector<float> play(int32 blocks) {
+        std::vector<float> out;
+        for (int32 b = 0; b < blocks; ++b) {
+            block.generate([&](int32 c, int32 i) {
+                const double t = static_cast<double>(played + i) / kRate;
+                const double decay = std::exp(-4.0 * std::fmod(t, 0.25));
+                return static_cast<float>(0.2 * decay * std::sin(kTwoPi * 110.0 * t + 0.3 * c));
+            });
+            context.systemTime += static_cast<int64>(kBlock * 1e9 / kRate);
+            plugin.process(block, nullptr, &context);
+            played += kBlock;
+            out.insert(out.end(), block.out[0].begin(), block.out[0].end());
+        }
+        return out;
+    }
+
+    // The latency the host knows: what it read when last told of a change.
+    uint32 toldLatency() const { return plugin.handler.latencies.back(); }
+
+    IPtr<IPluginFactory> factory = owned(getPluginFactory());
+    Plugin plugin{factory.get()};
+    FakePlugFrame plugFrame;
+    Steinberg::Vst::GUIEditor* editor = nullptr;
+    AudioBlock<float> block{2, 2, kBlock};
+    ProcessContext context{};
+    int64 played = 0;
+};
+
+class EditorSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { VSTGUI::CBitmap::setResourceDirectory(bitmaps.directory()); }
+    void TearDown() override { VSTGUI::CBitmap::setResourceDirectory(""); }
+
+    PlaceholderBitmaps bitmaps;
+};
+
+// Choices in the editor's menu: every setting away from its default, and
+// "Latency Notification" back on at the end.
+struct Choice {
+    int32 id;
+    int32 index;
+};
+constexpr Choice kChoices[] = {
+    {kParamLanguage, 1},     {kParamShowsTooltips, 0},       {kParamZoom, 2},
+    {kParamShowsPartsValue, 0}, {kParamKnobMode, 1},         {kParamSrcPhase, 1},
+    {kParamLatencyNotification, 0}, {kParamCyclicClearCaches, 1}, {kParamLatencyNotification, 1},
+};
+
+// What one host gives after the choices.
+struct Outcome {
+    std::vector<uint8_t> state;
+    std::vector<uint32> told;  // latency told to the host after each choice
+    std::vector<float> audio;
+};
+
+Outcome chooseEverySetting(HostEdits mode) {
+    EditorHost host(mode);
+    Outcome o;
+    o.audio = host.play(8);
+    for (const Choice& c : kChoices) {
+        host.choose(c.id, c.index);
+        const std::vector<float> part = host.play(8);
+        o.audio.insert(o.audio.end(), part.begin(), part.end());
+        o.told.push_back(host.toldLatency());
+        EXPECT_EQ(host.toldLatency(), host.plugin.processor->getLatencySamples()) << "after choosing " << c.id;
+    }
+    o.state = host.plugin.state();
+    return o;
+}
+
+}  // namespace
+
+TEST_F(EditorSettingsTest, EveryHostRunsTheSettingsChosenInTheEditor) {
+    const Outcome passed = chooseEverySetting(HostEdits::kPassedOn);
+    const Outcome dropped = chooseEverySetting(HostEdits::kAutomatableOnly);
+    ASSERT_EQ(passed.state.size(), 704u);
+    EXPECT_EQ(dropped.state, passed.state);
+    EXPECT_EQ(dropped.told, passed.told);
+    EXPECT_EQ(dropped.audio, passed.audio);
+
+    // The state holds the choices (the last one of each id).
+    std::vector<double> expected(88, -1.0);
+    for (const Choice& c : kChoices) expected[static_cast<size_t>(c.id)] = c.index;
+    for (int32 id = kParamLanguage; id <= kParamCyclicClearCaches; ++id)
+        EXPECT_EQ(stored(dropped.state, id), expected[static_cast<size_t>(id)]) << id;
+    // Linear phase moved the latency; notification off told the host 0.
+    const size_t srcPhase = 5, notificationOff = 6, notificationOn = 8;
+    EXPECT_GT(passed.told[srcPhase], passed.told[srcPhase - 1]);
+    EXPECT_EQ(passed.told[notificationOff], 0u);
+    EXPECT_EQ(passed.told[notificationOn], passed.told[srcPhase]);
+}
+
+namespace {
+
+// The left output of a small impulse after a settled silence, with the room
+// turned down so that the chain's own response is what is heard.
+std::vector<float> impulseResponse(EditorHost& host, int32 blocks) {
+    ParameterChanges noRoom;
+    noRoom.add(kParamAmbience, 0.0);
+    host.block.fillInput(0.0f);
+    host.plugin.run(host.block, 40, &noRoom);
+    std::vector<float> out;
+    for (int32 b = 0; b < blocks; ++b) {
+        host.block.fillInput(0.0f);
+        if (b == 0) host.block.in[0][0] = host.block.in[1][0] = 0.05f;
+        host.plugin.process(host.block);
+        out.insert(out.end(), host.block.out[0].begin(), host.block.out[0].end());
+    }
+    return out;
+}
+
+// The lag (0..maxLag) at which `delayed` best matches `reference`.
+int32 lagOf(const std::vector<float>& reference, const std::vector<float>& delayed, int32 maxLag) {
+    int32 best = 0;
+    double bestSum = -1e300;
+    for (int32 lag = 0; lag <= maxLag; ++lag) {
+        double sum = 0.0;
+        for (size_t i = 0; i + static_cast<size_t>(lag) < delayed.size() && i < reference.size(); ++i)
+            sum += static_cast<double>(reference[i]) * delayed[i + static_cast<size_t>(lag)];
+        if (sum > bestSum) {
+            bestSum = sum;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+TEST_F(EditorSettingsTest, LinearPhaseChosenInAHostThatDropsTheEditIsTheDelayHeard) {
+    // The chain without resamplers at 48 kHz: no delay.
+    EditorHost reference(HostEdits::kAutomatableOnly);
+    ParameterChanges off;
+    off.add(kParamUpSampling, 0.0);
+    reference.plugin.run(reference.block, 4, &off);
+    ASSERT_EQ(reference.plugin.processor->getLatencySamples(), 0u);
+    const std::vector<float> undelayed = impulseResponse(reference, 16);
+
+    // The amp runs at another rate than in the reference: its response
+    // differs a little, the lag by at most one sample.
+    const int32 tolerance = 1;
+    for (int32 up = 1; up <= 3; ++up) {
+        SCOPED_TRACE(upSamplingNames[static_cast<size_t>(up)]);
+        EditorHost host(HostEdits::kAutomatableOnly);
+        ParameterChanges upSampling;
+        upSampling.add(kParamUpSampling, up / 3.0);
+        host.plugin.run(host.block, 4, &upSampling);
+        const std::vector<float> minimum = impulseResponse(host, 16);
+        const auto minimumTold = static_cast<int32>(host.plugin.processor->getLatencySamples());
+        EXPECT_NEAR(lagOf(undelayed, minimum, 100), minimumTold, tolerance);
+
+        const size_t told = host.plugin.handler.latencies.size();
+        host.choose(kParamSrcPhase, 1);
+        ASSERT_GT(host.plugin.handler.latencies.size(), told);  // the host was told at once
+        const auto linearTold = static_cast<int32>(host.toldLatency());
+        EXPECT_GT(linearTold, minimumTold + 20);
+        const std::vector<float> linear = impulseResponse(host, 16);
+        EXPECT_NEAR(lagOf(undelayed, linear, 100), linearTold, tolerance);
+        EXPECT_EQ(host.plugin.processor->getLatencySamples(), static_cast<uint32>(linearTold));
+    }
+}
+
+TEST_F(EditorSettingsTest, AStateSavedInOneHostReopensInTheOtherWithTheSameZoomAndLanguage) {
+    for (HostEdits saving : {HostEdits::kPassedOn, HostEdits::kAutomatableOnly}) {
+        for (HostEdits reopening : {HostEdits::kPassedOn, HostEdits::kAutomatableOnly}) {
+            SCOPED_TRACE(::testing::Message() << "saved in mode " << static_cast<int>(saving) << ", reopened in mode "
+                                              << static_cast<int>(reopening));
+            std::vector<uint8_t> saved;
+            uint32 latency = 0;
+            {
+                EditorHost host(saving);
+                host.choose(kParamZoom, 2);  // 150 %
+                host.choose(kParamLanguage, 1);
+                host.choose(kParamSrcPhase, 1);
+                host.play(4);
+                saved = host.plugin.state();
+                latency = host.toldLatency();
+            }
+            EXPECT_EQ(stored(saved, kParamZoom), 2.0);
+            EXPECT_EQ(stored(saved, kParamLanguage), 1.0);
+            EXPECT_EQ(stored(saved, kParamSrcPhase), 1.0);
+
+            EditorHost reopened(reopening, &saved);
+            EXPECT_EQ(reopened.plugin.state(), saved);
+            EXPECT_EQ(reopened.plugin.processor->getLatencySamples(), latency);
+            EXPECT_DOUBLE_EQ(reopened.plugin.controller->getParamNormalized(kParamZoom), 0.5);
+            EXPECT_DOUBLE_EQ(reopened.plugin.controller->getParamNormalized(kParamLanguage), 1.0);
+            ViewRect size;
+            ASSERT_EQ(reopened.editor->getSize(&size), kResultOk);
+            EXPECT_EQ(size.getWidth(), 1080);
+            EXPECT_DOUBLE_EQ(reopened.editor->getFrame()->getZoom(), 1.5);
+            ASSERT_NE(reopened.editor->menu, nullptr);
+            EXPECT_EQ(std::string(reopened.editor->menu->getMainMenu()->getEntry(kMenuAbout)->getTitle()),
+                      menuTitlesJapanese[kMenuAbout]);
+        }
+    }
+}
+
+// The host modes themselves, and what goes to the processor as "Setting":
+// the controller's own edits of the settings, not the values it is given.
+TEST_F(EditorSettingsTest, OnlyTheControllersEditsOfSettingsGoToTheProcessorBesideTheHost) {
+    for (HostEdits mode : {HostEdits::kPassedOn, HostEdits::kAutomatableOnly}) {
+        const bool passesSettings = mode == HostEdits::kPassedOn;
+        SCOPED_TRACE(passesSettings ? "passes every edit" : "drops the settings' edits");
+        EditorHost host(mode);
+        auto& controller = dynamic_cast<Steinberg::Vst::EditController&>(*host.plugin.controller);
+        const auto setting = [&] { return host.plugin.toProcessor->count("Setting"); };
+
+        // Values the controller is given: nothing goes back.
+        controller.setParamNormalized(kParamKnobMode, 1.0);
+        EXPECT_EQ(host.plugin.syncController(), kResultOk);
+        EXPECT_EQ(setting(), 0);
+
+        // An edit told to the host alone: a setting reaches the processor
+        // only in the host that passes it on; a knob in both.
+        host.plugin.handler.performEdit(kParamKnobMode, 1.0);
+        host.plugin.handler.performEdit(kParamOutput, 0.25);
+        host.play(1);
+        std::vector<uint8_t> state = host.plugin.state();
+        EXPECT_EQ(stored(state, kParamKnobMode), passesSettings ? 1.0 : 0.0);
+        EXPECT_EQ(stored(state, kParamOutput), parameterDefinitions[kParamOutput].minValue + 0.25 * parameterDefinitions[kParamOutput].range);
+
+        // The controller's edits: a setting also as a message, a knob not.
+        controller.beginEdit(kParamOutput);
+        controller.performEdit(kParamOutput, 0.5);
+        controller.endEdit(kParamOutput);
+        EXPECT_EQ(setting(), 0);
+        controller.beginEdit(kParamCyclicClearCaches);
+        controller.setParamNormalized(kParamCyclicClearCaches, 1.0);
+        controller.performEdit(kParamCyclicClearCaches, 1.0);
+        controller.endEdit(kParamCyclicClearCaches);
+        EXPECT_EQ(setting(), 1);
+        EXPECT_EQ(stored(host.plugin.state(), kParamCyclicClearCaches), 1.0);  // before any block
+        host.play(1);
+        state = host.plugin.state();
+        EXPECT_EQ(stored(state, kParamCyclicClearCaches), 1.0);
+        EXPECT_EQ(stored(state, kParamOutput), parameterDefinitions[kParamOutput].minValue + 0.5 * parameterDefinitions[kParamOutput].range);
+    }
+}
