@@ -1,6 +1,6 @@
 // The editor's bitmaps: committed PNGs at the pixel sizes the panel is laid
-// out for, each with a double-size copy, and identical to what the generator
-// under tools/ draws from its description.
+// out for, each with a double-size copy, and what the generator under tools/
+// draws from its description (within the tolerance of support/ImageCompare.h).
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,9 @@
 #include <unistd.h>
 
 #include "support/PanelBitmaps.h"
+#if !defined(_WIN32)
+#include "support/ImageCompare.h"  // cairo
+#endif
 
 namespace {
 
@@ -69,6 +72,25 @@ TEST(BitmapResources, EveryBitmapHasItsPixelSizeAndADoubleSizeCopy) {
     }
 }
 
+// The pixels of a drawn bitmap against the committed one.
+#if defined(_WIN32)
+void expectSamePixels(const fs::path&, const fs::path&) {}  // the test is skipped there
+#else
+void expectSamePixels(const fs::path& drawn, const fs::path& committed) {
+    cairo_surface_t* a = cairo_image_surface_create_from_png(drawn.c_str());
+    cairo_surface_t* b = cairo_image_surface_create_from_png(committed.c_str());
+    const bool loaded =
+        cairo_surface_status(a) == CAIRO_STATUS_SUCCESS && cairo_surface_status(b) == CAIRO_STATUS_SUCCESS;
+    EXPECT_TRUE(loaded) << drawn << " or " << committed;
+    if (loaded) {
+        const TestHost::ImageDifference d = TestHost::compareImages(a, b);
+        EXPECT_TRUE(d.matches()) << committed << ": " << d << "; run tools/draw_panel_art.py and commit resource/";
+    }
+    cairo_surface_destroy(a);
+    cairo_surface_destroy(b);
+}
+#endif
+
 TEST(BitmapResources, GeneratorRedrawsTheCommittedFiles) {
 #if defined(_WIN32)
     GTEST_SKIP() << "the generator runs with the build machine's python3 and shell, which Windows programs lack";
@@ -86,19 +108,16 @@ TEST(BitmapResources, GeneratorRedrawsTheCommittedFiles) {
     const std::string draw = command({kPython, quoted(kGenerator), quoted(out)});
     ASSERT_EQ(std::system(draw.c_str()), 0) << draw;
 
-    bool identical = true;
+    // Byte-equal files are the normal case; otherwise the pixels must agree
+    // within the tolerance of the editor's reference renders (another zlib
+    // packs the same image differently; another cairo, pixman or freetype
+    // shades edges and glyphs a little differently).
     for (const Bitmap& b : kPanelBitmaps)
         for (const char* suffix : {".png", "@2x.png"}) {
             std::string file(b.name);
             file.append(suffix);
-            identical = identical && readFile(out / file) == readFile(kResources / file);
+            if (readFile(out / file) != readFile(kResources / file)) expectSamePixels(out / file, kResources / file);
         }
-    // Byte-equal files are the normal case; otherwise the pixels must agree
-    // (another zlib may pack the same image differently).
-    if (!identical) {
-        const std::string compare = command({kPython, quoted(kGenerator), "--same", quoted(out), quoted(kResources)});
-        EXPECT_EQ(std::system(compare.c_str()), 0) << "run tools/draw_panel_art.py and commit resource/";
-    }
     fs::remove_all(out);
 }
 
