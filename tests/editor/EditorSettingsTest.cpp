@@ -131,9 +131,15 @@ struct Choice {
     int32 index;
 };
 constexpr Choice kChoices[] = {
-    {kParamLanguage, 1},     {kParamShowsTooltips, 0},       {kParamZoom, 2},
-    {kParamShowsPartsValue, 0}, {kParamKnobMode, 1},         {kParamSrcPhase, 1},
-    {kParamLatencyNotification, 0}, {kParamCyclicClearCaches, 1}, {kParamLatencyNotification, 1},
+    {kParamLanguage, 1},  // Japanese
+    {kParamShowsTooltips, 0},
+    {kParamZoom, 2},  // 150 %
+    {kParamShowsPartsValue, 0},
+    {kParamKnobMode, 1},
+    {kParamSrcPhase, 1},  // linear phase
+    {kParamLatencyNotification, 0},
+    {kParamCyclicClearCaches, 1},
+    {kParamLatencyNotification, 1},
 };
 
 // What one host gives after the choices.
