@@ -151,7 +151,20 @@ private:
     bool changeFade(T* const* ch, int channels, int n);
     void applyDirectAction(int id);
     void applyGateThreshold();
-    void refreshDomainAfterSettings(int domain);
+    // The deferred settings, one step each (DSPPending.cpp).
+    // The latency the processor reports: 0 while bypassed.
+    float reportedLatencySeconds() const;
+    // Puts a waiting up-sampling setting in use; true when the resampler
+    // stages must be set up again for it.
+    bool takeUpSampling();
+    // Puts the waiting cabinet in use once the internal rate is known.
+    void applyCabinet();
+    void setupResamplerStages();
+    // Gate amount and ambience level at their targets, stereoizer and
+    // ambience idle and cleared.
+    void restOutputEffects();
+    // A waiting wiring change: the deferred amp ids brought in, the amp settled.
+    void applyTopology();
     void clearResampler(CResamplerStage<T>& stage);
     void mirrorUpsampler();
     double appliedValue(PendingSetting slot) const { return pending[slot].applied; }

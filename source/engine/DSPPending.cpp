@@ -6,6 +6,20 @@
 
 namespace Tolmer {
 
+namespace {
+
+// True when a deferred setting waits with a value other than the one in use.
+bool waiting(const PendingSlot& slot) { return differs(slot.target, slot.applied); }
+
+// Puts a waiting value in use; true when there was one.
+bool take(PendingSlot& slot) {
+    if (!waiting(slot)) return false;
+    slot.applied = slot.target;
+    return true;
+}
+
+}  // namespace
+
 template <typename T>
 bool CDSP<T>::applyPendingSettings() {
     // Nothing is designed from an unknown rate: the settings wait for it.
@@ -18,83 +32,92 @@ bool CDSP<T>::applyPendingSettings() {
     if (!(flags & kDspSettingsPending)) return false;
     flags &= ~kDspSettingsPending;
 
-    const float latencyBefore = pending[kPendingBypass].applied != 0.0 ? 0.0f : latencySeconds;
-    const int32_t hostRate = domainRates[kDomainHost].rate;
-    bool setupStages = false;
+    const float latencyBefore = reportedLatencySeconds();
+    // The up-sampling, the SRC phase, the bypass and the input source are put
+    // in use at once; the cabinet and the gate type once the stages are known.
+    bool setupStages = takeUpSampling();
+    const bool cabinetChanged = waiting(pending[kPendingCabinet]);
+    const bool gateChanged = waiting(pending[kPendingGateType]);
+    setupStages = take(pending[kPendingSrcPhase]) || cabinetChanged || setupStages;
+    const bool bypassChanged = take(pending[kPendingBypass]);
+    take(pending[kPendingInputSource]);
 
-    PendingSlot& up = pending[kPendingUpSampling];
-    if (differs(up.target, up.applied)) {
-        up.applied = up.target;
-        oversamplingFactor = oversamplingFactorFor(hostRate, up.applied);
-        if (hostRate <= 262144) {
-            if (oversamplingFactor > 1 || domainRates[kDomainOversampled].rate > oversamplingBandTop(hostRate))
-                setupStages = true;
-        }
-    }
-
-    bool cabinetChanged = false;
-    bool gateChanged = false;
-    bool bypassChanged = false;
-    PendingSlot& cab = pending[kPendingCabinet];
-    if (differs(cab.target, cab.applied)) {
-        setupStages = true;
-        cabinetChanged = true;
-    }
-    if (differs(pending[kPendingGateType].target, pending[kPendingGateType].applied)) gateChanged = true;
-    PendingSlot& src = pending[kPendingSrcPhase];
-    if (differs(src.target, src.applied)) {
-        src.applied = src.target;
-        setupStages = true;
-    }
-    PendingSlot& bypass = pending[kPendingBypass];
-    if (differs(bypass.target, bypass.applied)) {
-        bypass.applied = bypass.target;
-        bypassChanged = true;
-    }
-    PendingSlot& input = pending[kPendingInputSource];
-    if (differs(input.target, input.applied)) input.applied = input.target;
-
-    if (cabinetChanged && domainRates[kDomainInternal].rate > 0) {
-        cab.applied = cab.target;
-        setCab(listIndex(cab.applied));
-    }
-    if (setupStages) {
-        latencySeconds = 0.0f;
-        setupUpsampler();
-        setupDownsampler();
-        setupOutputResampler();
-    }
+    if (cabinetChanged) applyCabinet();
+    if (setupStages) setupResamplerStages();
     if (gateChanged) {
         applyGateType();
         onParameterChanged(kParamGateThreshold);
     }
-    gate.finishAmount();
-    if (!stereoizer.isIdle()) stereoizer.makeIdleAndClear();
-    if (!ambience.isIdle()) ambience.makeIdleAndClear();
-    ambience.finishLevel();
-
-    PendingSlot& topology = pending[kPendingTopology];
-    if (topology.target == 1.0) {
-        for (int id = kFirstAmpParam; id <= kLastAmpParam; ++id)
-            if (parameterDefinitions[id].route == kRouteDeferred) amp.updateParam(id, kDomainAll);
-        amp.settle();
-        topology.target = -1.0;
-    }
+    restOutputEffects();
+    applyTopology();
 
     reconfigureDomain(kDomainInternal);
     reconfigureDomain(kDomainOversampled);
     applyDirectParameters();
     gains.finishAll();
 
-    if (!(flags & kDspLatencyChanged)) {
-        const float latencyAfter = bypass.applied != 0.0 ? 0.0f : latencySeconds;
-        if (latencyAfter != latencyBefore) flags |= kDspLatencyChanged;
-    }
+    if (!(flags & kDspLatencyChanged) && reportedLatencySeconds() != latencyBefore) flags |= kDspLatencyChanged;
     return bypassChanged;
 }
 
+template <typename T>
+float CDSP<T>::reportedLatencySeconds() const {
+    return pending[kPendingBypass].applied != 0.0 ? 0.0f : latencySeconds;
+}
+
+template <typename T>
+bool CDSP<T>::takeUpSampling() {
+    PendingSlot& up = pending[kPendingUpSampling];
+    if (!take(up)) return false;
+    const int32_t hostRate = domainRates[kDomainHost].rate;
+    oversamplingFactor = oversamplingFactorFor(hostRate, up.applied);
+    if (hostRate > kTopOversampledHostRate) return false;
+    return oversamplingFactor > 1 || domainRates[kDomainOversampled].rate > oversamplingBandTop(hostRate);
+}
+
+template <typename T>
+void CDSP<T>::applyCabinet() {
+    // Without an internal rate the cabinet waits for the rate set-up.
+    if (domainRates[kDomainInternal].rate <= 0) return;
+    PendingSlot& cab = pending[kPendingCabinet];
+    cab.applied = cab.target;
+    setCab(listIndex(cab.applied));
+}
+
+template <typename T>
+void CDSP<T>::setupResamplerStages() {
+    latencySeconds = 0.0f;
+    setupUpsampler();
+    setupDownsampler();
+    setupOutputResampler();
+}
+
+template <typename T>
+void CDSP<T>::restOutputEffects() {
+    gate.finishAmount();
+    if (!stereoizer.isIdle()) stereoizer.makeIdleAndClear();
+    if (!ambience.isIdle()) ambience.makeIdleAndClear();
+    ambience.finishLevel();
+}
+
+template <typename T>
+void CDSP<T>::applyTopology() {
+    PendingSlot& topology = pending[kPendingTopology];
+    if (topology.target != 1.0) return;
+    for (int id = kFirstAmpParam; id <= kLastAmpParam; ++id)
+        if (parameterDefinitions[id].route == kRouteDeferred) amp.updateParam(id, kDomainAll);
+    amp.settle();
+    topology.target = -1.0;
+}
+
 #define TOLMER_INSTANTIATE(T) \
-    template bool CDSP<T>::applyPendingSettings();
+    template bool CDSP<T>::applyPendingSettings(); \
+    template float CDSP<T>::reportedLatencySeconds() const; \
+    template bool CDSP<T>::takeUpSampling(); \
+    template void CDSP<T>::applyCabinet(); \
+    template void CDSP<T>::setupResamplerStages(); \
+    template void CDSP<T>::restOutputEffects(); \
+    template void CDSP<T>::applyTopology();
 TOLMER_INSTANTIATE(float)
 TOLMER_INSTANTIATE(double)
 #undef TOLMER_INSTANTIATE

@@ -47,7 +47,7 @@ template <typename T>
 void CDSP<T>::setupUpsampler() {
     const int32_t hostRate = domainRates[kDomainHost].rate;
     domainRates[kDomainOversampled].rate = hostRate;
-    if (hostRate > 262144 && !upsampler.isEnabled()) return;
+    if (hostRate > kTopOversampledHostRate && !upsampler.isEnabled()) return;
     domainRates[kDomainOversampled].rate = hostRate * oversamplingFactor;
 
     const bool minimumPhase = pending[kPendingSrcPhase].applied == 0.0;
@@ -122,7 +122,7 @@ template <typename T>
 void CDSP<T>::allocateBuffers(int maxBlock) {
     if (!(flags & kDspRateSet) || maxBlock < 0) return;
     const int32_t hostRate = domainRates[kDomainHost].rate;
-    const int32_t perSample = hostRate > 262144 ? 1 : 384000 / hostRate;
+    const int32_t perSample = hostRate > kTopOversampledHostRate ? 1 : 384000 / hostRate;
     const int32_t size = maxBlock * perSample;
     if (size != workBufferSize || !workBuffer) {
         workBuffer.reset();

@@ -8,11 +8,15 @@
 
 namespace Tolmer {
 
+// The highest host rate that the chain up-samples; above it the amp runs at
+// the host rate.
+inline constexpr int32_t kTopOversampledHostRate = 262144;
+
 // Top of the host rate's band of the oversampling table.
 inline int32_t oversamplingBandTop(int32_t hostRate) {
     if (hostRate <= 65536) return 65536;
     if (hostRate <= 131072) return 131072;
-    return 262144;
+    return kTopOversampledHostRate;
 }
 
 // Oversampling factor for the up-sampling setting s (list index) at a host rate.
@@ -22,7 +26,7 @@ inline int32_t oversamplingFactorFor(int32_t hostRate, double s) {
         band = 0;
     else if (hostRate <= 131072)
         band = 1;
-    else if (hostRate <= 262144)
+    else if (hostRate <= kTopOversampledHostRate)
         band = 2;
     else
         return 1;
