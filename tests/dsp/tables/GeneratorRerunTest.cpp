@@ -135,6 +135,17 @@ const std::vector<Perturbation> kPerturbations = {
          a[a.size() / 3] += 1e-4;
      },
      true},
+    {"the first 64 taps stretched by 1 % in time (their cutoff 1 % lower)",
+     [](TestHost::NumericText& t) {
+         auto& a = tableArray(t);
+         const std::vector<double> taps(a.begin(), a.begin() + 64);
+         for (size_t n = 0; n < taps.size(); ++n) {
+             const double at = static_cast<double>(n) / 1.01;
+             const size_t k = static_cast<size_t>(at);
+             a[n] = taps[k] + (at - static_cast<double>(k)) * (taps[std::min(k + 1, taps.size() - 1)] - taps[k]);
+         }
+     },
+     true},
     {"one coefficient's sign flipped",
      [](TestHost::NumericText& t) {
          auto& a = tableArray(t);
