@@ -80,6 +80,9 @@ TEST_P(GeneratorRerun, ReproducesTheCommittedTable) {
                         "and scipy) and this test again.";
     const std::string produced = TestHost::readFile(generated);
     ASSERT_FALSE(produced.empty()) << generated;
+    if (TestHost::recordedScriptHash(produced) != t.scriptHash)
+        GTEST_SKIP() << generated << " comes from an older " << t.script
+                     << ": build tolmer_generated_tables again and run this test again.";
     const TestHost::TableDifference d = TestHost::compareTables(committed, produced);
     std::printf("%s against %s: ", generated.c_str(), t.table.c_str());
     std::cout << d << std::endl;
