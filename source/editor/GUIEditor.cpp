@@ -77,7 +77,6 @@ GUIEditor::~GUIEditor() {
 }
 
 void GUIEditor::clearViewTable() {
-    aboutLayer = nullptr;
     controls.fill(nullptr);
     valueDisplays.fill(nullptr);
     partsDisplays.fill(nullptr);
@@ -149,8 +148,9 @@ void GUIEditor::close() {
 
 void GUIEditor::addToFrame(CView* view) {
     if (!frame || !view) return;
-    if (aboutLayer && frame->isChild(aboutLayer))
-        frame->addView(view, aboutLayer);
+    // The about box exists from the end of open on.
+    if (about && frame->isChild(about))
+        frame->addView(view, about);
     else
         frame->addView(view);
 }

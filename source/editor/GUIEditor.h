@@ -106,14 +106,10 @@ protected:
     ParamValue normalizedValue(int32 id) const;
     int32 languageIndex() const;
     void clearViewTable();
-    // Adds a view to the frame above every view but the about box: views
-    // made after the about box (a rebuilt input-source control, the status
-    // overlay) go below it.
+    // Adds a view to the frame above every view but the about box and its
+    // image and lines: views made after the about box (a rebuilt
+    // input-source control, the status overlay) go below it.
     void addToFrame(VSTGUI::CView* view);
-
-    // The view that stays on top of the frame (the about box, once it is
-    // made); null while there is none.
-    VSTGUI::CView* aboutLayer = nullptr;
 
     const int32* busFlags;
     const int32* status;

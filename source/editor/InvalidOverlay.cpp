@@ -1,6 +1,7 @@
 // The status overlay that covers the panel while the host runs at a sample
 // rate the processor does not support.
 #include "core/ProcessorWords.h"
+#include "editor/CAbout.h"
 #include "editor/GUIEditor.h"
 #include "editor/TextTables.h"
 #include "editor/vstgui/CFrame.h"
@@ -41,7 +42,7 @@ CView* createInvalidOverlayView(const CResourceDescription& bitmap, const int32*
 
 CView* GUIEditor::createInvalidOverlay() {
     CView* label = nullptr;
-    CView* image = createInvalidOverlayView("invalid.png", currentStatus(), label, languageIndex(), frame, aboutLayer);
+    CView* image = createInvalidOverlayView("invalid.png", currentStatus(), label, languageIndex(), frame, about);
     overlayLabel = label;
     return image;
 }

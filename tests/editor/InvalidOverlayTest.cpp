@@ -8,6 +8,7 @@
 #include "core/Processor.h"
 #include "core/ProcessorWords.h"
 #include "core/TolmerController.h"
+#include "editor/CAbout.h"
 #include "editor/TolmerGUIEditor.h"
 #include "editor/vstgui/CBitmap.h"
 #include "editor/vstgui/CFrame.h"
@@ -108,11 +109,12 @@ TEST_F(InvalidOverlayTest, AppearsAtAnUnsupportedRateAndGoesAtASupportedOne) {
     EXPECT_EQ(statusLabels(), 1);
     // Tooltips come on so that the message can be read.
     EXPECT_TRUE(editor->getFrame()->tooltipsEnabled());
-    // The overlay lies above every control.
+    // The overlay and its label lie above every control, below the about box.
     VSTGUI::CFrame* f = editor->getFrame();
     const int32 n = f->getNbViews();
-    EXPECT_NE(dynamic_cast<VSTGUI::CTabView*>(f->getView(n - 2)), nullptr);
-    EXPECT_EQ(f->getView(n - 2)->getTooltipText(), "Detected invalid sampling rate.\n");
+    EXPECT_EQ(f->getView(n - 1), editor->about);
+    EXPECT_NE(dynamic_cast<VSTGUI::CTabView*>(f->getView(n - 3)), nullptr);
+    EXPECT_EQ(f->getView(n - 3)->getTooltipText(), "Detected invalid sampling rate.\n");
     cairo_surface_t* s = f->snapshot();
     TestHost::expectMatchesReference(s, "panel_invalid_rate_100.png");
     cairo_surface_destroy(s);
@@ -125,7 +127,8 @@ TEST_F(InvalidOverlayTest, AppearsAtAnUnsupportedRateAndGoesAtASupportedOne) {
     editor->updateInvalidOverlay();
     EXPECT_EQ(overlays(), 1);
     EXPECT_EQ(statusLabels(), 1);
-    EXPECT_EQ(f->getView(f->getNbViews() - 2)->getTooltipText(), "無効なサンプリングレートです。\n");
+    EXPECT_EQ(f->getView(f->getNbViews() - 3)->getTooltipText(), "無効なサンプリングレートです。\n");
+    EXPECT_EQ(f->getView(f->getNbViews() - 1), editor->about);
 
     setRate(48000);
     EXPECT_EQ(overlays(), 0);

@@ -11,6 +11,7 @@
 
 #include "core/ProcessorWords.h"
 #include "core/TolmerController.h"
+#include "editor/CAbout.h"
 #include "editor/HostText.h"
 #include "editor/PanelLayout.h"
 #include "editor/TextTables.h"
@@ -22,10 +23,13 @@
 #include "editor/vstgui/CSlider.h"
 #include "editor/vstgui/CTabView.h"
 #include "editor/vstgui/CTextEdit.h"
+#include "editor/vstgui/MenuPopup.h"
+#include "params/MenuTitles.h"
 #include "params/ParameterDefinitions.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "support/FakeRunLoop.h"
 #include "support/ImageCompare.h"
+#include "support/PixelDifference.h"
 #include "support/TestHost.h"
 
 using namespace Steinberg;
@@ -85,6 +89,12 @@ protected:
         int n = 0;
         for (int32 i = 0; i < frame()->getNbViews(); ++i) n += frame()->getView(i)->getViewSize() == r;
         return n;
+    }
+    // The place of a view among the frame's (later ones above), -1 when absent.
+    int32 indexOf(const VSTGUI::CView* v) const {
+        for (int32 i = 0; i < frame()->getNbViews(); ++i)
+            if (frame()->getView(i) == v) return i;
+        return -1;
     }
     static VSTGUI::CPoint centre(const VSTGUI::CView* v) {
         const VSTGUI::CRect& r = v->getViewSize();
@@ -149,8 +159,6 @@ class HostedEditor : public TolmerGUIEditor {
 public:
     using TolmerGUIEditor::TolmerGUIEditor;
     void useRunLoop(VSTGUI::IRunLoop* loop) { runLoop = loop; }
-    // Stands in for the about box, which lies above every other view.
-    void useAboutLayer(VSTGUI::CView* view) { aboutLayer = view; }
 };
 
 // The whole panel with its artwork, as a host shows it, at 100 % and 200 %,
@@ -374,32 +382,59 @@ TEST_F(TolmerPanelTest, MonoAndStereoInputSwapTheControlWhileOpen) {
     controller->processorBusFlags = nullptr;
 }
 
-// Views made after the about box (the rebuilt input-source control, the
-// overlay) go below it; the about box stays on top.
+// The about box, shown from the right-click menu of the editor as opened for
+// a host, stays above what the editor rebuilds while it is up: the
+// input-source control after a new bus arrangement and the status overlay
+// after a status change. The panel shows the about box alone throughout.
 TEST_F(TolmerPanelTest, RebuiltViewsStayBelowTheAboutBox) {
-    int32 busFlags = 0;
-    int32 status = 0;
+    int32 busFlags = kBusInputStereo;
+    int32 status = kStatusSampleRateOk;
     controller->processorBusFlags = &busFlags;
     controller->processorStatus = &status;
-    auto* hosted = new HostedEditor(controller, nullptr, nullptr);
-    ASSERT_TRUE(hosted->open(nullptr, VSTGUI::PlatformType::kOffscreen));
-    VSTGUI::CFrame* f = hosted->getFrame();
-    auto* about = new VSTGUI::CView(VSTGUI::CRect(0, 0, 720, 500));
-    about->setTransparency(true);
-    ASSERT_TRUE(f->addView(about));
-    hosted->useAboutLayer(about);
-    for (int32 flags : {int32(kBusInputStereo), int32(0), int32(kBusInputStereo)}) {
-        busFlags = flags;
-        hosted->removeInputSourceControl();
-        hosted->createInputSourceControl();
-        hosted->updateInvalidOverlay();
-        EXPECT_EQ(f->getView(f->getNbViews() - 1), about);
-        // Overlay image, its label, then the about box.
-        EXPECT_NE(dynamic_cast<VSTGUI::CTabView*>(f->getView(f->getNbViews() - 3)), nullptr);
-        EXPECT_TRUE(f->isChild(hosted->controls[kParamInputSource]));
+    open();
+    frame()->platformOnMouseDown(VSTGUI::CPoint(20, 300), VSTGUI::kRButton);
+    ASSERT_NE(frame()->getPopup(), nullptr);
+    frame()->platformOnMouseDown(frame()->getPopup()->itemRect(0, kMenuAbout).getCenter(), VSTGUI::kLButton);
+    ASSERT_TRUE(editor->about->isShown());
+    cairo_surface_t* shown = frame()->snapshot();
+    TestHost::writePng(shown, "about_before_rebuild.png");
+    const int32 aboutViews = frame()->getNbViews() - indexOf(editor->about);
+    struct Change {
+        int32 flags;
+        int32 status;
+    };
+    // Mono, then an unsupported rate (the overlay comes), both, back to normal.
+    for (const Change& c : {Change{0, kStatusSampleRateOk}, Change{kBusInputStereo, 0}, Change{0, 0},
+                            Change{kBusInputStereo, kStatusSampleRateOk}}) {
+        busFlags = c.flags;
+        status = c.status;
+        controller->processorBusesChanged();
+        controller->processorStatusChanged();
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " status " << c.status);
+        ASSERT_TRUE(editor->about->isShown());
+        // The about box, its image and its lines are still the top views;
+        // the rebuilt ones lie below them.
+        const int32 aboutIndex = indexOf(editor->about);
+        EXPECT_EQ(frame()->getNbViews() - aboutIndex, aboutViews);
+        EXPECT_EQ(indexOf(editor->about->getImageView()), aboutIndex + 1);
+        ASSERT_TRUE(frame()->isChild(editor->controls[kParamInputSource]));
+        EXPECT_LT(indexOf(editor->controls[kParamInputSource]), aboutIndex);
+        // Background, menu view, about box and image, and the overlay while due.
+        EXPECT_EQ(viewsAt(VSTGUI::CRect(0, 0, 720, 500)), c.status == 0 ? 5 : 4);
+        cairo_surface_t* now = frame()->snapshot();
+        const TestHost::PixelDifference d = TestHost::pixelDifference(now, shown);
+        if (c.status == 0 && c.flags == 0) TestHost::writePng(now, "about_after_rebuild.png");
+        cairo_surface_destroy(now);
+        EXPECT_TRUE(d.sameSize);
+        EXPECT_EQ(d.pixels, 0) << "largest difference " << d.largest;
     }
-    hosted->close();
-    hosted->release();
+    // Closed in its corner, the box leaves the rebuilt panel on view.
+    frame()->platformOnMouseDown(VSTGUI::CPoint(710, 10), VSTGUI::kLButton);
+    EXPECT_FALSE(editor->about->isShown());
+    cairo_surface_t* panel = frame()->snapshot();
+    EXPECT_GT(TestHost::pixelDifference(panel, shown).pixels, 100000);
+    cairo_surface_destroy(panel);
+    cairo_surface_destroy(shown);
     controller->processorBusFlags = nullptr;
     controller->processorStatus = nullptr;
 }
