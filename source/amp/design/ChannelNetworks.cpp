@@ -57,39 +57,16 @@ void mixerPolynomials(const MixerSide& d, const MixerSide& o, double cg, double 
 }
 
 // g·N(s)/D(s) of fifth order (D(0) taken as 1, N(0) as 0) as the ten
-// coefficients of a five-state chain, under the damped mapping
-// s = (w/K)·(1 − z⁻¹)/(1.001 + 0.999·z⁻¹). The constants are the powers of
-// 1.001 and 0.999 that the expansion of that mapping produces.
+// coefficients of a five-state chain under the channel networks' damped
+// mapping. N(0) = 0 makes the last tap 0, which the section does not keep.
 std::array<double, 10> bilinearChainFifthOrder(const double (&a)[6], const double (&b)[6], double fs, double g) {
-    const double w = std::min(fs * kPrewarpFactor, kChannelNetworkPrewarpCap);
-    const double k = std::tan(w * 0.5 / fs);
-    const double w2 = w * w, w3 = w2 * w, w4 = w3 * w, w5 = w4 * w;
-    const double k2 = k * k, k3 = k2 * k, k4 = k3 * k, k5 = k4 * k;
-    const double f1 = a[1] * w + 3.005 * k;
-    const double f2 = a[2] * w2 + 2.004 * a[1] * w * k + 4.01001 * k2;
-    const double f3 = a[3] * w3 + 1.003 * a[2] * w2 * k + 2.004006 * a[1] * w * k2 + 2.01001001 * k3;
-    const double f4 = a[4] * w4 + 0.002 * a[3] * w3 * k + 1.000003 * a[2] * w2 * k2 + 0.004000004 * a[1] * w * k3 +
-                      1.000010000005 * k4;
-    const double f5 = a[5] * w5 + 1.001 * a[4] * w4 * k + 1.002001 * a[3] * w3 * k2 + 1.003003001 * a[2] * w2 * k3 +
-                      1.004006004001 * a[1] * w * k4 + 1.005010010005001 * k5;
-    return {
-        -2.0 *
-            (a[4] * w4 * k + 0.002 * a[3] * w3 * k2 + 1.000003 * a[2] * w2 * k3 + 0.004000004 * a[1] * w * k4 +
-             1.000010000005 * k5) /
-            f5,
-        2.0 * (a[3] * w3 * k + 1.003 * a[2] * w2 * k2 + 2.004006 * a[1] * w * k3 + 2.01001001 * k4) / f4,
-        2.0 * (a[2] * w2 * k + 2.004 * a[1] * w * k2 + 4.01001 * k3) / f3,
-        2.0 * (a[1] * w * k + 3.005 * k2) / f2,
-        2.0 * k / f1,
-        g *
-            (b[5] * w5 - 0.999 * b[4] * w4 * k + 0.9980009999999999 * b[3] * w3 * k2 -
-             0.997002999 * b[2] * w2 * k3 + 0.996005996001 * b[1] * w * k4) /
-            f5,
-        -g * (b[4] * w4 + 0.002 * b[3] * w3 * k + 1.000003 * b[2] * w2 * k2 + 0.004000004 * b[1] * w * k3) / f4,
-        -g * (b[3] * w3 + 1.003 * b[2] * w2 * k + 2.004006 * b[1] * w * k2) / f3,
-        -g * (b[2] * w2 + 2.004 * b[1] * w * k) / f2,
-        -g * b[1] * w / f1,
-    };
+    SPolynomial<5> num, den;
+    for (int i = 0; i <= 5; ++i) {
+        num[static_cast<std::size_t>(i)] = i == 0 ? 0.0 : b[i];
+        den[static_cast<std::size_t>(i)] = i == 0 ? 1.0 : a[i];
+    }
+    const Prewarp pw = prewarp(fs, kChannelNetworkPrewarpCap);
+    return sectionCoefs<10, 5>(bilinearChain<5>(num, den, pw.scale, kChannelDamping, g));
 }
 
 // Σ = L1·VR4 + L2·VR3 + R9 + R10: the channel-1 network's resistance at DC,

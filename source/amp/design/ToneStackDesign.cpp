@@ -18,6 +18,8 @@ constexpr double kSourceResistance = 2700.0 * 100000.0 / 102700.0;
 constexpr double kLoadUpper = 330000.0;
 constexpr double kLoadLower = 180000.0;
 constexpr double kPrewarpCap = 12566.370614359172;  // 2π·2000 rad/s
+// The damped mapping of the channel networks (Bilinear.h).
+constexpr double kToneStackDamping = 0.001;
 
 struct Core {
     SPolynomial<3> dc{}, nc{}, zc{};
@@ -125,39 +127,11 @@ Prewarp toneStackPrewarp(double rate) {
 
 SectionTargets<8> designToneStack(const ToneStackParts& parts, double rate) {
     const ToneStackTransfer h = toneStackTransfer(parts);
-    const Prewarp pw = toneStackPrewarp(rate);
-    const double w = pw.w;
-    const double T = pw.tangent;
-
-    // Normalised and prewarped: A_j = a_j·w^j / a0, B_j = b_j·w^j / a0.
-    std::array<double, 5> A{}, B{};
-    double wj = 1.0;
-    for (int j = 0; j <= 4; ++j) {
-        A[j] = h.den[j] * wj / h.den[0];
-        B[j] = h.num[j] * wj / h.den[0];
-        wj *= w;
-    }
-    const double T2 = T * T, T3 = T2 * T, T4 = T3 * T;
-
-    // s = (w/T)·(1 − z⁻¹)/(1.001 + 0.999·z⁻¹) substituted into H(s) and written
-    // as the four-integrator chain: the sums below are the coefficients of the
-    // denominator and numerator in q = 1/(z − 1).
-    const double D0 = 1.004006004001 * T4 + 1.003003001 * A[1] * T3 + 1.002001 * A[2] * T2 + 1.001 * A[3] * T + A[4];
-    const double E1 = 0.004000004 * T3 + 1.000003 * A[1] * T2 + 0.002 * A[2] * T + A[3];
-    const double E2 = 2.004006 * T2 + 1.003 * A[1] * T + A[2];
-    const double E3 = 2.004 * T + A[1];
-
-    std::array<double, 8> k{};
-    k[0] = -2.0 * T * E1 / D0;
-    k[1] = 2.0 * (2.004006 * T3 + 1.003 * A[1] * T2 + A[2] * T) / E1;
-    k[2] = (2.0 * A[1] * T + 2.0 * 2.004 * T2) / E2;
-    k[3] = 2.0 * T / E3;
-    k[4] = (B[4] - 0.999 * B[3] * T + 0.998001 * B[2] * T2 - 0.997002999 * B[1] * T3) / D0;
-    k[5] = -(1.000003 * B[1] * T2 + 0.002 * B[2] * T + B[3]) / E1;
-    k[6] = -(1.003 * B[1] * T + B[2]) / E2;
-    k[7] = -B[1] / E3;
+    // The network passes no DC, so the chain's last tap is 0 and the section
+    // keeps the four gains and the first four taps.
     SectionTargets<8> targets;
-    targets.set(k);
+    targets.set(sectionCoefs<8, 4>(
+        bilinearChain<4>(h.num, h.den, toneStackPrewarp(rate).scale, kToneStackDamping)));
     return targets;
 }
 
