@@ -10,13 +10,30 @@ namespace Tolmer {
 
 namespace {
 
-// A filter section runs away when its first state leaves the range below 1000
-// (NaN included): from then on the circuit bypasses its filter sections until
-// the engine has faded out and settled it.
+// A filter section runs away when its first state leaves the range below
+// kMaxSectionState (NaN included), the phase inverter's second output or the
+// attenuator's output when it swings beyond kMaxStableSwing: from then on the
+// circuit bypasses its filter sections until the engine has faded out and
+// settled it.
+constexpr double kMaxSectionState = 1000.0;
+constexpr double kMaxStableSwing = 10.0;
+
 template <typename T>
 inline bool holds(T firstState) {
-    return firstState <= T(1000);
+    return firstState <= T(kMaxSectionState);
 }
+
+// The drive envelope follows the output magnitude times its scale, up to
+// kEnvelopeCeiling; the fizz term sounds by the envelope's excess over
+// kFizzThreshold.
+constexpr double kEnvelopeCeiling = 1.7;
+constexpr double kFizzThreshold = 1.2;
+
+// The supply sags by kSagPerOutput times the output magnitude, at most by
+// kSagMaxDrop, where it rests at kSagFloor (1 - kSagMaxDrop as written).
+constexpr double kSagPerOutput = 50.0;
+constexpr double kSagMaxDrop = 0.14;
+constexpr double kSagFloor = 0.86;
 
 }  // namespace
 
@@ -254,7 +271,7 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
         T pi[2];
         if (stable) {
             phaseInverter.run(coefsFor<Ramping>(phaseInverter.coefs), pi, t);
-            stable = std::abs(pi[1]) <= T(10);
+            stable = std::abs(pi[1]) <= T(kMaxStableSwing);
         } else {
             pi[0] = T(-0.5) * t;
             pi[1] = T(0);
@@ -283,7 +300,7 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
 
         if (stable) {
             y = runSection<Ramping>(attenuatorNetwork, y);
-            stable = std::abs(y) <= T(10);
+            stable = std::abs(y) <= T(kMaxStableSwing);
         }
 
         // Output clipper.
@@ -296,13 +313,13 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
 
         y = dcBlocker.process(y) * sag;
         const T fizz = fizzHighPass.process(y) - fizzLowPass.process(y);
-        io[i] = y + fizz * std::max(envelope - T(1.2), T(0));
+        io[i] = y + fizz * std::max(envelope - T(kFizzThreshold), T(0));
 
         // Drive envelope and supply sag follow the output.
         const T a = std::abs(y);
-        envelope += (std::min(a * envelopeScale, T(1.7)) - envelope) * envelopeCoef;
-        const T a50 = T(50) * a;
-        const T sagTarget = a50 > T(0.14) ? T(0.86) : T(1) - a50;
+        envelope += (std::min(a * envelopeScale, T(kEnvelopeCeiling)) - envelope) * envelopeCoef;
+        const T drop = T(kSagPerOutput) * a;
+        const T sagTarget = drop > T(kSagMaxDrop) ? T(kSagFloor) : T(1) - drop;
         recip = recipRest - sagTarget * recipSlope;
         sag += (sagTarget - sag) * sagK;
 
@@ -332,6 +349,14 @@ void C1987X<T>::processPost(T* buf, int n) {
     if (i < n) runPost<false>(buf + i, n - i);
 }
 
+// The two post shelves are written out here rather than run through
+// CRampedFilter::run: their designs (ShelfDesign) are not the general chain.
+// The low shelf is a two-state integrator pair whose first integrator is fed
+// the input's difference from the previous input (state 2) less the second
+// state: it passes the input and adds the two weighted states (c2, c3). The
+// high shelf subtracts its chain from the input (u) and adds the weighted
+// first state (c3) and u (c2). Both keep their states in locals for the run
+// and store them once at its end.
 template <typename T>
 template <bool Ramping>
 int C1987X<T>::runPost(T* buf, int n) {

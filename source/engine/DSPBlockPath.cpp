@@ -26,11 +26,11 @@ void CDSP<T>::mixInput(T* dst, T* const* in, int n, bool stereoIn) {
     const T* a = in[0];
     const T* b = stereoIn ? in[1] : nullptr;
     const int source = listIndex(pending[kPendingInputSource].applied);
-    if (b == nullptr || source == 0) {
+    if (b == nullptr || source == kInputLeft) {
         if (dst != a) std::memmove(dst, a, static_cast<size_t>(n) * sizeof(T));
-    } else if (source == 1) {
+    } else if (source == kInputRight) {
         if (dst != b) std::memmove(dst, b, static_cast<size_t>(n) * sizeof(T));
-    } else if (source == 2) {
+    } else if (source == kInputAverage) {
         for (int i = 0; i < n; ++i) dst[i] = (a[i] + b[i]) * T(0.5);
     } else {
         for (int i = 0; i < n; ++i) dst[i] = a[i] + b[i];

@@ -94,9 +94,9 @@ CNoiseGate<T>::CNoiseGate() : wideVectors(cpuHasWideVectors()) {
 
 template <typename T>
 void CNoiseGate<T>::setSampleRate(double rate) {
-    if (mode == 2) {
+    if (mode == kGateModeXover) {
         designBandSplit(rate);
-    } else if (mode == 1) {
+    } else if (mode == kGateModePhKeep) {
         designPhaseKeep(rate);
         tracker.tailSamples = static_cast<int32_t>(rate * kTailPhaseKeep);
         tracker.silentCount = 0;
@@ -163,17 +163,17 @@ void CNoiseGate<T>::designBandSplit(double rate) {
 template <typename T>
 void CNoiseGate<T>::applyType(int gateType, double rate) {
     switch (gateType) {
-        case kGateTypePhKeep: setMode(1, rate); break;
-        case kGateTypeXover: setMode(2, rate); break;
-        case kGateTypeAttenuate: setMode(0, rate); break;
+        case kGateTypePhKeep: setMode(kGateModePhKeep, rate); break;
+        case kGateTypeXover: setMode(kGateModeXover, rate); break;
+        case kGateTypeAttenuate: setMode(kGateModeAttenuate, rate); break;
         default: on = false; break;
     }
 }
 
 template <typename T>
 void CNoiseGate<T>::setMode(int newMode, double rate) {
-    if (newMode == 1) {
-        mode = 1;
+    if (newMode == kGateModePhKeep) {
+        mode = kGateModePhKeep;
         lanes[0].scale = T(20000);
         lanes[1].scale = T(9000);
         lanes[2].scale = T(20000);
@@ -181,8 +181,8 @@ void CNoiseGate<T>::setMode(int newMode, double rate) {
         designPhaseKeep(rate);
         tracker.tailSamples = static_cast<int32_t>(rate * kTailPhaseKeep);
         tracker.silentCount = 0;
-    } else if (newMode == 2) {
-        mode = 2;
+    } else if (newMode == kGateModeXover) {
+        mode = kGateModeXover;
         for (int l = 0; l < 3; ++l) {
             lanes[l].scale = T(3000);
             lanes[l].scaledThreshold = T(3000) * lanes[l].threshold;
@@ -192,7 +192,7 @@ void CNoiseGate<T>::setMode(int newMode, double rate) {
         designBandSplit(rate);
     } else {
         // The tail keeps its value until the next rate set-up.
-        mode = 0;
+        mode = kGateModeAttenuate;
         lanes[0].scale = T(1600);
         lanes[0].scaledThreshold = T(1600) * lanes[0].threshold;
     }
@@ -213,7 +213,7 @@ void CNoiseGate<T>::setThreshold(T t) {
         lanes[l].threshold = t;
         lanes[l].scaledThreshold = t * lanes[l].scale;
     }
-    if (mode == 2) {
+    if (mode == kGateModeXover) {
         // The high band opens only ten times (20 dB) above the threshold.
         bandOffset[0] = -t * bandLaneScale[0];
         bandOffset[1] = -t * bandLaneScale[1];
@@ -234,7 +234,7 @@ void CNoiseGate<T>::setAmount(T a) {
 
 template <typename T>
 void CNoiseGate<T>::clear() {
-    if (mode == 2)
+    if (mode == kGateModeXover)
         clearBandSplit();
     else
         clearPhaseKeep();
@@ -267,9 +267,9 @@ bool CNoiseGate<T>::process(T* buf, int n, bool silentIn) {
     if (silentIn && tracker.idle) return true;
 
     switch (mode) {
-        case 1: runMode1(buf, n); break;
-        case 2: runMode2(buf, n); break;
-        default: runMode0(buf, n); break;
+        case kGateModePhKeep: runPhKeep(buf, n); break;
+        case kGateModeXover: runXover(buf, n); break;
+        default: runAttenuate(buf, n); break;
     }
     recoverIfNotFinite();
 
@@ -281,7 +281,7 @@ bool CNoiseGate<T>::process(T* buf, int n, bool silentIn) {
 }
 
 template <typename T>
-void CNoiseGate<T>::runMode0(T* buf, int n) {
+void CNoiseGate<T>::runAttenuate(T* buf, int n) {
     Lane& l0 = lanes[0];
     for (int i = 0; i < n; ++i) {
         const T a = amount.tick();
@@ -292,7 +292,7 @@ void CNoiseGate<T>::runMode0(T* buf, int n) {
 }
 
 template <typename T>
-void CNoiseGate<T>::runMode1(T* buf, int n) {
+void CNoiseGate<T>::runPhKeep(T* buf, int n) {
     Lane& l0 = lanes[0];
     Lane& l1 = lanes[1];
     Lane& l2 = lanes[2];
@@ -456,7 +456,7 @@ TOLMER_WIDE_TARGET void bandSplitWide(BandSplitBlock<T>& b, CRampedValue<T>& amo
 }  // namespace
 
 template <typename T>
-void CNoiseGate<T>::runMode2(T* buf, int n) {
+void CNoiseGate<T>::runXover(T* buf, int n) {
     BandSplitBlock<T> b;
     for (int st = 0; st < 3; ++st) {
         b.fb0[st] = loadLanes(firstOrder[st].b0);
@@ -498,7 +498,7 @@ void CNoiseGate<T>::recoverIfNotFinite() {
     T sum = T(0);
     for (const Lane& l : lanes) sum += l.envelope;
     for (int l = 0; l < kLanes; ++l) sum += bandEnvelope[l];
-    if (mode == 2) {
+    if (mode == kGateModeXover) {
         for (const auto& st : firstOrder)
             for (int l = 0; l < kLanes; ++l) sum += st.s[l];
         for (const auto& st : secondOrder)

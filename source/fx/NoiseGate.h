@@ -23,6 +23,13 @@ enum GateType : int32_t {
     kGateTypeAttenuate = 3,  // "Attenuate": mode 0
 };
 
+// The gate's modes, named after the type that selects them.
+enum GateMode : int32_t {
+    kGateModeAttenuate = 0,
+    kGateModePhKeep = 1,
+    kGateModeXover = 2,
+};
+
 template <typename T>
 class CNoiseGate {
 public:
@@ -91,9 +98,9 @@ private:
 
     static T envelopeStep(T& e, T u, T k);
     void designPhaseKeep(double rate);
-    void runMode0(T* buf, int n);
-    void runMode1(T* buf, int n);
-    void runMode2(T* buf, int n);
+    void runAttenuate(T* buf, int n);
+    void runPhKeep(T* buf, int n);
+    void runXover(T* buf, int n);
     void recoverIfNotFinite();
     void clearBandSplit();
     void clearPhaseKeep();

@@ -1,9 +1,17 @@
-// Values of the list parameters that the amp model reads by name.
+// Values of the list parameters that the engine and the amp model read by name.
 #pragma once
 
 #include <cstdint>
 
 namespace Tolmer {
+
+// Values of the list parameter "Input Source".
+enum InputSource : int32_t {
+    kInputLeft = 0,     // "Left"
+    kInputRight = 1,    // "Right"
+    kInputAverage = 2,  // "Avg L+R"
+    kInputSum = 3,      // "Sum L+R"
+};
 
 // Values of the list parameter "Ch.Mode".
 enum ChannelMode : int32_t {
