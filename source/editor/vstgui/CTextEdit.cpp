@@ -1,32 +1,13 @@
 #include "editor/vstgui/CTextEdit.h"
 
 #include "editor/vstgui/CFrame.h"
+#include "editor/vstgui/Utf8.h"
 
 namespace VSTGUI {
 
 namespace {
 
 constexpr CCoord kTextInset = 3;
-
-void appendUtf8(std::string& s, size_t at, int32_t cp) {
-    std::string bytes;
-    if (cp < 0x80) {
-        bytes += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        bytes += static_cast<char>(0xC0 | (cp >> 6));
-        bytes += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        bytes += static_cast<char>(0xE0 | (cp >> 12));
-        bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x110000) {
-        bytes += static_cast<char>(0xF0 | (cp >> 18));
-        bytes += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    s.insert(at, bytes);
-}
 
 // Byte offset of the character before / after `at`.
 size_t previousChar(const std::string& s, size_t at) {
@@ -161,9 +142,10 @@ int32_t CTextEdit::onKeyDown(VstKeyCode& key) {
             if (key.character < 0x20 || key.character == 0x7f) return -1;
             if (editText.size() >= 256) return 1;
             {
-                const size_t before = editText.size();
-                appendUtf8(editText, caret, key.character);
-                caret += editText.size() - before;
+                std::string bytes;
+                appendUtf8(bytes, static_cast<char32_t>(key.character));
+                editText.insert(caret, bytes);
+                caret += bytes.size();
             }
             break;
         default:
