@@ -267,12 +267,19 @@ public:
     // Set while the circuit has run unstable since the last settle: the next
     // settle also brings the followers and the fixed sections to rest.
     bool recoveryPending = false;
+
+    // true: the slot passes audio unchanged until the updaters next design
+    // the circuit (a reconfigure of the oversampled domain), so that the
+    // chain around the amp is heard alone; false: the circuit runs as it
+    // stands, for a design made by hand.
+    void passAudioUnchanged(bool pass) { circuitDesigned = !pass; }
+
+private:
     // Until the parameter updaters have designed the circuit (they set this
     // on their first run), the slot passes audio unchanged: with only its
     // construction values the circuit would be silent.
     bool circuitDesigned = false;
 
-private:
     // Ends the glides of the ramped sets named by AmpSet bits.
     void snapSets(uint32_t sets);
 

@@ -111,6 +111,14 @@ public:
     // chain): settings asked for since the reset are applied now, at once.
     void beginAudio();
 
+    // True once after the chain's latency changed: the processor then reports
+    // the new latency to the host.
+    bool takeLatencyChange() {
+        const bool changed = (flags & kDspLatencyChanged) != 0;
+        flags &= ~kDspLatencyChanged;
+        return changed;
+    }
+
     // Largest block given to allocateBuffers (0 while no buffers are held).
     int32_t maxBlockSize() const { return blockCapacity; }
     // Chain latency in host samples (before the processor's rounding).

@@ -113,7 +113,7 @@ void designWiredCircuit(C1987X<T>& amp, int channelMode) {
     designStages(amp);
     amp.driveEnvelopeScale = T(50);
     amp.inputGain.reset(T(1));
-    amp.circuitDesigned = true;
+    amp.passAudioUnchanged(false);
     // As after a rate change: every stage iterated to its operating point.
     amp.setupRamps(kDomainOversampled);
     amp.settle();

@@ -103,7 +103,7 @@ TYPED_TEST(AmpUpdatesInEngine, BiasSettingChangesSettleUnderTheFade) {
 
         // The fade's gain: a constant through an engine whose amp passes it.
         auto gauge = makeHost<T>();
-        gauge->engine().amp.circuitDesigned = false;
+        gauge->engine().amp.passAudioUnchanged(true);
         const std::vector<T> ones(static_cast<size_t>(n), T(1));
         const std::vector<double> g =
             toDouble(run(*gauge, ones, [&](int blk) { if (blk == changeBlock) gauge->set(c.id, c.value); }));

@@ -144,7 +144,7 @@ TYPED_TEST(DSPBlockPath, CabinetResponseThroughTheWholeEngine) {
     host.preset(kParamGateType, 0);
     host.preset(kParamAmbience, 0);
     host.prepare(48000, 512);
-    host.engine().amp.circuitDesigned = false;
+    host.engine().amp.passAudioUnchanged(true);
     const int n = 16384;
     std::vector<T> in(n, T(0));
     in[0] = T(1);

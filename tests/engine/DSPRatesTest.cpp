@@ -226,7 +226,7 @@ TYPED_TEST(DSPRates, SameRateAgainChangesNothing) {
     host.prepare(96000, 128);
     auto& e = host.engine();
     const float latency = e.latencySeconds;
-    e.flags &= ~kDspLatencyChanged;
+    e.takeLatencyChange();
     // A changed value that is not routed again must not be picked up.
     host.values[kParamSrcPhase] = 1.0;
     e.setSampleRate(96000);

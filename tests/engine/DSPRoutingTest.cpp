@@ -23,8 +23,8 @@ protected:
         host.preset(kParamCabinetSim, 0);
         host.preset(kParamAmbience, 0);
         host.prepare(48000, 256);
-        e().amp.circuitDesigned = false;
-        e().flags &= ~kDspLatencyChanged;
+        e().amp.passAudioUnchanged(true);
+        e().takeLatencyChange();
         // Audio runs: changes from here on go under the change fade.
         e().beginAudio();
     }
@@ -86,7 +86,7 @@ TYPED_TEST(DSPRouting, DeferredSettingChangesOnlyAtTheFadeBottom) {
         out.push_back(this->run(1, T(0.25), 1)[0]);
     }
     EXPECT_EQ(e.pending[kPendingSrcPhase].applied, 1.0);
-    EXPECT_TRUE(e.flags & kDspLatencyChanged);
+    EXPECT_TRUE(e.takeLatencyChange());
     EXPECT_NEAR(e.latencyHostSamples(), 31.5, 1e-3);
     // Falling: the steady output times (1 - (j+1)/480), 0 at the bottom.
     for (int j = 0; j < 479; j += 37)
@@ -245,14 +245,14 @@ TYPED_TEST(DSPRouting, LatencyChangeIsFlaggedOnceUntilReported) {
     auto& e = this->e();
     this->host.set(kParamBypass, 1.0);
     e.applyPendingSettings();
-    EXPECT_TRUE(e.flags & kDspLatencyChanged);  // latency 2.5 samples -> 0
-    e.flags &= ~kDspLatencyChanged;
+    EXPECT_TRUE(e.takeLatencyChange());  // latency 2.5 samples -> 0
+    EXPECT_FALSE(e.takeLatencyChange());  // reported once
     this->host.set(kParamSrcPhase, 1.0);
     e.applyPendingSettings();
-    EXPECT_FALSE(e.flags & kDspLatencyChanged);  // bypassed: still 0
+    EXPECT_FALSE(e.takeLatencyChange());  // bypassed: still 0
     this->host.set(kParamBypass, 0.0);
     e.applyPendingSettings();
-    EXPECT_TRUE(e.flags & kDspLatencyChanged);
+    EXPECT_TRUE(e.takeLatencyChange());
 }
 
 // An unstable amp model asks for a fade; at its bottom the flag is cleared
