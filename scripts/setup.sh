@@ -14,7 +14,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     googletest libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev \
     juce-modules-source-data \
     python3 python3-numpy python3-scipy python3-cairo fonts-liberation2 locales \
-    libcairo2-dev libpango1.0-dev libx11-dev fonts-ipafont-gothic xvfb xauth >/dev/null
+    libcairo2-dev libpango1.0-dev libx11-dev fonts-ipafont-gothic xvfb xauth libxtst6 >/dev/null
 # The editor's value-entry tests also run under a German numeric locale.
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     $SUDO sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen || true

@@ -221,7 +221,7 @@ bool CFrame::openPopup(COptionMenu* menu, const CPoint& where, std::function<voi
     }
     popup = std::make_unique<MenuPopup>(this, menu, where, screen, std::move(callback));
     if (platform) {
-        platform->setPointerGrab(true);
+        platform->setInputGrab(true);
         platform->overlaysChanged();
     }
     return true;
@@ -232,7 +232,7 @@ void CFrame::closePopup() {
     auto closing = std::move(popup);
     closing.reset();
     if (platform) {
-        platform->setPointerGrab(false);
+        platform->setInputGrab(false);
         platform->overlaysChanged();
     }
     if (COptionMenu* added = std::exchange(popupAddedMenu, nullptr)) removeView(added, true);
@@ -332,7 +332,7 @@ void CFrame::platformOnMouseDown(CPoint where, const CButtonState& buttons) {
                 auto closing = std::move(popup);
             }
             if (platform) {
-                platform->setPointerGrab(false);
+                platform->setInputGrab(false);
                 platform->overlaysChanged();
             }
             root->choose(menu, index);

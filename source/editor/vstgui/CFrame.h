@@ -56,7 +56,7 @@ public:
     virtual CPoint screenOrigin() = 0;                  // the frame's origin on the screen, device pixels
     virtual CPoint screenSize() = 0;                    // device pixels
     virtual void setKeyboardFocus(bool state) = 0;      // a text field edits (or ends)
-    virtual void setPointerGrab(bool state) = 0;        // a popup menu is open (or closed)
+    virtual void setInputGrab(bool state) = 0;          // a popup menu is open (or closed): pointer and keys come here
 };
 
 class CFrame : public CViewContainer {

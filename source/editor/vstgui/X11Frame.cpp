@@ -44,6 +44,7 @@ constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
                             KeyReleaseMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask | StructureNotifyMask;
 constexpr long kOverlayMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 constexpr uint32_t kRedrawIntervalMs = 16;
+constexpr int kServeRounds = 8;
 
 int32_t buttonState(unsigned int state) {
     int32_t b = 0;
@@ -112,7 +113,7 @@ struct X11Frame::State {
     Window savedFocus = 0;
     int savedRevert = RevertToParent;
     bool focused = false;
-    bool grabbed = false;
+    bool grabbed = false;  // while a popup menu is open
     struct Overlay {
         Window window;
         cairo_surface_t* surface;
@@ -165,8 +166,11 @@ std::unique_ptr<X11Frame> X11Frame::create(CFrame* frame, void* parent, IRunLoop
     s->runLoop = runLoop;
     std::unique_ptr<X11Frame> x11(new X11Frame(frame, std::move(s)));
     X11Frame* self = x11.get();
+    // Both wake-ups serve the connection: the descriptor only says that new
+    // data came, while a round trip made anywhere else may have pulled
+    // events into Xlib's queue already, where only the timer finds them.
     x11->s->events = new RunLoopEventHandler([self] { self->handleEvents(); });
-    x11->s->redraw = new RunLoopTimer([self] { self->flush(); }, kRedrawIntervalMs);
+    x11->s->redraw = new RunLoopTimer([self] { self->handleEvents(); }, kRedrawIntervalMs);
     if (!x11->s->events->start(runLoop, ConnectionNumber(x11->s->display)) || !x11->s->redraw->start(runLoop))
         return nullptr;
     XFlush(x11->s->display);
@@ -178,7 +182,7 @@ X11Frame::X11Frame(CFrame* f, std::unique_ptr<State> state) : frame(f), s(std::m
 X11Frame::~X11Frame() {
     if (s->events) s->events->destroy();
     if (s->redraw) s->redraw->destroy();
-    setPointerGrab(false);
+    setInputGrab(false);
     setKeyboardFocus(false);
     s->destroyOverlays();
     if (s->surface) cairo_surface_destroy(s->surface);
@@ -229,14 +233,21 @@ void X11Frame::setKeyboardFocus(bool state) {
     s->focused = state;
 }
 
-void X11Frame::setPointerGrab(bool state) {
+void X11Frame::setInputGrab(bool state) {
     if (state == s->grabbed) return;
+    s->grabbed = state;
     if (state) {
-        s->grabbed = XGrabPointer(s->display, s->window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+        // The pointer, and the keys too (Escape closes the menu): the
+        // keyboard's focus is wherever the host or the pointer left it,
+        // mostly in the host's own window, and the menu's windows take no
+        // keys. A grab that another client holds stays with it.
+        XGrabPointer(s->display, s->window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+        XGrabKeyboard(s->display, s->window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     } else {
+        // Releasing a grab this connection does not hold changes nothing.
         XUngrabPointer(s->display, CurrentTime);
-        s->grabbed = false;
+        XUngrabKeyboard(s->display, CurrentTime);
     }
     XFlush(s->display);
 }
@@ -293,7 +304,8 @@ void X11Frame::flush() {
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(s->surface);
-    // The picture is on the screen when the copy returns.
+    // The picture is on the screen when the copy returns. The sync may pull
+    // events into Xlib's queue: handleEvents goes round for them.
     XSync(s->display, False);
 }
 
@@ -303,81 +315,92 @@ void X11Frame::handleEvents() {
     frame->remember();
     CFrame* f = frame;
     Display* display = s->display;
-    while (f->getPlatformFrame() == this && XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        const double zoom = f->getZoom();
-        // Frame coordinates of an event in the window or in an overlay.
-        CPoint offset;
-        bool known = event.xany.window == s->window;
-        for (size_t i = 0; !known && i < s->overlays.size(); ++i) {
-            if (s->overlays[i].window == event.xany.window) {
-                offset = s->overlays[i].rect.getTopLeft();
-                known = true;
-            }
-        }
-        if (!known) continue;
-        auto at = [&](int x, int y) { return CPoint(offset.x + x / zoom, offset.y + y / zoom); };
-        switch (event.type) {
-            case Expose: {
-                if (event.xexpose.window == s->window) {
-                    s->pendingCopy.unite(CRect(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                                               event.xexpose.y + event.xexpose.height));
-                } else if (event.xexpose.count == 0) {
-                    overlaysChanged();
-                }
-                break;
-            }
-            case ButtonPress: {
-                const unsigned b = event.xbutton.button;
-                const CPoint where = at(event.xbutton.x, event.xbutton.y);
-                const int32_t modifiers = buttonState(event.xbutton.state) & (kShift | kControl | kAlt);
-                if (b >= 4 && b <= 7) {
-                    const float distance = (b == 4 || b == 6) ? 1.f : -1.f;
-                    f->platformOnWheel(where, b <= 5 ? kMouseWheelAxisY : kMouseWheelAxisX, distance, modifiers);
-                } else {
-                    f->platformOnMouseDown(where, buttonState(event.xbutton.state) | buttonOf(b));
-                }
-                break;
-            }
-            case ButtonRelease: {
-                const unsigned b = event.xbutton.button;
-                if (b >= 4 && b <= 7) break;
-                f->platformOnMouseUp(at(event.xbutton.x, event.xbutton.y),
-                                     (buttonState(event.xbutton.state) & ~buttonOf(b)) | buttonOf(b));
-                break;
-            }
-            case MotionNotify:
-                f->platformOnMouseMoved(at(event.xmotion.x, event.xmotion.y), buttonState(event.xmotion.state));
-                break;
-            case LeaveNotify:
-                if (event.xcrossing.window == s->window) f->platformOnMouseExited();
-                break;
-            case KeyPress: {
-                VstKeyCode key = keyCodeOf(event.xkey);
-                if (key.character || key.virt) f->platformOnKeyDown(key);
-                break;
-            }
-            case FocusOut:
-                // A FocusOut of detail NotifyPointer only tells that the
-                // pointer's window no longer receives the keys of a PointerRoot
-                // focus (it comes when this window takes the focus with the
-                // pointer inside it), and NotifyInferior that the focus moved
-                // inside this window: neither takes the focus away.
-                if (s->focused && event.xfocus.window == s->window && event.xfocus.mode == NotifyNormal &&
-                    event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior) {
-                    // The focus went elsewhere: the text entry ends and the
-                    // focus stays where the user put it.
-                    s->focused = false;
-                    f->setFocusView(nullptr);
-                }
-                break;
-            default:
-                break;
+    // Every event that waits is handled, then the dirty part is copied; the
+    // copy's sync may have brought more (the Expose of the panel under a
+    // popup that just closed), so round again until the queue is empty. The
+    // rounds are bounded, so that copies that keep bringing events cannot
+    // hold the host's loop: the next tick takes up what is left.
+    for (int round = 0; round < kServeRounds && f->getPlatformFrame() == this; ++round) {
+        while (f->getPlatformFrame() == this && XPending(display) > 0) dispatch(f);
+        if (f->getPlatformFrame() != this) break;
+        flush();
+        if (XEventsQueued(display, QueuedAlready) == 0) break;
+    }
+    f->forget();
+}
+
+void X11Frame::dispatch(CFrame* f) {
+    XEvent event;
+    XNextEvent(s->display, &event);
+    const double zoom = f->getZoom();
+    // Frame coordinates of an event in the window or in an overlay.
+    CPoint offset;
+    bool known = event.xany.window == s->window;
+    for (size_t i = 0; !known && i < s->overlays.size(); ++i) {
+        if (s->overlays[i].window == event.xany.window) {
+            offset = s->overlays[i].rect.getTopLeft();
+            known = true;
         }
     }
-    if (f->getPlatformFrame() == this) flush();
-    f->forget();
+    if (!known) return;
+    auto at = [&](int x, int y) { return CPoint(offset.x + x / zoom, offset.y + y / zoom); };
+    switch (event.type) {
+        case Expose: {
+            if (event.xexpose.window == s->window) {
+                s->pendingCopy.unite(CRect(event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
+                                           event.xexpose.y + event.xexpose.height));
+            } else if (event.xexpose.count == 0) {
+                overlaysChanged();
+            }
+            break;
+        }
+        case ButtonPress: {
+            const unsigned b = event.xbutton.button;
+            const CPoint where = at(event.xbutton.x, event.xbutton.y);
+            const int32_t modifiers = buttonState(event.xbutton.state) & (kShift | kControl | kAlt);
+            if (b >= 4 && b <= 7) {
+                const float distance = (b == 4 || b == 6) ? 1.f : -1.f;
+                f->platformOnWheel(where, b <= 5 ? kMouseWheelAxisY : kMouseWheelAxisX, distance, modifiers);
+            } else {
+                f->platformOnMouseDown(where, buttonState(event.xbutton.state) | buttonOf(b));
+            }
+            break;
+        }
+        case ButtonRelease: {
+            const unsigned b = event.xbutton.button;
+            if (b >= 4 && b <= 7) break;
+            f->platformOnMouseUp(at(event.xbutton.x, event.xbutton.y),
+                                 (buttonState(event.xbutton.state) & ~buttonOf(b)) | buttonOf(b));
+            break;
+        }
+        case MotionNotify:
+            f->platformOnMouseMoved(at(event.xmotion.x, event.xmotion.y), buttonState(event.xmotion.state));
+            break;
+        case LeaveNotify:
+            if (event.xcrossing.window == s->window) f->platformOnMouseExited();
+            break;
+        case KeyPress: {
+            VstKeyCode key = keyCodeOf(event.xkey);
+            if (key.character || key.virt) f->platformOnKeyDown(key);
+            break;
+        }
+        case FocusOut:
+            // A FocusOut of detail NotifyPointer only tells that the
+            // pointer's window no longer receives the keys of a PointerRoot
+            // focus (it comes when this window takes the focus with the
+            // pointer inside it), and NotifyInferior that the focus moved
+            // inside this window: neither takes the focus away.
+            if (s->focused && event.xfocus.window == s->window && event.xfocus.mode == NotifyNormal &&
+                event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior) {
+                // The focus went elsewhere: the text entry ends and the
+                // focus stays where the user put it.
+                s->focused = false;
+                f->setFocusView(nullptr);
+            }
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace VSTGUI

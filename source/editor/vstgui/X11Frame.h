@@ -23,7 +23,7 @@ public:
     CPoint screenOrigin() override;
     CPoint screenSize() override;
     void setKeyboardFocus(bool state) override;
-    void setPointerGrab(bool state) override;
+    void setInputGrab(bool state) override;
 
     // The window's id (for tests).
     unsigned long windowId() const;
@@ -32,7 +32,13 @@ public:
 
 private:
     X11Frame(CFrame* frame, std::unique_ptr<State> state);
+    // Serves the connection on each wake-up of the run loop (descriptor or
+    // timer): handles every event received or queued, copies what is dirty,
+    // and leaves no event behind in Xlib's queue.
     void handleEvents();
+    // Handles the next event of the queue.
+    void dispatch(CFrame* f);
+    // Paints the dirty part and copies it to the window.
     void flush();
 
     CFrame* frame;
