@@ -28,9 +28,16 @@ set(VST3SDK_SOURCES
   ${_sdk}/public.sdk/source/vst/vsteditcontroller.cpp
   ${_sdk}/public.sdk/source/vst/vstparameters.cpp
   ${_sdk}/public.sdk/source/vst/vstinitiids.cpp
-  # Interface ids that the SDK copy leaves undefined (the project's own file).
-  ${CMAKE_CURRENT_LIST_DIR}/../source/sdk/SdkIids.cpp
 )
+
+# Interface ids that the SDK copy leaves undefined: the project's own file,
+# built apart at the project's warning level, and linked by the SDK library,
+# whose sources refer to them.
+add_library(tolmer_sdk_iids STATIC ${CMAKE_CURRENT_LIST_DIR}/../source/sdk/SdkIids.cpp)
+set_target_properties(tolmer_sdk_iids PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_include_directories(tolmer_sdk_iids SYSTEM PRIVATE "${_sdk}")
+target_compile_definitions(tolmer_sdk_iids PRIVATE RELEASE=1)
+target_link_libraries(tolmer_sdk_iids PRIVATE tolmer_warnings)
 
 add_library(vst3sdk STATIC ${VST3SDK_SOURCES})
 # The SDK's own sources are not held to the project's warning level.
@@ -40,7 +47,7 @@ set_target_properties(vst3sdk PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_compile_definitions(vst3sdk PUBLIC RELEASE=1)
 target_include_directories(vst3sdk SYSTEM PUBLIC "${_sdk}")
 find_package(Threads REQUIRED)
-target_link_libraries(vst3sdk PUBLIC Threads::Threads)
+target_link_libraries(vst3sdk PUBLIC Threads::Threads tolmer_sdk_iids)
 
 # Host-side classes, used only by the in-tree test host.
 add_library(vst3sdk_hosting STATIC
