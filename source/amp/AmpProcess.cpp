@@ -261,11 +261,7 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
             toneOffset = T(0);
         }
 
-        T t = z;
-        if (stable) {
-            t = CRampedFilter<T, 8, 4>::run(coefsFor<Ramping>(toneStack.coefs), toneStack.state, toneIn, toneOffset);
-            stable = holds(toneStack.state[0]);
-        }
+        const T t = runAfterStage<Ramping>(toneStack, toneIn, toneOffset, stable);
 
         // Phase inverter; while unstable a plain split of the drive.
         T pi[2];
@@ -281,17 +277,12 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
         // networks' early sums.
         const T yA = powerStageA.processRaw(t, pi[0]);
         const T yB = powerStageB.processRaw(pi[1], -pi[0]);
-        T fA, fB;
-        if (stable) {
-            fA = CRampedFilter<T, 10, 5>::run(coefsFor<Ramping>(powerNetworkA.coefs), powerNetworkA.state, yA,
-                                              powerStageA.offset);
-            fB = CRampedFilter<T, 10, 5>::run(coefsFor<Ramping>(powerNetworkB.coefs), powerNetworkB.state, -yB,
-                                              -powerStageB.offset);
-            stable = holds(powerNetworkA.state[0]) && holds(powerNetworkB.state[0]);
-        } else {
-            fA = yA + powerStageA.offset;
-            fB = -(yB + powerStageB.offset);
-        }
+        // Both run or neither: a runaway in one half does not stop the other.
+        bool stableA = stable;
+        bool stableB = stable;
+        const T fA = runAfterStage<Ramping>(powerNetworkA, yA, powerStageA.offset, stableA);
+        const T fB = runAfterStage<Ramping>(powerNetworkB, -yB, -powerStageB.offset, stableB);
+        stable = stableA && stableB;
 
         // Output transformer: the difference of the two halves through one
         // curve; its offsets cancel and are left out.
