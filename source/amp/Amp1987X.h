@@ -42,7 +42,7 @@ public:
     using typename CFX<T>::ParamList;
 
     // rates: the engine's host, oversampled and internal rate fields; params:
-    // the 61 parameter value pointers in the amp model's position order.
+    // the parameter value pointers in the order of AmpParamTable.h.
     C1987X(RatePointers rates, ParamList params);
     ~C1987X() override;
 

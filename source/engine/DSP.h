@@ -59,7 +59,7 @@ public:
     using ParamList = typename CFX<T>::ParamList;
 
     // values: the plain values of ids 0..79; settings: those of ids 80..87;
-    // ampParams: the amp model's 61 parameter pointers in position order.
+    // ampParams: the amp model's parameter pointers (ampParamPointers).
     CDSP(const double* values, const double* settings, ParamList ampParams);
     virtual ~CDSP();
 
