@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,9 +180,12 @@ TYPED_TEST(AmpUpdaters, StoredValues) {
     f.set(kParamLoudness1, 10.0);
     f.set(kParamLoudness2, 10.0);
     f.set(kParamMiddle, 10.0);
-    EXPECT_EQ(a.loudness1Taper, T(0.998));
-    EXPECT_EQ(a.loudness2Taper, T(1));
-    EXPECT_EQ(a.middleTaper, T(0.97));
+    // A taper is one multiply-add of its table, whose last bit the maths
+    // library decides (the Windows runtime rounds it otherwise than glibc).
+    const T ulps = 4 * std::numeric_limits<T>::epsilon();
+    EXPECT_NEAR(a.loudness1Taper, T(0.998), ulps);
+    EXPECT_NEAR(a.loudness2Taper, T(1), ulps);
+    EXPECT_NEAR(a.middleTaper, T(0.97), ulps);
 
     f.set(kParamBoost, 0.0);
     EXPECT_NEAR(a.inputGain.target, 1.0, 1e-6);

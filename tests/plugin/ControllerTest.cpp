@@ -290,6 +290,9 @@ TEST_F(ControllerTest, ResetSendsClearAndSetsNothing) {
 }
 
 TEST_F(ControllerTest, EditorViewOnlyForTheNameEditor) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the editor is Linux's for now; WindowsModuleTest checks that Windows gives no view";
+#endif
     IPlugView* view = plugin.controller->createView("editor");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
