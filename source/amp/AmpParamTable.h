@@ -193,9 +193,10 @@ constexpr bool ampParamTableIsWellFormed() {
     std::array<int, kAmpParamRows> uses{};
     for (std::size_t k = 0; k < kAmpParamRows; ++k) {
         const AmpParamRow<double>& r = kAmpParamTable<double>[k];
-        // In id order; an updater exactly where there is a position.
+        // In id order. (An updater exactly where there is a position is
+        // checked by the amp's tests: a comparison of member-function
+        // pointers is no constant expression under the UB sanitizer.)
         if (r.id != kFirstAmpParam + static_cast<int32_t>(k)) return false;
-        if ((r.update != nullptr) != (r.position >= 0)) return false;
         if (r.position >= kAmpParamCount) return false;
         if (r.position >= 0) ++uses[static_cast<std::size_t>(r.position)];
     }
