@@ -105,8 +105,9 @@ void forEachChainDelay(int32_t hostRate, double upSampling, double srcPhase, boo
 }
 
 // The latency in seconds: the sum that the engine's stage set-ups form, in
-// their order and precision. It is known as soon as the settings are asked
-// for, before they are applied.
+// their order and precision. It depends on the settings alone, so the
+// processor can answer the latency of settings it has received before the
+// change fade applies them.
 inline float chainLatencySeconds(int32_t hostRate, double upSampling, double srcPhase, bool cabinetOn) {
     if (hostRate <= 0) return 0.0f;
     float seconds = 0.0f;
