@@ -49,6 +49,15 @@ cairo_t* measuringContext() {
 
 const CFontRef kNormalFont = &normalFont;
 
+CDrawContext::AreaScope::AreaScope(CDrawContext& context, const CRect& area) : cr(context.cr) {
+    cairo_save(cr);
+    cairo_translate(cr, area.left, area.top);
+    cairo_rectangle(cr, 0, 0, area.getWidth(), area.getHeight());
+    cairo_clip(cr);
+}
+
+CDrawContext::AreaScope::~AreaScope() { cairo_restore(cr); }
+
 void CDrawContext::fillRect(const CRect& r, const CColor& c) {
     if (c.alpha == 0 || r.isEmpty()) return;
     setColor(cr, c);

@@ -18,6 +18,19 @@ public:
     explicit CDrawContext(cairo_t* context) : cr(context) {}
     cairo_t* cairo() const { return cr; }
 
+    // While it lives, drawing goes into `area`: the origin at its top-left
+    // corner, clipped to it.
+    class AreaScope {
+    public:
+        AreaScope(CDrawContext& context, const CRect& area);
+        ~AreaScope();
+        AreaScope(const AreaScope&) = delete;
+        AreaScope& operator=(const AreaScope&) = delete;
+
+    private:
+        cairo_t* cr;
+    };
+
     void fillRect(const CRect& r, const CColor& c);
     // A one-pixel frame inside `r`.
     void frameRect(const CRect& r, const CColor& c, CCoord lineWidth = 1);

@@ -4,7 +4,6 @@
 
 #include "editor/vstgui/COptionMenu.h"
 #include "editor/vstgui/MenuPopup.h"
-#include "editor/vstgui/X11Frame.h"
 
 namespace VSTGUI {
 
@@ -50,13 +49,13 @@ CFrame::~CFrame() {
 bool CFrame::open(void* parent, PlatformType type, const FrameConfig* config) {
     if (opened) return false;
     runLoop = config ? config->runLoop : (editor ? editor->getRunLoop() : nullptr);
-    if (type == PlatformType::kX11EmbedWindowID) {
-        auto x11 = X11Frame::create(this, parent, runLoop);
-        if (!x11) {
+    if (type != PlatformType::kOffscreen) {
+        const IPlatformFactory& factory = config && config->factory ? *config->factory : getPlatformFactory();
+        platform = factory.createFrame(this, type, parent, runLoop);
+        if (!platform) {
             runLoop = nullptr;
             return false;
         }
-        platform = std::move(x11);
     }
     opened = true;
     invalidRect(baseSize);
@@ -145,14 +144,9 @@ cairo_surface_t* CFrame::snapshot() {
     cairo_paint(cr);
     cairo_scale(cr, zoom, zoom);
     for (int32_t i = 0; i < getOverlayCount(); ++i) {
-        const CRect r = getOverlayRect(i);
-        cairo_save(cr);
-        cairo_translate(cr, r.left, r.top);
-        cairo_rectangle(cr, 0, 0, r.getWidth(), r.getHeight());
-        cairo_clip(cr);
         CDrawContext context(cr);
+        CDrawContext::AreaScope area(context, getOverlayRect(i));
         drawOverlay(i, &context);
-        cairo_restore(cr);
     }
     cairo_destroy(cr);
     cairo_surface_flush(out);

@@ -1,7 +1,7 @@
-// The root of the view tree: opened on a parent window (an X11 child window
-// of the host's, events and timers through the host's run loop) or
-// off-screen, it draws into an image surface at the zoomed size and copies
-// the dirty part to its window. It dispatches the mouse from the top down,
+// The root of the view tree: opened on a parent window (a child window of
+// the host's that the platform's factory makes, events and timers through
+// the host's run loop) or off-screen, it draws into an image surface at the
+// zoomed size and copies the dirty part to its window. It dispatches the mouse from the top down,
 // keeps the keyboard focus, shows tooltips after a delay and runs popup menus.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "editor/vstgui/CViewContainer.h"
+#include "editor/vstgui/IPlatformFrame.h"
 #include "editor/vstgui/RunLoopTimer.h"
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -36,35 +37,13 @@ protected:
     CFrame* frame = nullptr;
 };
 
-enum class PlatformType {
-    kX11EmbedWindowID,  // the parent is an X11 window id
-    kDefaultNative = kX11EmbedWindowID,
-    kOffscreen,  // no window: drawn on request only (tests)
-};
-
-struct FrameConfig {
-    IRunLoop* runLoop = nullptr;  // timers and events; the frame holds no reference
-};
-
-// The window system side of an open frame.
-class IPlatformFrame {
-public:
-    virtual ~IPlatformFrame() = default;
-    virtual void invalidate() = 0;                      // something is dirty: paint soon
-    virtual void resize(int width, int height) = 0;     // device pixels
-    virtual void overlaysChanged() = 0;                 // popups or the tooltip changed
-    virtual CPoint screenOrigin() = 0;                  // the frame's origin on the screen, device pixels
-    virtual CPoint screenSize() = 0;                    // device pixels
-    virtual void setKeyboardFocus(bool state) = 0;      // a text field edits (or ends)
-    virtual void setInputGrab(bool state) = 0;          // a popup menu is open (or closed): pointer and keys come here
-};
-
 class CFrame : public CViewContainer {
 public:
     CFrame(const CRect& size, VSTGUIEditorInterface* editor);
 
-    // Opens on `parent` (an X11 window id for kX11EmbedWindowID, ignored off
-    // screen). False when the window cannot be made.
+    // Opens on `parent` (the host's window, of the platform type given;
+    // ignored off screen) in a window from the config's factory, else from
+    // the platform's. False when the window cannot be made.
     bool open(void* parent, PlatformType type = PlatformType::kDefaultNative, const FrameConfig* config = nullptr);
     bool isOpen() const { return opened; }
     IRunLoop* getRunLoop() const { return runLoop; }

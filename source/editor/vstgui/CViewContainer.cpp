@@ -1,10 +1,6 @@
 #include "editor/vstgui/CViewContainer.h"
 
-#include <cairo.h>
-
 #include <algorithm>
-
-#include "editor/vstgui/CFrame.h"
 
 namespace VSTGUI {
 
@@ -78,20 +74,17 @@ void CViewContainer::setBackgroundColor(const CColor& color) {
 void CViewContainer::draw(CDrawContext* context) { drawRect(context, CRect(0, 0, size.getWidth(), size.getHeight())); }
 
 void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
-    cairo_t* cr = context->cairo();
     const CRect local(0, 0, size.getWidth(), size.getHeight());
     context->fillRect(CRect(updateRect).bound(local), backgroundColor);
-    if (background) background->draw(cr, local);
+    if (background) background->draw(context->cairo(), local);
     for (CView* child : children) {
         if (!child->isVisible() || !child->getViewSize().rectOverlap(updateRect)) continue;
         if (auto* container = dynamic_cast<CViewContainer*>(child)) {
             const CRect& r = container->getViewSize();
-            cairo_save(cr);
-            cairo_translate(cr, r.left, r.top);
-            cairo_rectangle(cr, 0, 0, r.getWidth(), r.getHeight());
-            cairo_clip(cr);
-            container->drawRect(context, CRect(updateRect).offset(-r.left, -r.top));
-            cairo_restore(cr);
+            {
+                CDrawContext::AreaScope area(*context, r);
+                container->drawRect(context, CRect(updateRect).offset(-r.left, -r.top));
+            }
             container->setDirty(false);
         } else {
             child->draw(context);

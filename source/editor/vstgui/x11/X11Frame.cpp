@@ -1,10 +1,12 @@
-#include "editor/vstgui/X11Frame.h"
+#include "editor/vstgui/x11/X11Frame.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
+
+#include "editor/vstgui/CFrame.h"
 
 namespace VSTGUI {
 

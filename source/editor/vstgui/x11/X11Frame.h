@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "editor/vstgui/CFrame.h"
+#include "editor/vstgui/IPlatformFrame.h"
 
 namespace VSTGUI {
 

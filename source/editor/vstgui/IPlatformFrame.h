@@ -1,0 +1,55 @@
+// The seam between the frame and the window system: the frame asks the
+// platform's factory for its window and talks to it through IPlatformFrame
+// alone. The build compiles one platform's sources (the folder named after
+// it beside this file), and that platform defines getPlatformFactory();
+// nothing here or in the frame names a window system.
+#pragma once
+
+#include <memory>
+
+#include "editor/vstgui/RunLoopTimer.h"
+#include "editor/vstgui/VSTGUIBase.h"
+
+namespace VSTGUI {
+
+class CFrame;
+
+enum class PlatformType {
+    kX11EmbedWindowID,  // the parent is an X11 window id
+    kDefaultNative = kX11EmbedWindowID,
+    kOffscreen,  // no window: drawn on request only (tests)
+};
+
+// The window system side of an open frame.
+class IPlatformFrame {
+public:
+    virtual ~IPlatformFrame() = default;
+    virtual void invalidate() = 0;                      // something is dirty: paint soon
+    virtual void resize(int width, int height) = 0;     // device pixels
+    virtual void overlaysChanged() = 0;                 // popups or the tooltip changed
+    virtual CPoint screenOrigin() = 0;                  // the frame's origin on the screen, device pixels
+    virtual CPoint screenSize() = 0;                    // device pixels
+    virtual void setKeyboardFocus(bool state) = 0;      // a text field edits (or ends)
+    virtual void setInputGrab(bool state) = 0;          // a popup menu is open (or closed): pointer and keys come here
+};
+
+// Makes the window of a frame that opens on a parent window.
+class IPlatformFactory {
+public:
+    virtual ~IPlatformFactory() = default;
+    // The window for `frame` inside `parent`, served by `runLoop`; null when
+    // `type` is not this platform's or the window cannot be made (nothing is
+    // left behind then).
+    virtual std::unique_ptr<IPlatformFrame> createFrame(CFrame* frame, PlatformType type, void* parent,
+                                                        IRunLoop* runLoop) const = 0;
+};
+
+// The factory of the platform this build is for.
+const IPlatformFactory& getPlatformFactory();
+
+struct FrameConfig {
+    IRunLoop* runLoop = nullptr;                // timers and events; the frame holds no reference
+    const IPlatformFactory* factory = nullptr;  // in place of the build's platform (tests)
+};
+
+}  // namespace VSTGUI
