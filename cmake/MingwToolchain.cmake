@@ -10,6 +10,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# GCC may keep 256-bit values in stack slots it cannot align to 32 bytes on
+# Windows; the assembler turns its aligned vector moves into unaligned ones,
+# so that the AVX2 paths cannot fault on such a slot.
+string(APPEND CMAKE_C_FLAGS_INIT " -Wa,-muse-unaligned-vector-move")
+string(APPEND CMAKE_CXX_FLAGS_INIT " -Wa,-muse-unaligned-vector-move")
+
 # The runtime goes into each binary: the module and the test programs need
 # no DLL beside them.
 foreach(kind EXE SHARED MODULE)

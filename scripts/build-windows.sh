@@ -116,14 +116,12 @@ checkModule() {
 step "install" install
 [ "$runTests" = 1 ] && step "32-bit programs" emulate32bit
 
-tests64=()
-if [ "$runTests" = 1 ]; then tests64=(all); else tests64=(tolmer_vst3); fi
-step "build x86_64" build x86_64 x86_64-w64-mingw32.cmake "${tests64[@]}"
-if [ "$runTests" = 1 ]; then
-    step "build x86" build x86 i686-w64-mingw32.cmake tolmer_vst3 test_plugin_WindowsSmokeTest
-else
-    step "build x86" build x86 i686-w64-mingw32.cmake tolmer_vst3
-fi
+targets=()
+if [ "$runTests" = 1 ]; then targets=(all); else targets=(tolmer_vst3); fi
+step "build x86_64" build x86_64 x86_64-w64-mingw32.cmake "${targets[@]}"
+# Every 32-bit test is built (warnings are errors there too); only the smoke
+# test runs, see below.
+step "build x86" build x86 i686-w64-mingw32.cmake "${targets[@]}"
 step "check x86_64" checkModule x86_64-w64-mingw32-objdump "$bundle/Contents/x86_64-win/Tolmer.vst3" pei-x86-64 \
     InitDll ExitDll GetPluginFactory
 step "check x86" checkModule i686-w64-mingw32-objdump "$bundle/Contents/x86-win/Tolmer.vst3" pei-i386 \
