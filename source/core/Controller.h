@@ -61,6 +61,13 @@ public:
     void processorBusesChanged();
     void processorStatusChanged();
 
+    // Tells the host what the linked processor holds back for the
+    // user-interface thread (a latency change noticed in a block): called on
+    // that thread only, from the controller's entry points and by an open
+    // editor's timer, so that an idle host hears of it too. Cheap when
+    // nothing is held.
+    void flushProcessorReports();
+
     // --- The link (written by the processor and ProcessorLink) ---------------
     const int32* processorBusFlags = nullptr;
     const int32* processorStatus = nullptr;
@@ -76,7 +83,6 @@ protected:
     void sendAddressMessage();
     void sendClearMessage();
     void sendSettingMessage(const Tolmer::SettingValue& setting);
-    void flushProcessorReports();
     tresult readComponentState(IBStream* state);
 };
 

@@ -15,6 +15,7 @@
 #include "editor/vstgui/CSlider.h"
 #include "editor/vstgui/CTabView.h"
 #include "editor/vstgui/CTextEdit.h"
+#include "editor/vstgui/RunLoopTimer.h"
 
 namespace Steinberg {
 namespace Vst {
@@ -110,12 +111,16 @@ bool GUIEditor::open(void* parent, const PlatformType& type) {
     // The native window; the off-screen frame only when asked for (tests).
     const PlatformType platform = type == PlatformType::kOffscreen ? PlatformType::kOffscreen
                                                                    : PlatformType::kDefaultNative;
+    // Off screen, the timers run on the run loop of the host's plug-in
+    // frame when it offers one.
+    if (platform == PlatformType::kOffscreen && !runLoop) takeHostRunLoop();
     frame = new CFrame(CRect(0, 0, kEditorWidth, kEditorHeight), this);
     if (!frame->open(parent, platform)) {
         frame->close();
         frame = nullptr;
         return false;
     }
+    startReportPoll();
     createBackground();
     // The right-click menu view: above the background, below the controls,
     // so that a right click on a free spot of the panel reaches it.
@@ -137,6 +142,8 @@ bool GUIEditor::open(void* parent, const PlatformType& type) {
 }
 
 void GUIEditor::close() {
+    if (reportPoll) reportPoll->destroy();
+    reportPoll = nullptr;
     if (CFrame* f = frame) {
         frame = nullptr;
         // A menu still open is cancelled before its views go.
@@ -144,6 +151,19 @@ void GUIEditor::close() {
         f->close();
     }
     clearViewTable();
+}
+
+void GUIEditor::startReportPoll() {
+    // A latency change that the processor notices in a block reaches the
+    // host at the next call into the controller, and an idle host may make
+    // none for long: while the editor is open, its timer on the host's run
+    // loop (the user-interface thread) asks the controller instead.
+    auto* owner = dynamic_cast<Controller*>(controller);
+    if (!owner || !frame) return;
+    reportPoll = new RunLoopTimer([owner] { owner->flushProcessorReports(); }, kReportPollMs);
+    if (reportPoll->start(frame->getRunLoop())) return;
+    reportPoll->destroy();
+    reportPoll = nullptr;
 }
 
 void GUIEditor::addToFrame(CView* view) {

@@ -14,6 +14,7 @@
 
 namespace VSTGUI {
 class CAbout;
+class RunLoopTimer;
 class CHorizontalSlider;
 class CKnob;
 class CMenu;
@@ -32,6 +33,9 @@ public:
     static constexpr int32 kEditorHeight = 500;
     static constexpr int32 kNumControlIds = 80;
     static constexpr uint32 kTooltipDelayMs = 1000;
+    // How often the open editor has the controller tell the host what the
+    // processor held back (a latency change noticed in a block).
+    static constexpr uint32 kReportPollMs = 50;
 
     // `busFlags` and `status` are the processor's words as the controller had
     // them at creation (either may be null).
@@ -103,6 +107,9 @@ protected:
     void menuChosen();
     void settingChosen(int32 settingIndex, int32 itemIndex);
 
+    // The timer that has the controller flush the processor's held-back
+    // reports while the editor is open.
+    void startReportPoll();
     ParamValue normalizedValue(int32 id) const;
     int32 languageIndex() const;
     void clearViewTable();
@@ -115,6 +122,7 @@ protected:
     const int32* status;
     VSTGUI::CView* overlayLabel = nullptr;
     VSTGUI::CView* overlayView = nullptr;
+    VSTGUI::RunLoopTimer* reportPoll = nullptr;  // while open on a run loop
 };
 
 // A bitmap shown as a tab view background at `position`, added to `parent`.

@@ -256,6 +256,43 @@ TEST_F(EditorSettingsTest, LinearPhaseChosenInAHostThatDropsTheEditIsTheDelayHea
     }
 }
 
+// A latency change that the processor notices in a block (Up Sampling
+// chosen on the panel, passed on by the host in its next block) reaches a
+// host that makes no further call into the plug-in: the open editor's timer
+// on the host's run loop has it told within a few ticks.
+TEST_F(EditorSettingsTest, ALatencyChangeNoticedInABlockReachesAnIdleHost) {
+    EditorHost host(HostEdits::kPassedOn);
+    const uint32 before = host.toldLatency();
+    VSTGUI::CFrame* frame = host.editor->getFrame();
+    VSTGUI::CControl* upSampling = host.editor->controls[kParamUpSampling];
+    ASSERT_NE(upSampling, nullptr);
+    const int32 chosen = upSampling->getValue() == 0.f ? 2 : 0;
+    frame->platformOnMouseDown(upSampling->frameRect().getCenter(), VSTGUI::kLButton);
+    ASSERT_NE(frame->getPopup(), nullptr);
+    const CPoint item = frame->getPopup()->itemRect(0, chosen).getCenter();
+    frame->platformOnMouseMoved(item, 0);
+    frame->platformOnMouseDown(item, VSTGUI::kLButton);
+    ASSERT_EQ(host.plugin.handler.edits.back().id, static_cast<ParamID>(kParamUpSampling));
+
+    const std::vector<int32> restarts = host.plugin.handler.restarts;
+    host.play(1);
+    // The block holds the report back for the user-interface thread.
+    EXPECT_EQ(host.plugin.handler.restarts, restarts);
+    host.plugFrame.runLoop.advance(3 * Steinberg::Vst::GUIEditor::kReportPollMs);
+    ASSERT_EQ(host.plugin.handler.restarts.size(), restarts.size() + 1);
+    EXPECT_EQ(host.plugin.handler.restarts.back(), kLatencyChanged);
+    EXPECT_NE(host.toldLatency(), before);
+    EXPECT_EQ(host.toldLatency(), host.plugin.processor->getLatencySamples());
+
+    // Told once: later ticks tell nothing more.
+    host.plugFrame.runLoop.advance(10 * Steinberg::Vst::GUIEditor::kReportPollMs);
+    EXPECT_EQ(host.plugin.handler.restarts.size(), restarts.size() + 1);
+    // Closed, the editor asks for nothing: a later change waits for the
+    // host's next call.
+    host.closeEditor();
+    EXPECT_TRUE(host.plugFrame.runLoop.timers.empty());
+}
+
 TEST_F(EditorSettingsTest, AStateSavedInOneHostReopensInTheOtherWithTheSameZoomAndLanguage) {
     for (HostEdits saving : {HostEdits::kPassedOn, HostEdits::kAutomatableOnly}) {
         for (HostEdits reopening : {HostEdits::kPassedOn, HostEdits::kAutomatableOnly}) {

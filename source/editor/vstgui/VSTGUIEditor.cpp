@@ -45,8 +45,20 @@ uint8 virtualKey(int16 keyCode) {
 
 VSTGUIEditor::VSTGUIEditor(EditController* controller, ViewRect* size) : EditorView(controller, size) {}
 
-VSTGUIEditor::~VSTGUIEditor() {
+VSTGUIEditor::~VSTGUIEditor() { dropHostRunLoop(); }
+
+bool VSTGUIEditor::takeHostRunLoop() {
+    dropHostRunLoop();
+    Linux::IRunLoop* loop = nullptr;
+    if (!plugFrame || plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) != kResultOk)
+        return false;
+    runLoop = loop;
+    return runLoop != nullptr;
+}
+
+void VSTGUIEditor::dropHostRunLoop() {
     if (runLoop) runLoop->release();
+    runLoop = nullptr;
 }
 
 void VSTGUIEditor::beginEdit(int32_t tag) {
@@ -64,14 +76,10 @@ tresult PLUGIN_API VSTGUIEditor::isPlatformTypeSupported(FIDString type) {
 }
 
 tresult PLUGIN_API VSTGUIEditor::attached(void* parent, FIDString type) {
-    if (isAttached() || !parent || isPlatformTypeSupported(type) != kResultTrue || !plugFrame) return kResultFalse;
-    Linux::IRunLoop* loop = nullptr;
-    if (plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) != kResultOk || !loop)
+    if (isAttached() || !parent || isPlatformTypeSupported(type) != kResultTrue || !takeHostRunLoop())
         return kResultFalse;
-    runLoop = loop;
     if (!open(parent, VSTGUI::PlatformType::kDefaultNative)) {
-        runLoop->release();
-        runLoop = nullptr;
+        dropHostRunLoop();
         return kResultFalse;
     }
     // The view takes the frame's size, and the host is asked for it.
@@ -86,10 +94,7 @@ tresult PLUGIN_API VSTGUIEditor::attached(void* parent, FIDString type) {
 
 tresult PLUGIN_API VSTGUIEditor::removed() {
     close();
-    if (runLoop) {
-        runLoop->release();
-        runLoop = nullptr;
-    }
+    dropHostRunLoop();
     return EditorView::removed();
 }
 

@@ -38,6 +38,11 @@ public:
     REFCOUNT_METHODS(EditorView)
 
 protected:
+    // Holds the run loop that the host's plug-in frame offers (any one held
+    // before is let go); false when it offers none.
+    bool takeHostRunLoop();
+    void dropHostRunLoop();
+
     VSTGUI::IRunLoop* runLoop = nullptr;  // held (addRef) while attached
 };
 
