@@ -212,8 +212,10 @@ void Processor::handOverWords() {
 
 void Processor::flushPendingReports() {
     if (!controller) return;
-    if (wordsHandOverPending.exchange(false)) handOverWords();
-    if (latencyReportPending.exchange(false)) {
+    // An open editor calls this every few ticks: with nothing held, two
+    // reads, and no write to what the audio thread sets.
+    if (wordsHandOverPending.load() && wordsHandOverPending.exchange(false)) handOverWords();
+    if (latencyReportPending.load() && latencyReportPending.exchange(false)) {
         if (IComponentHandler* handler = controller->getComponentHandler())
             handler->restartComponent(kLatencyChanged);
     }
