@@ -234,6 +234,40 @@ TEST_F(EditorMenuTest, PresetResetAndSwitchSettings) {
     EXPECT_EQ(handler.edits[2].id, static_cast<ParamID>(kParamKnobMode));
 }
 
+// What the host sees of a choice: the menu's own begin and end (its tag,
+// -1, as the host's 32-bit id) around whatever the choice edits; a preset's
+// values and the reset add no gestures of their own.
+TEST_F(EditorMenuTest, EachChoiceReachesTheHostInsideOneGestureOfTheMenu) {
+    open();
+    const std::string menuTag = std::to_string(static_cast<ParamID>(-1));
+    const std::string begin = "begin " + menuTag;
+    const std::string end = "end " + menuTag;
+
+    handler.gestures.clear();
+    choose(settingMenuEntry(kParamKnobMode), 1);
+    EXPECT_EQ(handler.gestures, (std::vector<std::string>{begin, "perform 84", end}));
+
+    handler.gestures.clear();
+    choose(kMenuFactoryPresets, 2);
+    ASSERT_GT(handler.gestures.size(), 2u);
+    EXPECT_EQ(handler.gestures.front(), begin);
+    EXPECT_EQ(handler.gestures.back(), end);
+    for (size_t i = 1; i + 1 < handler.gestures.size(); ++i)
+        EXPECT_EQ(handler.gestures[i].rfind("perform ", 0), 0u) << handler.gestures[i];
+
+    handler.gestures.clear();
+    choose(kMenuReset, -1);
+    EXPECT_EQ(handler.gestures, (std::vector<std::string>{begin, end}));
+
+    // Dismissed without a choice: nothing.
+    handler.gestures.clear();
+    frame->platformOnMouseDown(CPoint(20, 300), VSTGUI::kRButton);
+    ASSERT_NE(frame->getPopup(), nullptr);
+    frame->platformOnMouseDown(CPoint(700, 480), VSTGUI::kLButton);
+    EXPECT_EQ(frame->getPopup(), nullptr);
+    EXPECT_TRUE(handler.gestures.empty());
+}
+
 TEST_F(EditorMenuTest, AboutOpensFromTheMenuAndClosesInItsCornerAt200) {
     controller->setParamNormalized(kParamZoom, 1.0);
     open();

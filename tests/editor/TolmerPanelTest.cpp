@@ -275,6 +275,46 @@ TEST_F(TypedValues, ReachTheParameterInItsOwnUnit) {
     expectTypedValues();
 }
 
+// Each one-shot edit reaches the host as one gesture of its own id: a typed
+// value, a switch, a choice in a panel menu; a knob drag is one gesture
+// however many steps it takes.
+TEST_F(TypedValues, EachEditIsOneGestureOfItsParameter) {
+    open();
+    const auto one = [](int32 id) {
+        const std::string n = std::to_string(id);
+        return std::vector<std::string>{"begin " + n, "perform " + n, "end " + n};
+    };
+    handler.gestures.clear();
+    type(kParamBass, "7");
+    EXPECT_EQ(handler.gestures, one(kParamBass));
+
+    handler.gestures.clear();
+    const VSTGUI::CPoint button = centre(editor->controls[kParamBypass]);
+    frame()->platformOnMouseDown(button, VSTGUI::kLButton);
+    frame()->platformOnMouseUp(button, VSTGUI::kLButton);
+    EXPECT_EQ(handler.gestures, one(kParamBypass));
+
+    handler.gestures.clear();
+    frame()->platformOnMouseDown(centre(editor->controls[kParamAttenuator]), VSTGUI::kLButton);
+    ASSERT_NE(frame()->getPopup(), nullptr);
+    const VSTGUI::CPoint item = frame()->getPopup()->itemRect(0, 2).getCenter();
+    frame()->platformOnMouseMoved(item, 0);
+    frame()->platformOnMouseDown(item, VSTGUI::kLButton);
+    EXPECT_EQ(handler.gestures, one(kParamAttenuator));
+
+    handler.gestures.clear();
+    const VSTGUI::CPoint knob = centre(editor->controls[kParamMiddle]);
+    frame()->platformOnMouseDown(knob, VSTGUI::kLButton);
+    for (int step = 1; step <= 4; ++step)
+        frame()->platformOnMouseMoved(VSTGUI::CPoint(knob.x, knob.y - 10 * step), VSTGUI::kLButton);
+    frame()->platformOnMouseUp(VSTGUI::CPoint(knob.x, knob.y - 40), VSTGUI::kLButton);
+    ASSERT_GE(handler.gestures.size(), 4u);
+    const std::string middle = std::to_string(kParamMiddle);
+    EXPECT_EQ(handler.gestures.front(), "begin " + middle);
+    EXPECT_EQ(handler.gestures.back(), "end " + middle);
+    for (size_t i = 1; i + 1 < handler.gestures.size(); ++i) EXPECT_EQ(handler.gestures[i], "perform " + middle);
+}
+
 TEST_F(TypedValues, ReadADecimalPointUnderAGermanNumericLocale) {
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";

@@ -68,6 +68,9 @@ public:
     std::vector<int32> restarts;
     int32 beginEdits = 0;
     int32 endEdits = 0;
+    // Every begin, edit and end in order, as "begin 80", "perform 80",
+    // "end 80": the gestures as the host sees them.
+    std::vector<std::string> gestures;
     // Called with each edit once it is recorded (the host passing it on).
     std::function<void(ParamID, ParamValue)> passEdit;
     // A host told that the latency changed reads it again: how it reads it,
@@ -75,17 +78,20 @@ public:
     std::function<uint32()> readLatency;
     std::vector<uint32> latencies;
 
-    tresult PLUGIN_API beginEdit(ParamID) override {
+    tresult PLUGIN_API beginEdit(ParamID id) override {
         ++beginEdits;
+        gestures.push_back("begin " + std::to_string(id));
         return kResultOk;
     }
     tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override {
         edits.push_back({id, value});
+        gestures.push_back("perform " + std::to_string(id));
         if (passEdit) passEdit(id, value);
         return kResultOk;
     }
-    tresult PLUGIN_API endEdit(ParamID) override {
+    tresult PLUGIN_API endEdit(ParamID id) override {
         ++endEdits;
+        gestures.push_back("end " + std::to_string(id));
         return kResultOk;
     }
     tresult PLUGIN_API restartComponent(int32 flags) override {
