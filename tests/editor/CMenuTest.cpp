@@ -13,6 +13,7 @@
 #include "editor/vstgui/CTextLabel.h"
 #include "editor/vstgui/MenuPopup.h"
 #include "params/ParameterDefinitions.h"
+#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 
 using namespace VSTGUI;
@@ -174,7 +175,7 @@ TEST_F(CMenuTest, OpenMenuRendersInBothLanguages) {
         ASSERT_NE(frame->getPopup(), nullptr);
         frame->platformOnMouseMoved(centre(0, settingMenuEntry(kParamKnobMode)), 0);
         ASSERT_EQ(frame->getPopup()->levelCount(), 2);
-        cairo_surface_t* s = frame->snapshot();
+        cairo_surface_t* s = TestHost::snapshotSurface(frame);
         TestHost::expectMatchesReference(s, language == kLanguageEnglish ? "menu_open_english.png"
                                                                          : "menu_open_japanese.png");
         cairo_surface_destroy(s);

@@ -24,6 +24,7 @@
 #include "params/MenuTitles.h"
 #include "params/ParameterDefinitions.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 #include "support/PixelDifference.h"
 #include "support/TestHost.h"
@@ -197,7 +198,7 @@ protected:
         TestHost::writePng(shownNow, "popup_window_" + step + ".png");
         auto* offscreen = new TolmerGUIEditor(controller, nullptr, nullptr);
         ASSERT_TRUE(offscreen->open(nullptr, VSTGUI::PlatformType::kOffscreen));
-        cairo_surface_t* render = offscreen->getFrame()->snapshot();
+        cairo_surface_t* render = TestHost::snapshotSurface(offscreen->getFrame());
         TestHost::writePng(render, "popup_render_" + step + ".png");
         const TestHost::PixelDifference d = TestHost::pixelDifference(shownNow, render);
         EXPECT_TRUE(d.sameSize) << step;

@@ -11,6 +11,7 @@
 #include "editor/vstgui/CFrame.h"
 #include "params/ParameterDefinitions.h"
 #include "support/FakeRunLoop.h"
+#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 
 using namespace VSTGUI;
@@ -146,7 +147,7 @@ TEST(EditorTooltips, ATooltipRendersInBothLanguages) {
         frame->platformOnMouseMoved(CPoint(120, 110), 0);
         loop.advance(1000);
         EXPECT_EQ(frame->shownTooltip(), inLanguage(controlTooltips[0].texts, language));
-        cairo_surface_t* s = frame->snapshot();
+        cairo_surface_t* s = TestHost::snapshotSurface(frame);
         TestHost::expectMatchesReference(s, language == kLanguageEnglish ? "tooltip_english.png"
                                                                          : "tooltip_japanese.png");
         cairo_surface_destroy(s);

@@ -19,6 +19,7 @@
 #include "editor/vstgui/CTextEdit.h"
 #include "params/ParameterDefinitions.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 #include "support/TestHost.h"
 
@@ -106,7 +107,7 @@ const std::vector<std::pair<const char*, std::function<uint32_t(int, int, const 
 };
 
 TEST_F(ReferenceImageTest, WhatDiffersBetweenMachinesPasses) {
-    cairo_surface_t* render = editor->getFrame()->snapshot();
+    cairo_surface_t* render = TestHost::snapshotSurface(editor->getFrame());
     for (const auto& [name, change] : kMachineDifferences) {
         cairo_surface_t* other = remade(render, change);
         const TestHost::ImageDifference d = TestHost::compareImages(render, other);
@@ -138,13 +139,13 @@ const std::vector<PanelFault> kPanelFaults = {
 };
 
 TEST_F(ReferenceImageTest, AMissingMovedOrChangedControlFails) {
-    cairo_surface_t* render = editor->getFrame()->snapshot();
+    cairo_surface_t* render = TestHost::snapshotSurface(editor->getFrame());
     for (const PanelFault& fault : kPanelFaults) {
         SCOPED_TRACE(fault.name);
         TearDown();
         SetUp();
         fault.apply(*editor, *controller);
-        cairo_surface_t* faulty = editor->getFrame()->snapshot();
+        cairo_surface_t* faulty = TestHost::snapshotSurface(editor->getFrame());
         const TestHost::ImageDifference d = TestHost::compareImages(render, faulty);
         EXPECT_FALSE(d.matches()) << d;
         TestHost::writePng(faulty, "fault_" + std::to_string(&fault - kPanelFaults.data()) + ".png");

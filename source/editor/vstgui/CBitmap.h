@@ -4,14 +4,15 @@
 // gives an empty bitmap (size 0 x 0) that draws nothing.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "editor/vstgui/IPlatformGraphics.h"
 #include "editor/vstgui/VSTGUIBase.h"
 
-typedef struct _cairo_surface cairo_surface_t;
-typedef struct _cairo cairo_t;
-
 namespace VSTGUI {
+
+class CDrawContext;
 
 class CBitmap : public CBaseObject {
 public:
@@ -20,21 +21,21 @@ public:
 
     CCoord getWidth() const { return width; }
     CCoord getHeight() const { return height; }
-    bool isLoaded() const { return surface != nullptr; }
-    // The scale of the surface drawn (1, or 2 for the double-size file).
+    bool isLoaded() const { return image != nullptr; }
+    // The scale of the image drawn (1, or 2 for the double-size file).
     double getSurfaceScale() const { return surfaceScale; }
 
     // Draws the part of the bitmap that starts at `offset` (bitmap pixels)
-    // into `dest` (in the context's user units).
-    void draw(cairo_t* cr, const CRect& dest, const CPoint& offset = {}) const;
+    // into `dest` (view units).
+    void draw(CDrawContext* context, const CRect& dest, const CPoint& offset = {}) const;
 
     // Where resources are looked up: by default the bundle's
-    // Contents/Resources/, found from this module's own path.
+    // resources, found by the graphics backend from this module.
     static void setResourceDirectory(const std::string& dir);
     static std::string resourceDirectory();
 
 private:
-    cairo_surface_t* surface = nullptr;
+    std::unique_ptr<IPlatformBitmap> image;
     double surfaceScale = 1.0;
     CCoord width = 0;
     CCoord height = 0;

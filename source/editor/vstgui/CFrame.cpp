@@ -1,6 +1,7 @@
 #include "editor/vstgui/CFrame.h"
 
-#include <cairo.h>
+#include <cmath>
+#include <utility>
 
 #include "editor/vstgui/COptionMenu.h"
 #include "editor/vstgui/MenuPopup.h"
@@ -43,7 +44,6 @@ CFrame::~CFrame() {
     setFocusView(nullptr);
     removeAll(true);
     platform.reset();
-    if (backBuffer) cairo_surface_destroy(backBuffer);
 }
 
 bool CFrame::open(void* parent, PlatformType type, const FrameConfig* config) {
@@ -80,10 +80,10 @@ void CFrame::close() {
 }
 
 void CFrame::makeBackBuffer() {
-    if (backBuffer) cairo_surface_destroy(backBuffer);
+    backBuffer.reset();
     const int w = std::max(1, static_cast<int>(std::ceil(baseSize.getWidth() * zoom - 1e-9)));
     const int h = std::max(1, static_cast<int>(std::ceil(baseSize.getHeight() * zoom - 1e-9)));
-    backBuffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    backBuffer = getPlatformGraphics().createOffscreen(w, h);
     dirty = baseSize;
 }
 
@@ -94,8 +94,8 @@ bool CFrame::setZoom(double factor) {
     zoom = factor;
     size = CRect(0, 0, baseSize.getWidth() * zoom, baseSize.getHeight() * zoom);
     makeBackBuffer();
-    if (platform) {
-        platform->resize(cairo_image_surface_get_width(backBuffer), cairo_image_surface_get_height(backBuffer));
+    if (platform && backBuffer) {
+        platform->resize(backBuffer->pixelWidth(), backBuffer->pixelHeight());
         platform->invalidate();
     }
     return true;
@@ -113,44 +113,35 @@ void CFrame::invalidRect(const CRect& r) {
 }
 
 CRect CFrame::paint() {
-    if (dirty.isEmpty()) return {};
+    if (dirty.isEmpty() || !backBuffer) return {};
     const CRect area = dirty;
     dirty = CRect();
-    cairo_t* cr = cairo_create(backBuffer);
-    cairo_scale(cr, zoom, zoom);
     // Whole device pixels, so that no seam shows between paints.
     CRect device(std::floor(area.left * zoom), std::floor(area.top * zoom), std::ceil(area.right * zoom),
                  std::ceil(area.bottom * zoom));
     const CRect logical(device.left / zoom, device.top / zoom, device.right / zoom, device.bottom / zoom);
-    cairo_rectangle(cr, logical.left, logical.top, logical.getWidth(), logical.getHeight());
-    cairo_clip(cr);
-    CDrawContext context(cr);
     {
+        std::unique_ptr<CDrawContext> context = backBuffer->createDrawContext(zoom, logical);
         FrameGuard guard(this);
-        CViewContainer::drawRect(&context, logical);
+        CViewContainer::drawRect(context.get(), logical);
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(backBuffer);
+    backBuffer->flush();
     return device;
 }
 
-cairo_surface_t* CFrame::snapshot() {
+PixelImage CFrame::snapshot() {
     paint();
-    const int w = cairo_image_surface_get_width(backBuffer);
-    const int h = cairo_image_surface_get_height(backBuffer);
-    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cairo_t* cr = cairo_create(out);
-    cairo_set_source_surface(cr, backBuffer, 0, 0);
-    cairo_paint(cr);
-    cairo_scale(cr, zoom, zoom);
-    for (int32_t i = 0; i < getOverlayCount(); ++i) {
-        CDrawContext context(cr);
-        CDrawContext::AreaScope area(context, getOverlayRect(i));
-        drawOverlay(i, &context);
+    if (!backBuffer) return {};
+    std::unique_ptr<IPlatformOffscreen> out = backBuffer->copy();
+    {
+        std::unique_ptr<CDrawContext> context = out->createDrawContext(zoom);
+        for (int32_t i = 0; i < getOverlayCount(); ++i) {
+            CDrawContext::AreaScope area(*context, getOverlayRect(i));
+            drawOverlay(i, context.get());
+        }
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(out);
-    return out;
+    out->flush();
+    return out->pixels();
 }
 
 //--- Focus -----------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The root of the view tree: opened on a parent window (a child window of
 // the host's that the platform's factory makes, events and timers through
-// the host's run loop) or off-screen, it draws into an image surface at the
-// zoomed size and copies the dirty part to its window. It dispatches the mouse from the top down,
+// the host's run loop) or off-screen, it draws into a back buffer at the
+// zoomed size and has its window copy the dirty part. It dispatches the mouse from the top down,
 // keeps the keyboard focus, shows tooltips after a delay and runs popup menus.
 #pragma once
 
@@ -11,9 +11,8 @@
 
 #include "editor/vstgui/CViewContainer.h"
 #include "editor/vstgui/IPlatformFrame.h"
+#include "editor/vstgui/IPlatformGraphics.h"
 #include "editor/vstgui/RunLoopTimer.h"
-
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace VSTGUI {
 
@@ -93,9 +92,9 @@ public:
     // Draws the dirty part into the back buffer; the dirty rectangle drawn
     // (device pixels), empty when nothing was dirty.
     CRect paint();
-    cairo_surface_t* getBackBuffer() const { return backBuffer; }
-    // A copy of the panel as shown, with the overlays drawn on it.
-    cairo_surface_t* snapshot();
+    IPlatformOffscreen* getBackBuffer() const { return backBuffer.get(); }
+    // The panel's pixels as shown, with the overlays drawn on it.
+    PixelImage snapshot();
 
     void invalidRect(const CRect& rect);
     void onViewRemoved(CView* view);
@@ -120,7 +119,7 @@ private:
     bool opened = false;
     CRect baseSize;
     double zoom = 1.0;
-    cairo_surface_t* backBuffer = nullptr;
+    std::unique_ptr<IPlatformOffscreen> backBuffer;
     CRect dirty;
     CView* focusView = nullptr;
     std::unique_ptr<MenuPopup> popup;

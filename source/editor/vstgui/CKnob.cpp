@@ -36,14 +36,14 @@ CPoint CKnob::handleCenter() const {
 }
 
 void CKnob::draw(CDrawContext* context) {
-    if (background) background->draw(context->cairo(), size, offset);
+    if (background) background->draw(context, size, offset);
     const CPoint p = handleCenter();
     if (handle && handle->isLoaded()) {
         const CCoord w = handle->getWidth();
         const CCoord h = handle->getHeight();
         const CCoord left = std::round(p.x - w / 2);
         const CCoord top = std::round(p.y - h / 2);
-        handle->draw(context->cairo(), CRect(left, top, left + w, top + h));
+        handle->draw(context, CRect(left, top, left + w, top + h));
     } else {
         context->drawLine(size.getCenter(), p, kWhiteCColor, 2);
     }

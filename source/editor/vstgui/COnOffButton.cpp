@@ -8,7 +8,7 @@ COnOffButton::COnOffButton(const CRect& r, IControlListener* l, int32_t t, CBitm
 void COnOffButton::draw(CDrawContext* context) {
     if (background) {
         const CCoord offset = value > (vmin + vmax) / 2 ? size.getHeight() : 0;
-        background->draw(context->cairo(), size, CPoint(0, offset));
+        background->draw(context, size, CPoint(0, offset));
     }
     setDirty(false);
 }

@@ -29,8 +29,8 @@ float CHorizontalSlider::valueAt(CCoord handleLeft) const {
 }
 
 void CHorizontalSlider::draw(CDrawContext* context) {
-    if (background) background->draw(context->cairo(), size, offset);
-    if (handle) handle->draw(context->cairo(), handleRect());
+    if (background) background->draw(context, size, offset);
+    if (handle) handle->draw(context, handleRect());
     setDirty(false);
 }
 

@@ -13,7 +13,7 @@ void CTextLabel::setText(const UTF8String& t) {
 
 void CTextLabel::drawBox(CDrawContext* context) {
     if (background) {
-        background->draw(context->cairo(), size);
+        background->draw(context, size);
     } else if (!(style & kNoDrawStyle)) {
         context->fillRect(size, backColor);
         if (!(style & kNoFrame)) context->frameRect(size, frameColor);

@@ -15,7 +15,7 @@ void CView::draw(CDrawContext* context) {
 }
 
 void CView::drawBackground(CDrawContext* context) {
-    if (background) background->draw(context->cairo(), size);
+    if (background) background->draw(context, size);
 }
 
 CMouseEventResult CView::onMouseDown(CPoint&, const CButtonState&) { return kMouseEventNotImplemented; }

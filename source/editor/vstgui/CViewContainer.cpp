@@ -76,7 +76,7 @@ void CViewContainer::draw(CDrawContext* context) { drawRect(context, CRect(0, 0,
 void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
     const CRect local(0, 0, size.getWidth(), size.getHeight());
     context->fillRect(CRect(updateRect).bound(local), backgroundColor);
-    if (background) background->draw(context->cairo(), local);
+    if (background) background->draw(context, local);
     for (CView* child : children) {
         if (!child->isVisible() || !child->getViewSize().rectOverlap(updateRect)) continue;
         if (auto* container = dynamic_cast<CViewContainer*>(child)) {

@@ -1,7 +1,5 @@
 #include "editor/vstgui/MenuPopup.h"
 
-#include <cairo.h>
-
 #include "editor/vstgui/COptionMenu.h"
 
 namespace VSTGUI {
@@ -155,15 +153,9 @@ void MenuPopup::drawLevel(int32_t level, CDrawContext* context) const {
             const CColor text = item->isEnabled() ? kMenuText : kMenuDisabled;
             if (i == current) {
                 // The check mark.
-                cairo_t* cr = context->cairo();
-                cairo_save(cr);
-                cairo_set_source_rgba(cr, text.red / 255.0, text.green / 255.0, text.blue / 255.0, 1.0);
-                cairo_set_line_width(cr, 2.0);
-                cairo_move_to(cr, 6, y + h * 0.5);
-                cairo_line_to(cr, 10, y + h * 0.5 + 4);
-                cairo_line_to(cr, 16, y + h * 0.5 - 5);
-                cairo_stroke(cr);
-                cairo_restore(cr);
+                const CPoint check[3] = {CPoint(6, y + h * 0.5), CPoint(10, y + h * 0.5 + 4),
+                                         CPoint(16, y + h * 0.5 - 5)};
+                context->drawPolyline(check, 3, CColor{text.red, text.green, text.blue, 255}, 2);
             }
             context->drawString(item->getTitle(), CRect(kCheckColumn, y, box.right - kArrowColumn + 8, y + h),
                                 menu->getFont(), text, kLeftText);

@@ -185,8 +185,9 @@ private:
 };
 using CFontRef = const CFontDesc*;
 
-// The normal font: Liberation Sans (the metrics of Arial) for Latin text, IPA
-// Gothic for Japanese, 12 pixels.
+// The normal font, 12 pixels, defined by the graphics backend with its
+// families: with cairo Liberation Sans (the metrics of Arial) for Latin text
+// and IPA Gothic for Japanese.
 extern const CFontRef kNormalFont;
 
 // The name of a bitmap resource ("panel.png").

@@ -13,6 +13,7 @@
 #include "editor/vstgui/CSlider.h"
 #include "editor/vstgui/CTextEdit.h"
 #include "support/FakeRunLoop.h"
+#include "support/FrameSnapshot.h"
 #include "support/PlaceholderBitmaps.h"
 
 using namespace VSTGUI;
@@ -282,7 +283,7 @@ TEST_F(ControlsTest, MissingOrBrokenBitmapsAreEmptyAndDrawNothing) {
     auto* knob = new CKnob(CRect(20, 20, 83, 83), &listener, 14, missing, missing);
     missing->forget();
     frame->addView(knob);
-    cairo_surface_t* s = frame->snapshot();
+    cairo_surface_t* s = TestHost::snapshotSurface(frame);
     cairo_surface_destroy(s);
     CBitmap doubled("knob_L.png");
     EXPECT_EQ(doubled.getWidth(), 63);

@@ -7,6 +7,7 @@
 #include "editor/vstgui/CFrame.h"
 #include "editor/vstgui/COptionMenu.h"
 #include "editor/vstgui/MenuPopup.h"
+#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 
 using namespace VSTGUI;
@@ -79,7 +80,7 @@ TEST_F(PopupMenuTest, SubmenuShowsItsCheckMarkAndReportsTheChoice) {
     ASSERT_EQ(frame->getPopup()->levelCount(), 2);
     EXPECT_EQ(frame->getPopup()->levelMenu(1), &holder->zoom);
 
-    cairo_surface_t* s = frame->snapshot();
+    cairo_surface_t* s = TestHost::snapshotSurface(frame);
     TestHost::writePng(s, "vstgui_popup_submenu.png");
     // The check mark stands in the check column of "150%" only.
     auto bright = [&](const CRect& item) {

@@ -10,6 +10,7 @@
 #include "editor/vstgui/CSlider.h"
 #include "editor/vstgui/CTabView.h"
 #include "editor/vstgui/CTextEdit.h"
+#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 #include "support/PlaceholderBitmaps.h"
 
@@ -77,7 +78,7 @@ protected:
 };
 
 TEST_F(RenderTest, SceneMatchesReferencesAtFullAndDoubleZoom) {
-    cairo_surface_t* full = frame->snapshot();
+    cairo_surface_t* full = TestHost::snapshotSurface(frame);
     EXPECT_EQ(cairo_image_surface_get_width(full), 240);
     EXPECT_EQ(cairo_image_surface_get_height(full), 160);
     TestHost::expectMatchesReference(full, "vstgui_scene_100.png");
@@ -85,7 +86,7 @@ TEST_F(RenderTest, SceneMatchesReferencesAtFullAndDoubleZoom) {
 
     ASSERT_TRUE(frame->setZoom(2.0));
     EXPECT_EQ(frame->getViewSize(), CRect(0, 0, 480, 320));
-    cairo_surface_t* doubled = frame->snapshot();
+    cairo_surface_t* doubled = TestHost::snapshotSurface(frame);
     EXPECT_EQ(cairo_image_surface_get_width(doubled), 480);
     TestHost::expectMatchesReference(doubled, "vstgui_scene_200.png");
     cairo_surface_destroy(doubled);
@@ -96,7 +97,7 @@ TEST_F(RenderTest, DoubleSizeBitmapKeepsZoomedEdgesSharp) {
     // the ring of the large one keeps one-pixel edges, so few of its pixels
     // are in-between shades.
     ASSERT_TRUE(frame->setZoom(2.0));
-    cairo_surface_t* s = frame->snapshot();
+    cairo_surface_t* s = TestHost::snapshotSurface(frame);
     auto midTones = [&](int x0, int y0, int x1, int y1) {
         int n = 0;
         for (int y = y0; y < y1; ++y)

@@ -6,6 +6,7 @@
 #include "editor/vstgui/CFrame.h"
 #include "editor/vstgui/CTextLabel.h"
 #include "support/FakeRunLoop.h"
+#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 
 using namespace VSTGUI;
@@ -47,7 +48,7 @@ TEST_F(TooltipTest, ShowsAfterTheDelayWithAllLinesAndGlyphs) {
     const CCoord lineHeight = CDrawContext::textSize("Ag", kNormalFont).y;
     EXPECT_GE(box.getHeight(), 2 * lineHeight);
     EXPECT_GT(box.top, 22);  // below the pointer
-    cairo_surface_t* s = frame->snapshot();
+    cairo_surface_t* s = TestHost::snapshotSurface(frame);
     TestHost::writePng(s, "vstgui_tooltip.png");
     cairo_surface_destroy(s);
     // The timer was one-shot.

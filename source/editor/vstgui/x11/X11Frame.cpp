@@ -7,6 +7,8 @@
 #include <cairo.h>
 
 #include "editor/vstgui/CFrame.h"
+#include "editor/vstgui/cairo/CairoDrawContext.h"
+#include "editor/vstgui/cairo/CairoGraphics.h"
 
 namespace VSTGUI {
 
@@ -99,6 +101,11 @@ VstKeyCode keyCodeOf(XKeyEvent& event) {
     return key;
 }
 
+// The frame's back buffer: this platform builds with the cairo backend.
+cairo_surface_t* backSurface(const CFrame* frame) {
+    return static_cast<const CairoOffscreen*>(frame->getBackBuffer())->surface();
+}
+
 }  // namespace
 
 struct X11Frame::State {
@@ -133,14 +140,13 @@ struct X11Frame::State {
 };
 
 std::unique_ptr<X11Frame> X11Frame::create(CFrame* frame, void* parent, IRunLoop* runLoop) {
-    if (!runLoop || !parent) return nullptr;
+    if (!runLoop || !parent || !frame->getBackBuffer()) return nullptr;
     auto s = std::make_unique<State>();
     s->display = XOpenDisplay(nullptr);
     if (!s->display) return nullptr;
     const auto parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
-    cairo_surface_t* back = frame->getBackBuffer();
-    s->width = cairo_image_surface_get_width(back);
-    s->height = cairo_image_surface_get_height(back);
+    s->width = frame->getBackBuffer()->pixelWidth();
+    s->height = frame->getBackBuffer()->pixelHeight();
     bool made = false;
     {
         ErrorTrap trap(s->display);
@@ -284,7 +290,7 @@ void X11Frame::overlaysChanged() {
     for (int32_t i = 0; i < count; ++i) {
         cairo_t* cr = cairo_create(s->overlays[static_cast<size_t>(i)].surface);
         cairo_scale(cr, zoom, zoom);
-        CDrawContext context(cr);
+        CairoDrawContext context(cr);
         frame->drawOverlay(i, &context);
         cairo_destroy(cr);
         cairo_surface_flush(s->overlays[static_cast<size_t>(i)].surface);
@@ -301,7 +307,7 @@ void X11Frame::flush() {
     cairo_t* cr = cairo_create(s->surface);
     cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
     cairo_clip(cr);
-    cairo_set_source_surface(cr, frame->getBackBuffer(), 0, 0);
+    cairo_set_source_surface(cr, backSurface(frame), 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
     cairo_destroy(cr);

@@ -1,13 +1,13 @@
-#include "editor/vstgui/CDrawContext.h"
+#include "editor/vstgui/cairo/CairoDrawContext.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include "editor/vstgui/cairo/CairoGraphics.h"
+
 namespace VSTGUI {
 
 namespace {
-
-const CFontDesc normalFont("Liberation Sans, IPAGothic", 12);
 
 void setColor(cairo_t* cr, const CColor& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
@@ -47,25 +47,27 @@ cairo_t* measuringContext() {
 
 }  // namespace
 
-const CFontRef kNormalFont = &normalFont;
+CairoDrawContext::~CairoDrawContext() {
+    if (owned) cairo_destroy(cr);
+}
 
-CDrawContext::AreaScope::AreaScope(CDrawContext& context, const CRect& area) : cr(context.cr) {
+void CairoDrawContext::pushArea(const CRect& area) {
     cairo_save(cr);
     cairo_translate(cr, area.left, area.top);
     cairo_rectangle(cr, 0, 0, area.getWidth(), area.getHeight());
     cairo_clip(cr);
 }
 
-CDrawContext::AreaScope::~AreaScope() { cairo_restore(cr); }
+void CairoDrawContext::popArea() { cairo_restore(cr); }
 
-void CDrawContext::fillRect(const CRect& r, const CColor& c) {
+void CairoDrawContext::fillRect(const CRect& r, const CColor& c) {
     if (c.alpha == 0 || r.isEmpty()) return;
     setColor(cr, c);
     cairo_rectangle(cr, r.left, r.top, r.getWidth(), r.getHeight());
     cairo_fill(cr);
 }
 
-void CDrawContext::frameRect(const CRect& r, const CColor& c, CCoord lineWidth) {
+void CairoDrawContext::frameRect(const CRect& r, const CColor& c, CCoord lineWidth) {
     if (c.alpha == 0 || r.isEmpty()) return;
     setColor(cr, c);
     cairo_set_line_width(cr, lineWidth);
@@ -74,7 +76,7 @@ void CDrawContext::frameRect(const CRect& r, const CColor& c, CCoord lineWidth) 
     cairo_stroke(cr);
 }
 
-void CDrawContext::drawLine(const CPoint& a, const CPoint& b, const CColor& c, CCoord lineWidth) {
+void CairoDrawContext::drawLine(const CPoint& a, const CPoint& b, const CColor& c, CCoord lineWidth) {
     setColor(cr, c);
     cairo_set_line_width(cr, lineWidth);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -83,7 +85,20 @@ void CDrawContext::drawLine(const CPoint& a, const CPoint& b, const CColor& c, C
     cairo_stroke(cr);
 }
 
-void CDrawContext::fillPolygon(const CPoint* points, int count, const CColor& c) {
+void CairoDrawContext::drawPolyline(const CPoint* points, int count, const CColor& c, CCoord lineWidth) {
+    if (count < 2) return;
+    cairo_save(cr);
+    setColor(cr, c);
+    cairo_set_line_width(cr, lineWidth);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_move_to(cr, points[0].x, points[0].y);
+    for (int i = 1; i < count; ++i) cairo_line_to(cr, points[i].x, points[i].y);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void CairoDrawContext::fillPolygon(const CPoint* points, int count, const CColor& c) {
     if (count < 3) return;
     setColor(cr, c);
     cairo_move_to(cr, points[0].x, points[0].y);
@@ -92,8 +107,22 @@ void CDrawContext::fillPolygon(const CPoint* points, int count, const CColor& c)
     cairo_fill(cr);
 }
 
-void CDrawContext::drawString(const std::string& text, const CRect& r, CFontRef font, const CColor& c,
-                              CHoriTxtAlign align) {
+void CairoDrawContext::drawBitmap(const IPlatformBitmap& bitmap, double scale, const CRect& dest,
+                                  const CPoint& offset) {
+    if (dest.isEmpty() || !(scale > 0)) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, dest.left, dest.top, dest.getWidth(), dest.getHeight());
+    cairo_clip(cr);
+    cairo_translate(cr, dest.left - offset.x, dest.top - offset.y);
+    cairo_scale(cr, 1.0 / scale, 1.0 / scale);
+    cairo_set_source_surface(cr, static_cast<const CairoBitmap&>(bitmap).surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void CairoDrawContext::drawString(const std::string& text, const CRect& r, CFontRef font, const CColor& c,
+                                  CHoriTxtAlign align) {
     if (text.empty() || r.isEmpty() || c.alpha == 0) return;
     PangoLayout* layout = makeLayout(cr, text, font);
     PangoRectangle logical{};
@@ -114,7 +143,7 @@ void CDrawContext::drawString(const std::string& text, const CRect& r, CFontRef 
     g_object_unref(layout);
 }
 
-void CDrawContext::drawText(const std::string& text, const CPoint& where, CFontRef font, const CColor& c) {
+void CairoDrawContext::drawText(const std::string& text, const CPoint& where, CFontRef font, const CColor& c) {
     if (text.empty()) return;
     PangoLayout* layout = makeLayout(cr, text, font);
     setColor(cr, c);
@@ -123,7 +152,7 @@ void CDrawContext::drawText(const std::string& text, const CPoint& where, CFontR
     g_object_unref(layout);
 }
 
-CPoint CDrawContext::textSize(const std::string& text, CFontRef font) {
+CPoint CairoDrawContext::measure(const std::string& text, CFontRef font) {
     if (text.empty()) return {};
     PangoLayout* layout = makeLayout(measuringContext(), text, font);
     PangoRectangle logical{};
@@ -132,7 +161,7 @@ CPoint CDrawContext::textSize(const std::string& text, CFontRef font) {
     return {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
 }
 
-int CDrawContext::missingGlyphs(const std::string& text, CFontRef font) {
+int CairoDrawContext::countMissingGlyphs(const std::string& text, CFontRef font) {
     if (text.empty()) return 0;
     PangoLayout* layout = makeLayout(measuringContext(), text, font);
     const int n = pango_layout_get_unknown_glyphs_count(layout);
