@@ -52,15 +52,22 @@ runs32bit() {
 # Where the kernel runs no 32-bit code (some virtual machines), 32-bit
 # programs are handed to qemu-i386 through binfmt_misc: the one change to the
 # machine this script makes, and only there. Needs root.
+# Where neither works (no binfmt_misc in a container), the 32-bit smoke test
+# is left out with a notice; the 32-bit build and its checks still run.
 emulate32bit() {
     runs32bit && return 0
     local binfmt=/proc/sys/fs/binfmt_misc
-    [ -e "$binfmt/register" ] || $SUDO mount -t binfmt_misc binfmt_misc "$binfmt"
-    if [ ! -e "$binfmt/qemu-i386" ]; then
+    [ -e "$binfmt/register" ] || $SUDO mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
+    if [ -e "$binfmt/register" ] && [ ! -e "$binfmt/qemu-i386" ]; then
         printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' |
-            $SUDO tee "$binfmt/register" >/dev/null
+            $SUDO tee "$binfmt/register" >/dev/null || true
     fi
-    runs32bit && echo "32-bit programs run through qemu-i386"
+    if runs32bit; then
+        echo "32-bit programs run through qemu-i386"
+    else
+        echo "NOTICE: this machine runs no 32-bit programs and binfmt_misc cannot hand them to qemu-i386:" \
+            "the 32-bit smoke test will be left out"
+    fi
 }
 
 install() {
@@ -171,6 +178,10 @@ step "tests x86_64 under wine64" run64
 # kernel runs no 32-bit code: slow, and a crash there shows as a crash).
 smoke32() {
     local exe="$work/x86/tests/test_plugin_WindowsSmokeTest.exe"
+    if ! runs32bit; then
+        echo "NOTICE: 32-bit smoke test left out: this machine runs no 32-bit programs"
+        return 0
+    fi
     LANG=en_US.UTF-8 WINELOADER=/usr/lib/wine/wine scripts/wine-run.sh /usr/lib/wine/wine "$exe" \
         >"$work/x86.smoke.log" 2>&1 || { cat "$work/x86.smoke.log"; return 1; }
     grep -E "PASSED|OK \]" "$work/x86.smoke.log"
