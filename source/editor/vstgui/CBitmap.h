@@ -29,8 +29,9 @@ public:
     // into `dest` (view units).
     void draw(CDrawContext* context, const CRect& dest, const CPoint& offset = {}) const;
 
-    // Where resources are looked up: by default the bundle's
-    // resources, found by the graphics backend from this module.
+    // Where resources are looked up: by default the module's own (the
+    // bundle's Contents/Resources on Linux, built into the module on
+    // Windows), as the graphics backend finds them.
     static void setResourceDirectory(const std::string& dir);
     static std::string resourceDirectory();
 

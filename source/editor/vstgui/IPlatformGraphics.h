@@ -52,11 +52,13 @@ public:
 class IPlatformGraphics {
 public:
     virtual ~IPlatformGraphics() = default;
-    // The PNG resource `name` (a plain file name) of the module, null when it
-    // is missing or cannot be decoded.
+    // The PNG resource `name` (a plain file name) from the files of
+    // `directory`, or, where that is empty, from the module's built-in
+    // resources; null when it is missing or cannot be decoded.
     virtual std::unique_ptr<IPlatformBitmap> loadResource(const std::string& directory,
                                                           const std::string& name) const = 0;
-    // Where the module's resources are when no directory was set.
+    // Where the module's resources are when no directory was set: the
+    // bundle's folder, or empty where they are built into the module.
     virtual std::string moduleResourceDirectory() const = 0;
     // Null when the size cannot be had.
     virtual std::unique_ptr<IPlatformOffscreen> createOffscreen(int width, int height) const = 0;

@@ -1,8 +1,12 @@
 // The graphics backend's contract, which every backend keeps and the frame
 // relies on: images it cannot make or read are null (never a crash), a
 // context scales and clips as asked, copies are independent, and pixels come
-// out as 0x00RRGGBB whatever the library's own order.
+// out as 0x00RRGGBB whatever the library's own order; text finds a font for
+// Japanese, and bitmaps draw from the module's PNGs.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "editor/vstgui/CDrawContext.h"
 #include "editor/vstgui/IPlatformGraphics.h"
@@ -14,6 +18,34 @@ namespace {
 constexpr CColor kRed{255, 0, 0, 255};
 constexpr CColor kBlue{0, 0, 255, 255};
 constexpr CColor kGreen{0, 255, 0, 255};
+constexpr CColor kWhite{255, 255, 255, 255};
+constexpr CColor kBlack{0, 0, 0, 255};
+
+#ifndef TOLMER_RESOURCE_SOURCE_DIR
+#define TOLMER_RESOURCE_SOURCE_DIR "resource"
+#endif
+#ifndef TOLMER_EDITOR_TEST_OUTPUT
+#define TOLMER_EDITOR_TEST_OUTPUT "."
+#endif
+
+// Pixels that differ from white in a rectangle of the image.
+int inkIn(const PixelImage& image, int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) n += image.at(x, y) != 0xFFFFFFu;
+    return n;
+}
+
+// The image as a binary PPM in the test output, to be looked at.
+void writePpm(const PixelImage& image, const std::string& name) {
+    std::filesystem::create_directories(TOLMER_EDITOR_TEST_OUTPUT);
+    std::ofstream out(std::string(TOLMER_EDITOR_TEST_OUTPUT) + "/" + name, std::ios::binary);
+    out << "P6\n" << image.width << " " << image.height << "\n255\n";
+    for (uint32_t p : image.pixels) {
+        const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
+        out.write(rgb, 3);
+    }
+}
 
 TEST(GraphicsBackendTest, ImpossibleImagesAndMissingResourcesAreNull) {
     const IPlatformGraphics& g = getPlatformGraphics();
@@ -72,5 +104,57 @@ TEST(GraphicsBackendTest, AreasMoveTheOriginAndClip) {
     EXPECT_EQ(pixels.at(20, 15), 0x0000FFu);
     EXPECT_EQ(pixels.at(25, 25), 0x0000FFu);
 }
+
+TEST(GraphicsBackendTest, TextFindsJapaneseGlyphsAndBitmapsDrawClipped) {
+    const std::string mixed = "\xE5\x85\xA5\xE5\x8A\x9B Input";  // "入力 Input"
+    EXPECT_EQ(CDrawContext::missingGlyphs(mixed, kNormalFont), 0);
+    const CPoint line = CDrawContext::textSize("Ag", kNormalFont);
+    EXPECT_GT(line.y, 10);
+    EXPECT_LT(line.y, 20);
+    EXPECT_NEAR(CDrawContext::textSize("Ag\nAg", kNormalFont).y, 2 * line.y, 2);
+    EXPECT_EQ(CDrawContext::textSize("", kNormalFont).x, 0);
+
+    const IPlatformGraphics& g = getPlatformGraphics();
+    auto knob = g.loadResource(TOLMER_RESOURCE_SOURCE_DIR, "knob_L.png");
+    ASSERT_NE(knob, nullptr);
+    auto image = g.createOffscreen(200, 100);
+    ASSERT_NE(image, nullptr);
+    {
+        auto context = image->createDrawContext(1.0);
+        context->fillRect(CRect(0, 0, 200, 100), kWhite);
+        context->drawString(mixed, CRect(0, 0, 200, 30), kNormalFont, kBlack, kLeftText);
+        // The knob's top-left 40 x 40 from (10, 10) of the bitmap.
+        context->drawBitmap(*knob, 1.0, CRect(100, 40, 140, 80), CPoint(10, 10));
+    }
+    image->flush();
+    const PixelImage pixels = image->pixels();
+    writePpm(pixels, "graphics_backend_text_bitmap.ppm");
+    const int em = 12;
+    EXPECT_GT(inkIn(pixels, 0, 0, 2 * em, 30), 20);      // the two kanji
+    EXPECT_GT(inkIn(pixels, 2 * em + 4, 0, 80, 30), 20);  // "Input"
+    EXPECT_EQ(inkIn(pixels, 0, 30, 100, 100), 0);
+    EXPECT_GT(inkIn(pixels, 100, 40, 140, 80), 800);
+    EXPECT_EQ(inkIn(pixels, 140, 30, 200, 100), 0);  // clipped to the destination
+    EXPECT_EQ(inkIn(pixels, 100, 80, 140, 100), 0);
+}
+
+#ifdef _WIN32
+// On Windows the bitmaps are built into the module (here, the test program)
+// and WIC decodes them from there, the double-size set as well.
+TEST(GraphicsBackendTest, ModuleResourcesDecode) {
+    const IPlatformGraphics& g = getPlatformGraphics();
+    EXPECT_EQ(g.moduleResourceDirectory(), "");
+    auto file = g.loadResource(TOLMER_RESOURCE_SOURCE_DIR, "knob_L.png");
+    auto built = g.loadResource("", "knob_L.png");
+    auto doubled = g.loadResource("", "knob_L@2x.png");
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(built, nullptr);
+    ASSERT_NE(doubled, nullptr);
+    EXPECT_EQ(built->pixelWidth(), file->pixelWidth());
+    EXPECT_EQ(built->pixelHeight(), file->pixelHeight());
+    EXPECT_EQ(doubled->pixelWidth(), 2 * file->pixelWidth());
+    EXPECT_EQ(g.loadResource("", "nothing.png"), nullptr);
+}
+#endif
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include "editor/vstgui/cairo/CairoGraphics.h"
 
 #include <cairo.h>
-#include <dlfcn.h>
 
 #include <cstring>
 
 #include "editor/vstgui/cairo/CairoDrawContext.h"
+#include "sdk/ModuleServices.h"
 
 namespace VSTGUI {
 
@@ -38,12 +38,11 @@ public:
         return s ? std::make_unique<CairoBitmap>(s) : nullptr;
     }
 
-    // The folder of the module that holds this code: the bundle's
-    // Contents/<arch>-linux/, so the resources are in ../Resources.
+    // The module lies in the bundle's Contents/<arch>-linux/, so the
+    // resources are in ../Resources.
     std::string moduleResourceDirectory() const override {
-        Dl_info info{};
-        if (dladdr(reinterpret_cast<void*>(&getPlatformGraphics), &info) == 0 || !info.dli_fname) return {};
-        return parentOf(parentOf(info.dli_fname)) + "/Resources";
+        const std::string folder = Tolmer::moduleFolder();
+        return folder.empty() ? std::string() : parentOf(folder) + "/Resources";
     }
 
     std::unique_ptr<IPlatformOffscreen> createOffscreen(int width, int height) const override {
