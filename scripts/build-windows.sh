@@ -78,20 +78,22 @@ install() {
         if ! dpkg --print-foreign-architectures | grep -qx i386; then
             $SUDO dpkg --add-architecture i386
         fi
-        packages+=(wine32:i386 qemu-user-static)
+        packages+=(wine32:i386 qemu-user-static xvfb xauth)
     fi
     $SUDO apt-get update -qq
     $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >"$work/apt.log" 2>&1 ||
         { tail -n 30 "$work/apt.log"; return 1; }
 }
 
-# build <arch folder> <toolchain> <targets...>
+# build <arch folder> <toolchain> <targets...>; extra CMake options in the
+# array buildOptions.
+buildOptions=()
 build() {
     local dir="$work/$1" toolchain="$2"
     shift 2
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTOLMER_WERROR=ON \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" -DTOLMER_BUNDLE_DIR="$bundle" \
-        -DTOLMER_BUILD_TESTS="$runTests" >"$dir.configure.log" 2>&1 ||
+        -DTOLMER_BUILD_TESTS="$runTests" "${buildOptions[@]}" >"$dir.configure.log" 2>&1 ||
         { tail -n 30 "$dir.configure.log"; return 1; }
     cmake --build "$dir" -j"$jobs" --target "$@" >"$dir.build.log" 2>&1 ||
         { grep -E "error|warning" "$dir.build.log" | head -n 40; return 1; }
@@ -125,7 +127,11 @@ step "install" install
 
 targets=()
 if [ "$runTests" = 1 ]; then targets=(all); else targets=(tolmer_vst3); fi
+# The 64-bit build also compiles the view layer's Windows drawing backend and
+# its test (it draws under Wine, which needs the X display CI provides).
+buildOptions=(-DTOLMER_WINDOWS_VIEW_LAYER=ON)
 step "build x86_64" build x86_64 x86_64-w64-mingw32.cmake "${targets[@]}"
+buildOptions=()
 # Every 32-bit test is built (warnings are errors there too); only the smoke
 # test runs, see below.
 step "build x86" build x86 i686-w64-mingw32.cmake "${targets[@]}"
@@ -161,7 +167,10 @@ prefix() {
 step "wine prefix" prefix
 
 run64() {
-    LANG=en_US.UTF-8 ctest --test-dir "$work/x86_64" -j"$jobs" --output-on-failure >"$work/x86_64.tests.log" 2>&1 ||
+    # Wine's Direct2D draws through the X display: a virtual one if there is none.
+    local display=()
+    if [ -z "${DISPLAY:-}" ]; then display=(xvfb-run -a); fi
+    LANG=en_US.UTF-8 "${display[@]}" ctest --test-dir "$work/x86_64" -j"$jobs" --output-on-failure >"$work/x86_64.tests.log" 2>&1 ||
         { grep -E "Failed|FAILED|\*\*\*" "$work/x86_64.tests.log" | head -n 60; return 1; }
     tail -n 3 "$work/x86_64.tests.log"
     # The locale: Japanese and English users.
