@@ -1,27 +1,23 @@
 // Cost of the amp circuit per oversampled sample (C1987X<T>::processMain) in
-// each channel mode, at 192 kHz (48 kHz up-sampled four times), on blocks of
-// 1024 oversampled samples, float and double.
+// each channel mode, with the coefficients its updaters design from the
+// default settings, at 192 kHz (48 kHz up-sampled four times), on blocks of
+// 1024 oversampled samples, float and double. The loop is the wide one where
+// the CPU has AVX2 and FMA; scripts/count-amp-instructions.sh counts its
+// instructions instead of timing it.
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
-#include "amp/AmpTestCircuit.h"
+#include "AmpBenchCircuit.h"
 
 namespace {
 
-constexpr int kBlock = 1024;
-
 template <typename T>
 void AmpProcessMain(benchmark::State& state) {
-    Tolmer::testing::AmpFixture<T> f(48000, 4);
-    Tolmer::testing::designWiredCircuit(f.amp, static_cast<int>(state.range(0)));
-    const std::vector<T> in = Tolmer::testing::pluck<T>(kBlock, 192000, 0.3);
-    std::vector<T> buf(kBlock);
+    Tolmer::bench::AmpBenchCircuit<T> circuit(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        buf = in;
-        f.amp.processMain(buf.data(), kBlock);
-        benchmark::DoNotOptimize(buf.data());
+        circuit.runBlock();
+        benchmark::DoNotOptimize(circuit.buffer.data());
     }
+    constexpr int kBlock = Tolmer::bench::kAmpBlock;
     state.SetItemsProcessed(state.iterations() * kBlock);
     state.counters["ns_per_sample"] = benchmark::Counter(
         static_cast<double>(kBlock) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

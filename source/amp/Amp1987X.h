@@ -26,6 +26,7 @@
 #include "amp/AmpStages.h"
 #include "dsp/FilterSections.h"
 #include "dsp/RampedCoefs.h"
+#include "dsp/WideVectors.h"
 #include "fx/FX.h"
 #include "fx/RateDomain.h"
 #include "params/ListValues.h"
@@ -274,6 +275,10 @@ public:
     // stands, for a design made by hand.
     void passAudioUnchanged(bool pass) { circuitDesigned = !pass; }
 
+    // Chosen at construction: the circuit loop compiled for AVX2 with FMA,
+    // where the CPU has them and the wide paths are allowed (see WideVectors.h).
+    const bool wideLoop = wideVectorsAvailable();
+
 private:
     // Until the parameter updaters have designed the circuit (they set this
     // on their first run), the slot passes audio unchanged: with only its
@@ -298,6 +303,12 @@ private:
     // Returns the number of samples run.
     template <int Mode, bool Ramping>
     int runSpan(MainCarry& carry, T* buf, int n);
+    // The same compiled for AVX2 with FMA (wideLoop).
+    template <int Mode, bool Ramping>
+    int runSpanWide(MainCarry& carry, T* buf, int n);
+    // The arithmetic of both.
+    template <int Mode, bool Ramping>
+    int spanBody(MainCarry& carry, T* buf, int n);
     // Runs up to n samples of the post shelves and the output fade, as
     // runSpan does.
     template <bool Ramping>

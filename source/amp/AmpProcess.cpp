@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "amp/Amp1987X.h"
+#include "amp/AmpLanes.h"
+#include "dsp/VectorOps.h"
 
 namespace Tolmer {
 
@@ -72,31 +74,9 @@ TOLMER_ALWAYS_INLINE const auto* coefsFor(Set& set) {
     return set.current;
 }
 
-template <bool Ramping, typename T, int N, int M>
-TOLMER_ALWAYS_INLINE T runSection(CRampedFilter<T, N, M>& f, T x) {
-    return CRampedFilter<T, N, M>::run(coefsFor<Ramping>(f.coefs), f.state, x);
-}
-
 template <bool Ramping, typename T>
 TOLMER_ALWAYS_INLINE T runSection(CInputNetwork<T>& f, T x) {
     return f.run(coefsFor<Ramping>(f.coefs), x);
-}
-
-// A triode stage without its output offset.
-template <bool Ramping, typename T>
-TOLMER_ALWAYS_INLINE T runStageRaw(CTriodeStage<T>& s, T x) {
-    return s.run(coefsFor<Ramping>(s.network), x);
-}
-
-// A stage's output raw + offset into the section after it while the circuit
-// is stable (the offset joins the section's early sums); the stage's output
-// as it is otherwise.
-template <bool Ramping, typename T, int N, int M>
-TOLMER_ALWAYS_INLINE T runAfterStage(CRampedFilter<T, N, M>& f, T raw, T offset, bool& stable) {
-    if (!stable) return raw + offset;
-    const T y = CRampedFilter<T, N, M>::run(coefsFor<Ramping>(f.coefs), f.state, raw, offset);
-    stable = holds(f.state[0]);
-    return y;
 }
 
 }  // namespace
@@ -157,8 +137,13 @@ void C1987X<T>::runMain(T* buf, int n) {
     // asked: the others are not ticked in this mode and keep their ramps for
     // later.
     int i = 0;
-    while (i < n && modeRampsRunning<Mode>()) i += runSpan<Mode, true>(carry, buf + i, n - i);
-    if (i < n) runSpan<Mode, false>(carry, buf + i, n - i);
+    if (wideLoop) {
+        while (i < n && modeRampsRunning<Mode>()) i += runSpanWide<Mode, true>(carry, buf + i, n - i);
+        if (i < n) runSpanWide<Mode, false>(carry, buf + i, n - i);
+    } else {
+        while (i < n && modeRampsRunning<Mode>()) i += runSpan<Mode, true>(carry, buf + i, n - i);
+        if (i < n) runSpan<Mode, false>(carry, buf + i, n - i);
+    }
 
     driveEnvelope = carry.envelope;
     sagLevel = carry.sag;
@@ -169,9 +154,164 @@ void C1987X<T>::runMain(T* buf, int n) {
     }
 }
 
+namespace {
+
+// A filter section for the samples of a span, its states in vector lanes
+// (SectionVector): loaded when the span begins and handed back when it ends
+// (Used false: a section the mode does not run, left alone). While ramps
+// run, its set is ticked and its coefficients loaded again at each sample
+// the section runs.
+template <bool Ramping, bool Used, typename T, int N, int M, int Outputs = 1>
+struct SpanSection {
+    CRampedCoefs<T, N>& set;
+    T* state;
+    SectionVector<T, N, M, Outputs> vec;
+
+    SpanSection(CRampedCoefs<T, N>& coefs, T* states) : set(coefs), state(states) {
+        if constexpr (Used) {
+            vec.loadCoefs(coefs.current);
+            vec.loadStates(states);
+        }
+    }
+    ~SpanSection() {
+        if constexpr (Used) vec.storeStates(state);
+    }
+    SpanSection(const SpanSection&) = delete;
+    SpanSection& operator=(const SpanSection&) = delete;
+
+    TOLMER_ALWAYS_INLINE void run(T x, T xOffset, T* out) {
+        if constexpr (Ramping) {
+            set.tick();
+            vec.loadCoefs(set.current);
+        }
+        vec.run(x, xOffset, out);
+    }
+    TOLMER_ALWAYS_INLINE T run(T x, T xOffset = T(0)) {
+        T y;
+        run(x, xOffset, &y);
+        return y;
+    }
+    // Runs while the circuit is stable and tests the first state.
+    TOLMER_ALWAYS_INLINE T runAfterStage(T raw, T offset, bool& stable) {
+        if (!stable) return raw + offset;
+        const T y = run(raw, offset);
+        stable = holds(vec.firstState());
+        return y;
+    }
+};
+
+// A triode stage that runs alone, for the samples of a span
+// (TriodeStageCurves), as SpanSection is for a section.
+template <bool Ramping, bool Used, typename T>
+struct SpanStage {
+    CTriodeStage<T>& stage;
+    TriodeStageCurves<T> lanes;
+    T k[3];
+
+    explicit SpanStage(CTriodeStage<T>& s) : stage(s) {
+        if constexpr (Used) {
+            lanes.load(s);
+            for (int i = 0; i < 3; ++i) k[i] = s.network.current[i];
+        }
+    }
+    ~SpanStage() {
+        if constexpr (Used) lanes.store(stage);
+    }
+    SpanStage(const SpanStage&) = delete;
+    SpanStage& operator=(const SpanStage&) = delete;
+
+    // Without the offset.
+    TOLMER_ALWAYS_INLINE T run(T x) {
+        if constexpr (Ramping) {
+            stage.network.tick();
+            return lanes.run(stage.network.current, x);
+        } else {
+            return lanes.run(k, x);
+        }
+    }
+};
+
+// The channel input of "Jump" (runJumpNetwork), its two outputs in the lanes.
+template <typename T>
+struct JumpInputLanes {
+    using P = LanePair<T>;
+    T c0, c1;
+    P gain, tap0, tap1;
+
+    void load(const T* c) {
+        c0 = c[0];
+        c1 = c[1];
+        gain = lanePair(c[2] + c[3] * c[0], c[5] + c[6] * c[0]);
+        tap0 = lanePair(c[3], c[6]);
+        tap1 = lanePair(c[4], c[7]);
+    }
+
+    TOLMER_ALWAYS_INLINE P run(T* state, T x) const {
+        const T s0 = state[0];
+        const T t1 = state[1] + c1 * s0;
+        const T v = x + (s0 + t1);
+        state[0] = s0 + c0 * v;
+        state[1] = t1;
+        return gain * v + (tap0 * s0 + tap1 * t1);
+    }
+};
+
+// The two channel input networks of "Parallel" (CInputNetwork::run).
+template <typename T>
+struct InputNetworkLanes {
+    using P = LanePair<T>;
+    P a0, a1, a2;
+    P state;
+
+    void load(const CInputNetwork<T>& a, const CInputNetwork<T>& b) {
+        a0 = lanePair(a.coefs.current[0], b.coefs.current[0]);
+        a1 = lanePair(a.coefs.current[1], b.coefs.current[1]);
+        a2 = lanePair(a.coefs.current[2], b.coefs.current[2]);
+    }
+
+    TOLMER_ALWAYS_INLINE P run(P x) {
+        const P s = state;
+        const P u = s + x;
+        state = s + a0 * u;
+        return (a1 + a2 * a0) * u + a2 * s;
+    }
+};
+
+// The cathode networks of two triode stages, k0..k2 lane by lane.
+template <typename T>
+TOLMER_ALWAYS_INLINE void loadNetworkLanes(LanePair<T> (&k)[3], const CTriodeStage<T>& a, const CTriodeStage<T>& b) {
+    for (int i = 0; i < 3; ++i) k[i] = lanePair(a.network.current[i], b.network.current[i]);
+}
+
+}  // namespace
+
 template <typename T>
 template <int Mode, bool Ramping>
 int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
+    return spanBody<Mode, Ramping>(carry, buf, n);
+}
+
+#ifdef TOLMER_WIDE_VECTORS
+template <typename T>
+template <int Mode, bool Ramping>
+TOLMER_WIDE_TARGET int C1987X<T>::runSpanWide(MainCarry& carry, T* buf, int n) {
+    return spanBody<Mode, Ramping>(carry, buf, n);
+}
+#else
+template <typename T>
+template <int Mode, bool Ramping>
+int C1987X<T>::runSpanWide(MainCarry& carry, T* buf, int n) {
+    return spanBody<Mode, Ramping>(carry, buf, n);
+}
+#endif
+
+template <typename T>
+template <int Mode, bool Ramping>
+TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
+    using P = LanePair<T>;
+    constexpr bool kJump = Mode == kChModeJump;
+    constexpr bool kParallel = Mode == kChModeParallel;
+
     T* __restrict io = buf;
     // The followers and the constants of the loop live in registers.
     bool stable = carry.stable;
@@ -192,6 +332,69 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
     CTriodeStage<T>& stage3 = triodeStages[2];
     CTriodeStage<T>& stage4 = triodeStages[3];
 
+    // The triode stages that run alone.
+    constexpr bool kStage1Alone = Mode == kChMode1High || Mode == kChModeHigh;
+    constexpr bool kStage2Alone = Mode == kChMode2High || Mode == kChModeCascade || Mode == kChModeLow;
+    constexpr bool kStage4 = Mode == kChModeCascade || Mode == kChModeHigh;
+    SpanStage<Ramping, kStage1Alone, T> alone1(stage1);
+    SpanStage<Ramping, kStage2Alone, T> alone2(stage2);
+    SpanStage<Ramping, true, T> alone3(stage3);
+    SpanStage<Ramping, kStage4, T> alone4(stage4);
+
+    // The sections that run alone, each with its states in vector lanes.
+    constexpr bool kChannel1 = Mode == kChMode1High || kParallel;
+    constexpr bool kChannel2 = Mode == kChMode2High || kParallel;
+    constexpr bool kCascadeHigh = Mode == kChModeCascade || Mode == kChModeHigh;
+    constexpr bool kHighLow = Mode == kChModeHigh || Mode == kChModeLow;
+    SpanSection<Ramping, kChannel1, T, 10, 5> channel1(channelNetwork1.coefs, channelNetwork1.state);
+    SpanSection<Ramping, kChannel2, T, 12, 6> channel2(channelNetwork2.coefs, channelNetwork2.state);
+    SpanSection<Ramping, Mode == kChModeCascade, T, 4, 2> coupling(cascadeCoupling.coefs, cascadeCoupling.state);
+    SpanSection<Ramping, kCascadeHigh, T, 8, 4> cascadeHigh(cascadeHighSection.coefs, cascadeHighSection.state);
+    SpanSection<Ramping, kHighLow, T, 6, 3> highLow(highLowSection.coefs, highLowSection.state);
+    SpanSection<Ramping, Mode == kChModeLow, T, 7, 3> lowInput(lowInputSection.coefs, lowInputSection.state);
+    SpanSection<Ramping, true, T, 8, 4> tone(toneStack.coefs, toneStack.state);
+    SpanSection<Ramping, true, T, 20, 6, 2> inverter(phaseInverter.coefs, phaseInverter.state);
+    SpanSection<Ramping, true, T, 9, 4> attenuator(attenuatorNetwork.coefs, attenuatorNetwork.state);
+
+    // The pairs that run in the lanes of one vector: the push-pull halves,
+    // their networks and the transformer curve of both in every mode; in
+    // "Jump" and "Parallel" triode stages 1 and 2, and the Jump channel
+    // networks or the Parallel input networks. Their coefficients are copied
+    // here, and again after every tick of a ramp.
+    const P signs = lanePair(T(1), T(-1));
+    PowerStageLanes<T> power;
+    power.load(powerStageA, powerStageB);
+    SectionLanes<T, 10, 5> powerNetworks;
+    powerNetworks.loadCoefs(powerNetworkA, powerNetworkB);
+    powerNetworks.loadStates(powerNetworkA, powerNetworkB);
+    const P powerOffsets = power.offset * signs;
+    QuadCurveLanes<T, 2> transformer;
+    transformer.load(powerTubeCurve.curve, powerTubeCurve.curve);
+
+    TriodeStageLanes<T> channelStages;
+    P channelNetworks12[3];
+    JumpInputLanes<T> jumpInput;
+    SectionLanes<T, 10, 5> jumpChannels;  // channelNetwork1 and jumpNetwork2
+    InputNetworkLanes<T> parallelInputs;
+    if constexpr (kJump || kParallel) {
+        channelStages.load(stage1, stage2);
+        loadNetworkLanes(channelNetworks12, stage1, stage2);
+    }
+    if constexpr (kJump) {
+        jumpInput.load(jumpNetwork.coefs.current);
+        jumpChannels.loadCoefs(channelNetwork1, jumpNetwork2);
+        jumpChannels.loadStates(channelNetwork1, jumpNetwork2);
+    }
+    if constexpr (kParallel) {
+        parallelInputs.load(inputNetwork1, inputNetwork2);
+        parallelInputs.state = lanePair(inputNetwork1.state, inputNetwork2.state);
+    }
+
+    // The DC blocker alone, the two fizz filters in the lanes of a pair.
+    FirstOrderSection<T> dc = dcBlocker;
+    FirstOrderLanes<T> fizzFilters;
+    fizzFilters.load(fizzHighPass, fizzLowPass);
+
     int i = 0;
     for (; i < n; ++i) {
         const T x = io[i] * recip;
@@ -204,48 +407,83 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
         // network run whatever the stability; every other filter section
         // runs only while the circuit is stable.
         T r;
-        if constexpr (Mode == kChMode1High) {
-            const T s1 = runStageRaw<Ramping>(stage1, runSection<Ramping>(inputNetwork1, x));
-            r = runAfterStage<Ramping>(channelNetwork1, s1, stage1.offset, stable);
+        if constexpr (kJump || kParallel) {
+            if constexpr (Ramping) {
+                stage1.network.tick();
+                stage2.network.tick();
+                loadNetworkLanes(channelNetworks12, stage1, stage2);
+            }
+            P in;
+            if constexpr (kJump) {
+                if constexpr (Ramping) {
+                    jumpNetwork.coefs.tick();
+                    jumpInput.load(jumpNetwork.coefs.current);
+                }
+                in = jumpInput.run(jumpNetwork.state, x);
+            } else {
+                if constexpr (Ramping) {
+                    inputNetwork1.coefs.tick();
+                    inputNetwork2.coefs.tick();
+                    parallelInputs.load(inputNetwork1, inputNetwork2);
+                }
+                in = parallelInputs.run(laneSplat(x));
+            }
+            const P s12 = channelStages.run(channelNetworks12, in);
+            if constexpr (kJump) {
+                if (stable) {
+                    if constexpr (Ramping) {
+                        channelNetwork1.coefs.tick();
+                        jumpNetwork2.coefs.tick();
+                        jumpChannels.loadCoefs(channelNetwork1, jumpNetwork2);
+                    }
+                    P next[5];
+                    const P y = jumpChannels.runInto(next, s12, channelStages.offset);
+                    if (holds(next[0][0])) {
+                        jumpChannels.take(next);
+                        stable = holds(next[0][1]);
+                        r = y[0] + y[1];
+                    } else {
+                        // A runaway in channel 1 leaves the second network alone.
+                        jumpChannels.takeFirstLane(next);
+                        stable = false;
+                        r = y[0] + (s12[1] + channelStages.offset[1]);
+                    }
+                } else {
+                    const P y = s12 + channelStages.offset;
+                    r = y[0] + y[1];
+                }
+            } else {
+                const T r1 = channel1.runAfterStage(s12[0], channelStages.offset[0], stable);
+                const T r2 = channel2.runAfterStage(s12[1], channelStages.offset[1], stable);
+                r = r1 + r2;
+            }
+        } else if constexpr (Mode == kChMode1High) {
+            const T s1 = alone1.run(runSection<Ramping>(inputNetwork1, x));
+            r = channel1.runAfterStage(s1, stage1.offset, stable);
         } else if constexpr (Mode == kChMode2High) {
-            const T s2 = runStageRaw<Ramping>(stage2, runSection<Ramping>(inputNetwork2, x));
-            r = runAfterStage<Ramping>(channelNetwork2, s2, stage2.offset, stable);
-        } else if constexpr (Mode == kChModeJump) {
-            T a, b;
-            runJumpNetwork(coefsFor<Ramping>(jumpNetwork.coefs), jumpNetwork.state, x, a, b);
-            const T s1 = runStageRaw<Ramping>(stage1, a);
-            const T s2 = runStageRaw<Ramping>(stage2, b);
-            // A runaway in channel 1 leaves the second network alone.
-            const T r1 = runAfterStage<Ramping>(channelNetwork1, s1, stage1.offset, stable);
-            const T r2 = runAfterStage<Ramping>(jumpNetwork2, s2, stage2.offset, stable);
-            r = r1 + r2;
-        } else if constexpr (Mode == kChModeParallel) {
-            const T s1 = runStageRaw<Ramping>(stage1, runSection<Ramping>(inputNetwork1, x));
-            const T s2 = runStageRaw<Ramping>(stage2, runSection<Ramping>(inputNetwork2, x));
-            const T r1 = runAfterStage<Ramping>(channelNetwork1, s1, stage1.offset, stable);
-            const T r2 = runAfterStage<Ramping>(channelNetwork2, s2, stage2.offset, stable);
-            r = r1 + r2;
+            const T s2 = alone2.run(runSection<Ramping>(inputNetwork2, x));
+            r = channel2.runAfterStage(s2, stage2.offset, stable);
         } else if constexpr (Mode == kChModeCascade) {
-            const T s2 = runStageRaw<Ramping>(stage2, runSection<Ramping>(inputNetwork2, x));
-            r = runAfterStage<Ramping>(cascadeCoupling, s2, stage2.offset, stable);
-            const T s4 = runStageRaw<Ramping>(stage4, r);
-            r = runAfterStage<Ramping>(cascadeHighSection, s4, stage4.offset, stable);
+            const T s2 = alone2.run(runSection<Ramping>(inputNetwork2, x));
+            r = coupling.runAfterStage(s2, stage2.offset, stable);
+            const T s4 = alone4.run(r);
+            r = cascadeHigh.runAfterStage(s4, stage4.offset, stable);
         } else if constexpr (Mode == kChModeHigh) {
-            const T s1 = runStageRaw<Ramping>(stage1, runSection<Ramping>(inputNetwork1, x));
-            r = runAfterStage<Ramping>(cascadeHighSection, s1, stage1.offset, stable);
-            const T s4 = runStageRaw<Ramping>(stage4, r);
-            r = runAfterStage<Ramping>(highLowSection, s4, stage4.offset, stable);
+            const T s1 = alone1.run(runSection<Ramping>(inputNetwork1, x));
+            r = cascadeHigh.runAfterStage(s1, stage1.offset, stable);
+            const T s4 = alone4.run(r);
+            r = highLow.runAfterStage(s4, stage4.offset, stable);
         } else if constexpr (Mode == kChModeLow) {
-            r = stable ? runSection<Ramping>(lowInputSection, x) : x;
-            const T s2 = runStageRaw<Ramping>(stage2, r);
-            r = runAfterStage<Ramping>(highLowSection, s2, stage2.offset, stable);
+            r = stable ? lowInput.run(x) : x;
+            const T s2 = alone2.run(r);
+            r = highLow.runAfterStage(s2, stage2.offset, stable);
         } else {
             r = x;
         }
 
         // Triode stage 3 and the limit of its negative excursion. Below the
         // knee the stage's offset joins the tone stack's early sums.
-        const T s3 = runStageRaw<Ramping>(stage3, r);
+        const T s3 = alone3.run(r);
         T z = s3 + stage3.offset;
         T toneIn = s3;
         T toneOffset = stage3.offset;
@@ -261,36 +499,44 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
             toneOffset = T(0);
         }
 
-        const T t = runAfterStage<Ramping>(toneStack, toneIn, toneOffset, stable);
+        const T t = tone.runAfterStage(toneIn, toneOffset, stable);
 
         // Phase inverter; while unstable a plain split of the drive.
         T pi[2];
         if (stable) {
-            phaseInverter.run(coefsFor<Ramping>(phaseInverter.coefs), pi, t);
+            inverter.run(t, T(0), pi);
             stable = std::abs(pi[1]) <= T(kMaxStableSwing);
         } else {
             pi[0] = T(-0.5) * t;
             pi[1] = T(0);
         }
 
-        // Push-pull halves and their networks; the halves' offsets join the
-        // networks' early sums.
-        const T yA = powerStageA.processRaw(t, pi[0]);
-        const T yB = powerStageB.processRaw(pi[1], -pi[0]);
+        // Push-pull halves A and B in the lanes, then their networks, B's
+        // input and offset negated; the halves' offsets join the networks'
+        // early sums.
+        const P yAB = power.run(lanePair(t, pi[1]), lanePair(pi[0], -pi[0]));
         // Both run or neither: a runaway in one half does not stop the other.
-        bool stableA = stable;
-        bool stableB = stable;
-        const T fA = runAfterStage<Ramping>(powerNetworkA, yA, powerStageA.offset, stableA);
-        const T fB = runAfterStage<Ramping>(powerNetworkB, -yB, -powerStageB.offset, stableB);
-        stable = stableA && stableB;
+        P f;
+        if (stable) {
+            if constexpr (Ramping) {
+                powerNetworkA.coefs.tick();
+                powerNetworkB.coefs.tick();
+                powerNetworks.loadCoefs(powerNetworkA, powerNetworkB);
+            }
+            f = powerNetworks.run(yAB * signs, powerOffsets);
+            stable = holds(powerNetworks.s[0][0]) && holds(powerNetworks.s[0][1]);
+        } else {
+            f = (yAB + power.offset) * signs;
+        }
 
         // Output transformer: the difference of the two halves through one
         // curve; its offsets cancel and are left out.
         if constexpr (Ramping) powerTubeCurve.coefs.tick();
-        T y = powerTubeCurve.curveAt(fA) - powerTubeCurve.curveAt(fB);
+        const P q = transformer(-(laneSplat(powerTubeCurve.coefs.current[0]) + f));
+        T y = q[0] - q[1];
 
         if (stable) {
-            y = runSection<Ramping>(attenuatorNetwork, y);
+            y = attenuator.run(y);
             stable = std::abs(y) <= T(kMaxStableSwing);
         }
 
@@ -302,8 +548,9 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
             if (!(m <= outputClipNegative.base)) y = -outputClipNegative(m);
         }
 
-        y = dcBlocker.process(y) * sag;
-        const T fizz = fizzHighPass.process(y) - fizzLowPass.process(y);
+        y = dc.process(y) * sag;
+        const P fizzBoth = fizzFilters.process(laneSplat(y));
+        const T fizz = fizzBoth[0] - fizzBoth[1];
         io[i] = y + fizz * std::max(envelope - T(kFizzThreshold), T(0));
 
         // Drive envelope and supply sag follow the output.
@@ -320,6 +567,17 @@ int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
                 break;
             }
         }
+    }
+
+    dcBlocker.s = dc.s;
+    fizzFilters.store(fizzHighPass, fizzLowPass);
+    power.store(powerStageA, powerStageB);
+    powerNetworks.storeStates(powerNetworkA, powerNetworkB);
+    if constexpr (kJump || kParallel) channelStages.store(stage1, stage2);
+    if constexpr (kJump) jumpChannels.storeStates(channelNetwork1, jumpNetwork2);
+    if constexpr (kParallel) {
+        inputNetwork1.state = parallelInputs.state[0];
+        inputNetwork2.state = parallelInputs.state[1];
     }
 
     carry.stable = stable;

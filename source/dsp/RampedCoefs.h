@@ -257,28 +257,43 @@ struct CRampedFilter {
         for (T& s : state) s = T(0);
     }
 
-private:
-    template <bool WithOffset>
-    static TOLMER_ALWAYS_INLINE T runWith(const T* c, T* s, T x, T xOffset) {
-        T next[M];
-        T rest = s[0];
+    // The recursion on values of type V: T, or a vector of T whose lanes run
+    // sections of this shape side by side, each lane with its own
+    // coefficients and states. The new states go to next (not s).
+    template <bool WithOffset, typename V>
+    static TOLMER_ALWAYS_INLINE V runLanes(const V* c, const V* s, V* next, V x, V xOffset) {
+        V rest = s[0];
         for (int k = 1; k < M; ++k) {
             next[k] = s[k] + c[k] * s[k - 1];
             rest += next[k];
         }
         // The taps on s0 (the part of s0' known before x) and on t_1, t_2, ...
-        T gain = c[M];
-        T tail = T(0);
+        V gain = c[M];
+        V tail{};
         if constexpr (M + 1 < N) {
             gain += c[M + 1] * c[0];
             tail = c[M + 1] * s[0];
             for (int k = 1; k < M && M + 1 + k < N; ++k) tail += c[M + 1 + k] * next[k];
         }
         if constexpr (WithOffset) rest += xOffset;
-        const T v = x + rest;
+        const V v = x + rest;
         next[0] = s[0] + c[0] * v;
-        for (int k = 0; k < M; ++k) s[k] = next[k];
         return gain * v + tail;
+    }
+
+    // The same with the new states back in s.
+    template <bool WithOffset, typename V>
+    static TOLMER_ALWAYS_INLINE V runLanes(const V* c, V* s, V x, V xOffset) {
+        V next[M];
+        const V y = runLanes<WithOffset>(c, static_cast<const V*>(s), next, x, xOffset);
+        for (int k = 0; k < M; ++k) s[k] = next[k];
+        return y;
+    }
+
+private:
+    template <bool WithOffset>
+    static TOLMER_ALWAYS_INLINE T runWith(const T* c, T* s, T x, T xOffset) {
+        return runLanes<WithOffset>(c, s, x, xOffset);
     }
 };
 

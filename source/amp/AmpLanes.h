@@ -1,0 +1,455 @@
+// Two copies of a part of the amp circuit side by side in the lanes of one
+// 16-byte vector: the two push-pull halves with their networks and the
+// output-transformer curve of both, and the two channels of "Jump" and
+// "Parallel" (input networks, triode stages 1 and 2, channel networks). Each
+// lane runs the arithmetic of its scalar record operation by operation, so a
+// lane gives the sample the record gives; only the choice of a curve segment
+// is made by masks instead of branches, and both sides of a curve are
+// evaluated.
+//
+// The records load their constants from the scalar records at the start of a
+// run of samples and hand their states back at its end.
+//
+// Private to the circuit loop: include only from .cpp files.
+#pragma once
+
+#include <algorithm>
+#include <type_traits>
+
+#include "amp/AmpStages.h"
+#include "dsp/FilterSections.h"
+#include "dsp/RampedCoefs.h"
+
+// Four doubles take 32 bytes, which the plain build passes differently from
+// the wide one; every function here is inlined.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace Tolmer {
+
+template <typename T>
+struct LanePairType;
+template <>
+struct LanePairType<double> {
+    typedef double Type __attribute__((vector_size(16)));
+};
+// Four floats, of which the circuit uses the first two.
+template <>
+struct LanePairType<float> {
+    typedef float Type __attribute__((vector_size(16)));
+};
+
+template <typename T>
+using LanePair = typename LanePairType<T>::Type;
+
+template <typename T>
+TOLMER_ALWAYS_INLINE LanePair<T> lanePair(T a, T b) {
+    LanePair<T> p{};
+    p[0] = a;
+    p[1] = b;
+    return p;
+}
+
+template <typename T>
+TOLMER_ALWAYS_INLINE LanePair<T> laneSplat(T a) {
+    return LanePair<T>{} + a;
+}
+
+// std::max (b when a < b, else a) lane by lane.
+template <typename P>
+TOLMER_ALWAYS_INLINE P laneMax(P a, P b) {
+    return a < b ? b : a;
+}
+
+// Four lanes of T, for the states of one section within a sample.
+template <typename T>
+struct Lane4Type;
+template <>
+struct Lane4Type<double> {
+    typedef double Type __attribute__((vector_size(32)));
+    typedef long long Index __attribute__((vector_size(32)));
+};
+template <>
+struct Lane4Type<float> {
+    typedef float Type __attribute__((vector_size(16)));
+    typedef int Index __attribute__((vector_size(16)));
+};
+
+template <typename T>
+using Lane4 = typename Lane4Type<T>::Type;
+template <typename T>
+using Lane4Index = typename Lane4Type<T>::Index;
+
+// Four lanes from two pairs (lo0, lo1, hi0, hi1), and the pairs back.
+template <typename T>
+TOLMER_ALWAYS_INLINE Lane4<T> joinPairs(LanePair<T> lo, LanePair<T> hi) {
+    if constexpr (sizeof(T) == 8) {
+        return __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
+    } else {
+        return __builtin_shufflevector(lo, hi, 0, 1, 4, 5);
+    }
+}
+template <typename T>
+TOLMER_ALWAYS_INLINE LanePair<T> lowPair(Lane4<T> v) {
+    if constexpr (sizeof(T) == 8) {
+        return __builtin_shufflevector(v, v, 0, 1);
+    } else {
+        return v;
+    }
+}
+template <typename T>
+TOLMER_ALWAYS_INLINE LanePair<T> highPair(Lane4<T> v) {
+    if constexpr (sizeof(T) == 8) {
+        return __builtin_shufflevector(v, v, 2, 3);
+    } else {
+        return __builtin_shufflevector(v, v, 2, 3, 2, 3);
+    }
+}
+
+// One piecewise-quadratic curve per lane (QuadCurve::operator() lane by lane).
+// Segment i is the first whose bound the value is not above: the bounds of
+// every curve rise, so this is the segment the scalar curve picks; an
+// unordered value takes segment 0.
+template <typename T, int S, int L = 2>
+struct QuadCurveLanes {
+    static_assert(L == 2 || L == 4, "two or four lanes");
+    using P = std::conditional_t<L == 2, LanePair<T>, Lane4<T>>;
+    P bound[S];
+    P centre[S];
+    P quad[S];
+    P vertexValue[S];
+
+    // One curve per lane, in lane order.
+    void load(const QuadCurve<T, S>* const (&curves)[L]) {
+        for (int i = 0; i < S; ++i) {
+            bound[i] = centre[i] = quad[i] = vertexValue[i] = P{};
+            for (int l = 0; l < L; ++l) {
+                bound[i][l] = curves[l]->bound[i];
+                centre[i][l] = curves[l]->centre[i];
+                quad[i][l] = curves[l]->quad[i];
+                vertexValue[i][l] = curves[l]->vertexValue[i];
+            }
+        }
+    }
+    void load(const QuadCurve<T, S>& a, const QuadCurve<T, S>& b)
+        requires(L == 2)
+    {
+        const QuadCurve<T, S>* const curves[2] = {&a, &b};
+        load(curves);
+    }
+
+    // Lanes from `from` on give the curve's negative, -Q(v): the quad
+    // weights and the vertex values change sign, which rounds the same.
+    void negateFrom(int from) {
+        for (int i = 0; i < S; ++i) {
+            for (int l = from; l < L; ++l) {
+                quad[i][l] = -quad[i][l];
+                vertexValue[i][l] = -vertexValue[i][l];
+            }
+        }
+    }
+
+    TOLMER_ALWAYS_INLINE P operator()(P v) const {
+        P c = centre[0];
+        P q = quad[0];
+        P h = vertexValue[0];
+        for (int k = 0; k + 1 < S; ++k) {
+            const auto above = v > bound[k];
+            c = above ? centre[k + 1] : c;
+            q = above ? quad[k + 1] : q;
+            h = above ? vertexValue[k + 1] : h;
+        }
+        const P d = v - c;
+        const P y = q * (d * d) + h;
+        return v >= bound[S - 1] ? vertexValue[S - 1] : y;
+    }
+};
+
+// Two triode stages (CTriodeStage::run lane by lane).
+template <typename T>
+struct TriodeStageLanes {
+    using P = LanePair<T>;
+    P biasGain, negGain, negFloor, biasCoef, negTop, offset;
+    P bias, networkState;
+    // Lanes: the negative curves of both stages, then the positive ones
+    // negated.
+    QuadCurveLanes<T, 3, 4> curves;
+
+    void load(const CTriodeStage<T>& a, const CTriodeStage<T>& b) {
+        biasGain = lanePair(a.biasGain, b.biasGain);
+        negGain = lanePair(a.negGain, b.negGain);
+        negFloor = lanePair(a.negFloor, b.negFloor);
+        biasCoef = lanePair(a.biasCoef, b.biasCoef);
+        negTop = lanePair(a.curveNeg.vertexValue[2], b.curveNeg.vertexValue[2]);
+        offset = lanePair(a.offset, b.offset);
+        bias = lanePair(a.bias, b.bias);
+        networkState = lanePair(a.networkState, b.networkState);
+        const QuadCurve<T, 3>* const c[4] = {&a.curveNeg, &b.curveNeg, &a.curvePos, &b.curvePos};
+        curves.load(c);
+        curves.negateFrom(2);
+    }
+
+    void store(CTriodeStage<T>& a, CTriodeStage<T>& b) const {
+        a.bias = bias[0];
+        b.bias = bias[1];
+        a.networkState = networkState[0];
+        b.networkState = networkState[1];
+    }
+
+    // k: the cathode networks' k0, k1, k2, lane by lane. Without the offset.
+    TOLMER_ALWAYS_INLINE P run(const P* k, P x) {
+        const P one = laneSplat(T(1));
+        const P zero{};
+        const P s = networkState;
+        const P w = s + x;
+        networkState = s + k[0] * w;
+        const P gain = (one + k[1]) + k[2] * k[0];
+        const P rest = (biasGain * bias + k[1] * s) + k[2] * (s + k[0] * s);
+        const P u = gain * x + rest;
+        const Lane4<T> both = curves(joinPairs<T>(-u, u));
+        const P a = lowPair<T>(both);
+        const P g = a >= zero ? a - negTop : laneMax(a * negGain - negTop, negFloor);
+        const P out = u > zero ? highPair<T>(both) : a;
+        bias += (g - bias) * biasCoef;
+        return out;
+    }
+};
+
+// One triode stage (CTriodeStage::run) with its negative and its negated
+// positive curve in the two lanes of a pair.
+template <typename T>
+struct TriodeStageCurves {
+    using P = LanePair<T>;
+    T biasGain, negGain, negFloor, biasCoef, negTop;
+    T bias, networkState;
+    QuadCurveLanes<T, 3> curves;
+
+    void load(const CTriodeStage<T>& stage) {
+        biasGain = stage.biasGain;
+        negGain = stage.negGain;
+        negFloor = stage.negFloor;
+        biasCoef = stage.biasCoef;
+        negTop = stage.curveNeg.vertexValue[2];
+        bias = stage.bias;
+        networkState = stage.networkState;
+        curves.load(stage.curveNeg, stage.curvePos);
+        curves.negateFrom(1);
+    }
+
+    void store(CTriodeStage<T>& stage) const {
+        stage.bias = bias;
+        stage.networkState = networkState;
+    }
+
+    // k: the cathode network's k0, k1, k2. Without the offset.
+    TOLMER_ALWAYS_INLINE T run(const T* k, T x) {
+        const T s = networkState;
+        const T w = s + x;
+        networkState = s + k[0] * w;
+        const T gain = (T(1) + k[1]) + k[2] * k[0];
+        const T rest = (biasGain * bias + k[1] * s) + k[2] * (s + k[0] * s);
+        const T u = gain * x + rest;
+        const P both = curves(lanePair(-u, u));
+        const T a = both[0];
+        const T g = a >= T(0) ? a - negTop : std::max(a * negGain - negTop, negFloor);
+        const T out = u > T(0) ? both[1] : a;
+        bias += (g - bias) * biasCoef;
+        return out;
+    }
+};
+
+// The two push-pull halves (CPowerStage::processRaw lane by lane).
+template <typename T>
+struct PowerStageLanes {
+    using P = LanePair<T>;
+    P biasGain, negGain, biasCoef, negTop, offset;
+    P limitBegin, limitEnd, limitLevel, limitCurve, limitWidth;
+    P bias;
+    // Lanes: the negative curves of both halves, then the positive ones
+    // negated.
+    QuadCurveLanes<T, 2, 4> curves;
+
+    void load(const CPowerStage<T>& a, const CPowerStage<T>& b) {
+        biasGain = lanePair(a.biasGain, b.biasGain);
+        negGain = lanePair(a.negGain, b.negGain);
+        biasCoef = lanePair(a.biasCoef, b.biasCoef);
+        negTop = lanePair(a.curveNeg.vertexValue[1], b.curveNeg.vertexValue[1]);
+        offset = lanePair(a.offset, b.offset);
+        limitBegin = lanePair(a.limitBegin, b.limitBegin);
+        limitEnd = lanePair(a.limitEnd, b.limitEnd);
+        limitLevel = lanePair(a.limitLevel, b.limitLevel);
+        limitCurve = lanePair(a.limitCurve, b.limitCurve);
+        limitWidth = lanePair(a.limitWidth, b.limitWidth);
+        bias = lanePair(a.bias, b.bias);
+        const QuadCurve<T, 2>* const c[4] = {&a.curveNeg, &b.curveNeg, &a.curvePos, &b.curvePos};
+        curves.load(c);
+        curves.negateFrom(2);
+    }
+
+    void store(CPowerStage<T>& a, CPowerStage<T>& b) const {
+        a.bias = bias[0];
+        b.bias = bias[1];
+    }
+
+    // The grid input a + b; b arrives last. Without the offset.
+    TOLMER_ALWAYS_INLINE P run(P a, P b) {
+        const P zero{};
+        const P u = (a + biasGain * bias) + b;
+        const Lane4<T> both = curves(joinPairs<T>(-u, u));
+        const P p = lowPair<T>(both);
+        const P m = p * negGain - negTop;
+        const P d = -m;
+        const P e = d - limitBegin - limitWidth;
+        const P limited = d <= limitBegin ? m : (d >= limitEnd ? -limitLevel : -(limitLevel - limitCurve * (e * e)));
+        const P g = p >= zero ? p - negTop : limited;
+        const P out = u > zero ? highPair<T>(both) : p;
+        bias += (g - bias) * biasCoef;
+        return out;
+    }
+};
+
+// Two first-order sections (FirstOrderSection::process lane by lane).
+template <typename T>
+struct FirstOrderLanes {
+    using P = LanePair<T>;
+    P b0, b1, a1, s;
+
+    void load(const FirstOrderSection<T>& a, const FirstOrderSection<T>& b) {
+        b0 = lanePair(a.b0, b.b0);
+        b1 = lanePair(a.b1, b.b1);
+        a1 = lanePair(a.a1, b.a1);
+        s = lanePair(a.s, b.s);
+    }
+    void store(FirstOrderSection<T>& a, FirstOrderSection<T>& b) const {
+        a.s = s[0];
+        b.s = s[1];
+    }
+
+    TOLMER_ALWAYS_INLINE P process(P x) {
+        const P y = b0 * x + s;
+        s = b1 * x - a1 * y;
+        return y;
+    }
+};
+
+// Two sections of N coefficients and M states (CRampedFilter::run lane by
+// lane), their coefficients copied from the sets and their states carried in
+// the lanes.
+template <typename T, int N, int M>
+struct SectionLanes {
+    using P = LanePair<T>;
+    P c[N];
+    P s[M];
+
+    template <int Na, int Ma, int Nb, int Mb>
+    void loadCoefs(const CRampedFilter<T, Na, Ma>& a, const CRampedFilter<T, Nb, Mb>& b) {
+        static_assert(Na == N && Ma == M && Nb == N && Mb == M, "sections of one shape");
+        for (int i = 0; i < N; ++i) c[i] = lanePair(a.coefs.current[i], b.coefs.current[i]);
+    }
+    template <int Na, int Ma, int Nb, int Mb>
+    void loadStates(const CRampedFilter<T, Na, Ma>& a, const CRampedFilter<T, Nb, Mb>& b) {
+        for (int i = 0; i < M; ++i) s[i] = lanePair(a.state[i], b.state[i]);
+    }
+    template <int Na, int Ma, int Nb, int Mb>
+    void storeStates(CRampedFilter<T, Na, Ma>& a, CRampedFilter<T, Nb, Mb>& b) const {
+        for (int i = 0; i < M; ++i) {
+            a.state[i] = s[i][0];
+            b.state[i] = s[i][1];
+        }
+    }
+
+    TOLMER_ALWAYS_INLINE P run(P x, P xOffset) {
+        return CRampedFilter<T, N, M>::template runLanes<true>(c, s, x, xOffset);
+    }
+
+    // The same with the new states in next, for take or takeFirstLane.
+    TOLMER_ALWAYS_INLINE P runInto(P (&next)[M], P x, P xOffset) const {
+        return CRampedFilter<T, N, M>::template runLanes<true>(c, static_cast<const P*>(s), next, x, xOffset);
+    }
+    TOLMER_ALWAYS_INLINE void take(const P (&next)[M]) {
+        for (int i = 0; i < M; ++i) s[i] = next[i];
+    }
+    TOLMER_ALWAYS_INLINE void takeFirstLane(const P (&next)[M]) {
+        for (int i = 0; i < M; ++i) s[i][0] = next[i][0];
+    }
+};
+
+// One section of N coefficients and M <= 8 states (CRampedFilter::run, and
+// the phase inverter's two outputs with Outputs = 2) with its states in the
+// lanes of V = M <= 4 ? 1 : 2 vectors of four: the feedback products
+// t_k = s_k + c_k s_(k-1) of all states at once, then the sums of the t_k
+// and of the taps on them pairwise. The lanes beyond M hold 0 and stay 0.
+// The sums are formed in another order than the scalar section's, so the
+// output differs from it by rounding.
+template <typename T, int N, int M, int Outputs = 1>
+struct SectionVector {
+    static_assert(M >= 1 && M <= 8 && (Outputs == 1 || Outputs == 2), "up to eight states, one or two outputs");
+    static constexpr int kVectors = M <= 4 ? 1 : 2;
+    using V = Lane4<T>;
+    using I = Lane4Index<T>;
+
+    V s[kVectors];             // s0 .. s(M-1)
+    V feedback[kVectors];      // 0, c1 .. c(M-1)
+    V tap[Outputs][kVectors];  // each output's weights of s0, t_1, t_2, ...
+    V first;                   // c0, 0, 0, 0
+    T gain[Outputs] = {};      // weight of v, c(M) + c(M+1) c0 per output
+
+    // The coefficients as the set holds them: N for one output; for two, the
+    // first output's weights from M on and then the second's.
+    void loadCoefs(const T* c) {
+        first = V{};
+        first[0] = c[0];
+        for (int j = 0; j < kVectors; ++j) {
+            feedback[j] = V{};
+            for (int o = 0; o < Outputs; ++o) tap[o][j] = V{};
+        }
+        for (int k = 1; k < M; ++k) feedback[k / 4][k % 4] = c[k];
+        constexpr int kWeights = Outputs == 1 ? N - M : (N - M) / 2;
+        for (int o = 0; o < Outputs; ++o) {
+            const T* w = c + M + o * kWeights;
+            gain[o] = kWeights > 1 ? w[0] + w[1] * c[0] : w[0];
+            for (int k = 0; k + 1 < kWeights && k < M; ++k) tap[o][k / 4][k % 4] = w[k + 1];
+        }
+    }
+    void loadStates(const T* state) {
+        for (int j = 0; j < kVectors; ++j) s[j] = V{};
+        for (int k = 0; k < M; ++k) s[k / 4][k % 4] = state[k];
+    }
+    void storeStates(T* state) const {
+        for (int k = 0; k < M; ++k) state[k] = s[k / 4][k % 4];
+    }
+    T firstState() const { return s[0][0]; }
+
+    // One sample of x + xOffset, xOffset known early; out[o] per output.
+    //
+    // The shift of the states by one lane rotates the last lane into the
+    // first, where the feedback weight is 0: with four states that adds
+    // 0 s3, which is 0 while s3 is finite (a state that is not has run away,
+    // and the first state's test catches it in this sample or the next).
+    // The new first state is likewise formed as t + (c0, 0, 0, 0) v.
+    TOLMER_ALWAYS_INLINE void run(T x, T xOffset, T* out) {
+        V t[kVectors];
+        t[0] = s[0] + feedback[0] * __builtin_shuffle(s[0], I{3, 0, 1, 2});
+        if constexpr (kVectors == 2) t[1] = s[1] + feedback[1] * __builtin_shuffle(s[0], s[1], I{3, 4, 5, 6});
+        V sum = t[0];
+        V taps[Outputs];
+        for (int o = 0; o < Outputs; ++o) taps[o] = tap[o][0] * t[0];
+        if constexpr (kVectors == 2) {
+            sum += t[1];
+            for (int o = 0; o < Outputs; ++o) taps[o] += tap[o][1] * t[1];
+        }
+        // Pairwise sums of the lanes of sum and taps[0], then of the halves:
+        // rest and tail 0 in the first two lanes.
+        const V h = __builtin_shuffle(sum, taps[0], I{0, 4, 2, 6}) + __builtin_shuffle(sum, taps[0], I{1, 5, 3, 7});
+        const LanePair<T> sums = lowPair<T>(h) + highPair<T>(h);
+        const T v = x + (sums[0] + xOffset);
+        out[0] = gain[0] * v + sums[1];
+        if constexpr (Outputs == 2) {
+            const LanePair<T> halves = lowPair<T>(taps[1]) + highPair<T>(taps[1]);
+            out[1] = gain[1] * v + (halves[0] + halves[1]);
+        }
+        s[0] = t[0] + first * v;
+        if constexpr (kVectors == 2) s[1] = t[1];
+    }
+};
+
+}  // namespace Tolmer
