@@ -13,7 +13,6 @@
 // Private to the circuit loop: include only from .cpp files.
 #pragma once
 
-#include <algorithm>
 #include <type_traits>
 
 #include "amp/AmpStages.h"
@@ -52,12 +51,6 @@ TOLMER_ALWAYS_INLINE LanePair<T> lanePair(T a, T b) {
 template <typename T>
 TOLMER_ALWAYS_INLINE LanePair<T> laneSplat(T a) {
     return LanePair<T>{} + a;
-}
-
-// std::max (b when a < b, else a) lane by lane.
-template <typename P>
-TOLMER_ALWAYS_INLINE P laneMax(P a, P b) {
-    return a < b ? b : a;
 }
 
 // Four lanes of T, for the states of one section within a sample.
@@ -197,17 +190,11 @@ struct TriodeStageLanes {
 
     // k: the cathode networks' k0, k1, k2, lane by lane. Without the offset.
     TOLMER_ALWAYS_INLINE P run(const P* k, P x) {
-        const P one = laneSplat(T(1));
         const P zero{};
-        const P s = networkState;
-        const P w = s + x;
-        networkState = s + k[0] * w;
-        const P gain = (one + k[1]) + k[2] * k[0];
-        const P rest = (biasGain * bias + k[1] * s) + k[2] * (s + k[0] * s);
-        const P u = gain * x + rest;
+        const P u = triodeGridDrive(k, x, networkState, biasGain, bias, laneSplat(T(1)));
         const Lane4<T> both = curves(joinPairs<T>(-u, u));
         const P a = lowPair<T>(both);
-        const P g = a >= zero ? a - negTop : laneMax(a * negGain - negTop, negFloor);
+        const P g = triodeBiasTarget(a, negTop, negGain, negFloor);
         const P out = u > zero ? highPair<T>(both) : a;
         bias += (g - bias) * biasCoef;
         return out;
@@ -242,15 +229,10 @@ struct TriodeStageCurves {
 
     // k: the cathode network's k0, k1, k2. Without the offset.
     TOLMER_ALWAYS_INLINE T run(const T* k, T x) {
-        const T s = networkState;
-        const T w = s + x;
-        networkState = s + k[0] * w;
-        const T gain = (T(1) + k[1]) + k[2] * k[0];
-        const T rest = (biasGain * bias + k[1] * s) + k[2] * (s + k[0] * s);
-        const T u = gain * x + rest;
+        const T u = triodeGridDrive(k, x, networkState, biasGain, bias, T(1));
         const P both = curves(lanePair(-u, u));
         const T a = both[0];
-        const T g = a >= T(0) ? a - negTop : std::max(a * negGain - negTop, negFloor);
+        const T g = triodeBiasTarget(a, negTop, negGain, negFloor);
         const T out = u > T(0) ? both[1] : a;
         bias += (g - bias) * biasCoef;
         return out;

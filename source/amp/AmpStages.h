@@ -71,6 +71,30 @@ struct QuadCurve {
     }
 };
 
+// The grid drive of a triode stage and the target of its bias, written once
+// for one stage (V = T) and for stages side by side in the lanes of a vector
+// (V a vector of T; see AmpLanes.h). The cathode network has coefficients
+// k0, k1, k2 and state s; the drive u = x + k1 w + k2 c + biasGain bias
+// (w = s + x, c = s + k0 w) is formed as (1 + k1 + k2 k0) x + (biasGain bias
+// + k1 s + k2 (s + k0 s)): only one product and one sum wait for x.
+template <typename V>
+TOLMER_ALWAYS_INLINE V triodeGridDrive(const V* k, V x, V& networkState, V biasGain, V bias, V one) {
+    const V s = networkState;
+    const V w = s + x;
+    networkState = s + k[0] * w;
+    const V gain = (one + k[1]) + k[2] * k[0];
+    const V rest = (biasGain * bias + k[1] * s) + k[2] * (s + k[0] * s);
+    return gain * x + rest;
+}
+
+// The bias target from the negative curve's value a: a less the curve's top
+// value where a >= 0, else max(a negGain - top, negFloor) (std::max's choice).
+template <typename V>
+TOLMER_ALWAYS_INLINE V triodeBiasTarget(V a, V negTop, V negGain, V negFloor) {
+    const V m = a * negGain - negTop;
+    return a >= V{} ? a - negTop : (m < negFloor ? negFloor : m);
+}
+
 // A triode gain stage: a first-order cathode network at the grid, a transfer
 // curve per side and a bias that follows the drive through a 10 Hz one-pole,
 // so that a stage driven hard shifts its operating point.
@@ -97,20 +121,11 @@ struct CTriodeStage {
         return run(network.current, x);
     }
 
-    // The same with the network's coefficients k, no tick. The grid drive
-    // u = x + k1 w + k2 c + biasGain bias (w = s + x, c = s + k0 w) is formed
-    // as (1 + k1 + k2 k0) x + (biasGain bias + k1 s + k2 (s + k0 s)): only
-    // one product and one sum wait for x.
+    // The same with the network's coefficients k, no tick (triodeGridDrive).
     TOLMER_ALWAYS_INLINE T run(const T* k, T x) {
-        const T s = networkState;
-        const T w = s + x;
-        networkState = s + k[0] * w;
-        const T gain = (T(1) + k[1]) + k[2] * k[0];
-        const T rest = (biasGain * bias + k[1] * s) + k[2] * (s + k[0] * s);
-        const T u = gain * x + rest;
+        const T u = triodeGridDrive(k, x, networkState, biasGain, bias, T(1));
         const T a = curveNeg(-u);
-        const T h = curveNeg.vertexValue[2];
-        const T g = a >= T(0) ? a - h : std::max(a * negGain - h, negFloor);
+        const T g = triodeBiasTarget(a, curveNeg.vertexValue[2], negGain, negFloor);
         const T out = u > T(0) ? -curvePos(u) : a;
         bias += (g - bias) * biasCoef;
         return out;
