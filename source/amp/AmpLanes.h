@@ -152,7 +152,7 @@ struct QuadCurveLanes {
             h = above ? vertexValue[k + 1] : h;
         }
         const P d = v - c;
-        const P y = q * (d * d) + h;
+        const P y = TOLMER_UNFUSED(q * (d * d)) + h;
         return v >= bound[S - 1] ? vertexValue[S - 1] : y;
     }
 };
@@ -196,7 +196,7 @@ struct TriodeStageLanes {
         const P a = lowPair<T>(both);
         const P g = triodeBiasTarget(a, negTop, negGain, negFloor);
         const P out = u > zero ? highPair<T>(both) : a;
-        bias += (g - bias) * biasCoef;
+        bias += TOLMER_UNFUSED((g - bias) * biasCoef);
         return out;
     }
 };
@@ -234,7 +234,7 @@ struct TriodeStageCurves {
         const T a = both[0];
         const T g = triodeBiasTarget(a, negTop, negGain, negFloor);
         const T out = u > T(0) ? both[1] : a;
-        bias += (g - bias) * biasCoef;
+        bias += TOLMER_UNFUSED((g - bias) * biasCoef);
         return out;
     }
 };
@@ -278,13 +278,13 @@ struct PowerStageLanes {
         const P u = (a + biasGain * bias) + b;
         const Lane4<T> both = curves(joinPairs<T>(-u, u));
         const P p = lowPair<T>(both);
-        const P m = p * negGain - negTop;
+        const P m = TOLMER_UNFUSED(p * negGain) - negTop;
         const P d = -m;
         const P e = d - limitBegin - limitWidth;
-        const P limited = d <= limitBegin ? m : (d >= limitEnd ? -limitLevel : -(limitLevel - limitCurve * (e * e)));
+        const P limited = d <= limitBegin ? m : (d >= limitEnd ? -limitLevel : -(limitLevel - TOLMER_UNFUSED(limitCurve * (e * e))));
         const P g = p >= zero ? p - negTop : limited;
         const P out = u > zero ? highPair<T>(both) : p;
-        bias += (g - bias) * biasCoef;
+        bias += TOLMER_UNFUSED((g - bias) * biasCoef);
         return out;
     }
 };

@@ -14,6 +14,21 @@
 
 namespace Tolmer {
 
+// A product rounded on its own: the sum it feeds is not fused with it into
+// one multiply-add (the wide circuit loop is compiled with them). The
+// curves and the bias followers of the stages take their products so, so
+// that an operating point settled in the plain arithmetic holds bit for bit
+// in both loops and silence in gives silence out. (A macro: it also serves
+// the 32-byte vectors of the loop, which the plain build must not pass.)
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_assoc_barrier)
+#define TOLMER_UNFUSED(product) __builtin_assoc_barrier(product)
+#endif
+#endif
+#ifndef TOLMER_UNFUSED
+#define TOLMER_UNFUSED(product) (product)
+#endif
+
 // One half of a piecewise-quadratic transfer curve of S segments. Segment i
 // evaluates quad[i] (v - centre[i])^2 + vertexValue[i] for v up to bound[i];
 // at or beyond the top bound[S-1] the curve is flat at vertexValue[S-1].
@@ -56,7 +71,7 @@ struct QuadCurve {
 
     TOLMER_ALWAYS_INLINE T segment(int i, T v) const {
         const T d = v - centre[i];
-        return quad[i] * (d * d) + vertexValue[i];
+        return TOLMER_UNFUSED(quad[i] * (d * d)) + vertexValue[i];
     }
 
     // Loads the kValues design values in record order.
@@ -91,7 +106,7 @@ TOLMER_ALWAYS_INLINE V triodeGridDrive(const V* k, V x, V& networkState, V biasG
 // value where a >= 0, else max(a negGain - top, negFloor) (std::max's choice).
 template <typename V>
 TOLMER_ALWAYS_INLINE V triodeBiasTarget(V a, V negTop, V negGain, V negFloor) {
-    const V m = a * negGain - negTop;
+    const V m = TOLMER_UNFUSED(a * negGain) - negTop;
     return a >= V{} ? a - negTop : (m < negFloor ? negFloor : m);
 }
 
@@ -127,7 +142,7 @@ struct CTriodeStage {
         const T a = curveNeg(-u);
         const T g = triodeBiasTarget(a, curveNeg.vertexValue[2], negGain, negFloor);
         const T out = u > T(0) ? -curvePos(u) : a;
-        bias += (g - bias) * biasCoef;
+        bias += TOLMER_UNFUSED((g - bias) * biasCoef);
         return out;
     }
 
@@ -168,7 +183,7 @@ struct CPowerStage {
         if (p >= T(0)) {
             g = p - h;
         } else {
-            const T m = p * negGain - h;
+            const T m = TOLMER_UNFUSED(p * negGain) - h;
             const T d = -m;
             if (d <= limitBegin) {
                 g = m;
@@ -176,11 +191,11 @@ struct CPowerStage {
                 g = -limitLevel;
             } else {
                 const T e = d - limitBegin - limitWidth;
-                g = -(limitLevel - limitCurve * (e * e));
+                g = -(limitLevel - TOLMER_UNFUSED(limitCurve * (e * e)));
             }
         }
         const T out = u > T(0) ? -curvePos(u) : p;
-        bias += (g - bias) * biasCoef;
+        bias += TOLMER_UNFUSED((g - bias) * biasCoef);
         return out;
     }
 };
