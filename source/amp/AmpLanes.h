@@ -201,44 +201,6 @@ struct TriodeStageLanes {
     }
 };
 
-// One triode stage (CTriodeStage::run) with its negative and its negated
-// positive curve in the two lanes of a pair.
-template <typename T>
-struct TriodeStageCurves {
-    using P = LanePair<T>;
-    T biasGain, negGain, negFloor, biasCoef, negTop;
-    T bias, networkState;
-    QuadCurveLanes<T, 3> curves;
-
-    void load(const CTriodeStage<T>& stage) {
-        biasGain = stage.biasGain;
-        negGain = stage.negGain;
-        negFloor = stage.negFloor;
-        biasCoef = stage.biasCoef;
-        negTop = stage.curveNeg.vertexValue[2];
-        bias = stage.bias;
-        networkState = stage.networkState;
-        curves.load(stage.curveNeg, stage.curvePos);
-        curves.negateFrom(1);
-    }
-
-    void store(CTriodeStage<T>& stage) const {
-        stage.bias = bias;
-        stage.networkState = networkState;
-    }
-
-    // k: the cathode network's k0, k1, k2. Without the offset.
-    TOLMER_ALWAYS_INLINE T run(const T* k, T x) {
-        const T u = triodeGridDrive(k, x, networkState, biasGain, bias, T(1));
-        const P both = curves(lanePair(-u, u));
-        const T a = both[0];
-        const T g = triodeBiasTarget(a, negTop, negGain, negFloor);
-        const T out = u > T(0) ? both[1] : a;
-        bias += TOLMER_UNFUSED((g - bias) * biasCoef);
-        return out;
-    }
-};
-
 // The two push-pull halves (CPowerStage::processRaw lane by lane).
 template <typename T>
 struct PowerStageLanes {

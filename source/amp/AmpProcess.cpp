@@ -200,22 +200,29 @@ struct SpanSection {
     }
 };
 
-// A triode stage that runs alone, for the samples of a span
-// (TriodeStageCurves), as SpanSection is for a section.
+// A triode stage that runs alone, for the samples of a span: a copy of the
+// record, so that the loop knows its constants constant, whose bias and
+// network state go back when the span ends. Its curves keep their branches:
+// a signal stays in one segment for many samples, so the branches are
+// predicted and the curves cost the chain from input to output only their
+// arithmetic (in lanes the chain waits for the choice of segment).
 template <bool Ramping, bool Used, typename T>
 struct SpanStage {
     CTriodeStage<T>& stage;
-    TriodeStageCurves<T> lanes;
+    CTriodeStage<T> alone;
     T k[3];
 
     explicit SpanStage(CTriodeStage<T>& s) : stage(s) {
         if constexpr (Used) {
-            lanes.load(s);
+            alone = s;
             for (int i = 0; i < 3; ++i) k[i] = s.network.current[i];
         }
     }
     ~SpanStage() {
-        if constexpr (Used) lanes.store(stage);
+        if constexpr (Used) {
+            stage.bias = alone.bias;
+            stage.networkState = alone.networkState;
+        }
     }
     SpanStage(const SpanStage&) = delete;
     SpanStage& operator=(const SpanStage&) = delete;
@@ -224,9 +231,9 @@ struct SpanStage {
     TOLMER_ALWAYS_INLINE T run(T x) {
         if constexpr (Ramping) {
             stage.network.tick();
-            return lanes.run(stage.network.current, x);
+            return alone.run(stage.network.current, x);
         } else {
-            return lanes.run(k, x);
+            return alone.run(k, x);
         }
     }
 };
