@@ -24,6 +24,7 @@
 #include "params/MenuTitles.h"
 #include "params/ParameterDefinitions.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "support/ControllerDefaults.h"
 #include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 #include "support/PixelDifference.h"
@@ -138,8 +139,7 @@ protected:
         controller = new TolmerController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         controller->setComponentHandler(&handler);
-        for (int32 id = 1; id < kNumParameters; ++id)
-            controller->setParamNormalized(id, parameterDefinitions[static_cast<size_t>(id)].normalizedDefault());
+        TestHost::setProcessorDefaults(controller);
         controller->setParamNormalized(kParamShowsTooltips, 1.0);
         controller->processorBusFlags = &busFlags;
         window = std::make_unique<TestHost::X11HostWindow>(kWidth + 40, kHeight + 40);

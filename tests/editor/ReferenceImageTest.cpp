@@ -19,6 +19,7 @@
 #include "editor/vstgui/CTextEdit.h"
 #include "params/ParameterDefinitions.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "support/ControllerDefaults.h"
 #include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 #include "support/TestHost.h"
@@ -36,8 +37,7 @@ protected:
         controller = new TolmerController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         controller->setComponentHandler(&handler);
-        for (int32 id = 1; id < kNumParameters; ++id)
-            controller->setParamNormalized(id, parameterDefinitions[static_cast<size_t>(id)].normalizedDefault());
+        TestHost::setProcessorDefaults(controller);
         editor = dynamic_cast<TolmerGUIEditor*>(controller->createView("editor"));
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(editor->open(nullptr, VSTGUI::PlatformType::kOffscreen));

@@ -27,6 +27,7 @@
 #include "params/MenuTitles.h"
 #include "params/ParameterDefinitions.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "support/ControllerDefaults.h"
 #include "support/FakeRunLoop.h"
 #include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
@@ -52,10 +53,7 @@ protected:
         controller = new TolmerController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         controller->setComponentHandler(&handler);
-        // Every parameter at the processor's default, as after the host hands
-        // the controller the processor's first state.
-        for (int32 id = 1; id < kNumParameters; ++id)
-            controller->setParamNormalized(id, parameterDefinitions[static_cast<size_t>(id)].normalizedDefault());
+        TestHost::setProcessorDefaults(controller);
     }
     void TearDown() override {
         if (editor) {
