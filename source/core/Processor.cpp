@@ -225,10 +225,7 @@ void Processor::resetAndReportLatency() {
     withCurrentDsp([&](auto& dsp) {
         dsp.applyPendingSettings();
         dsp.resetState();
-        if (dsp.flags & kDspLatencyChanged) {
-            dsp.flags &= ~kDspLatencyChanged;
-            latencyReportPending = true;
-        }
+        if (dsp.takeLatencyChange()) latencyReportPending = true;
     });
     silence |= kSilentStage;
 }

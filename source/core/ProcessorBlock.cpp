@@ -172,10 +172,7 @@ tresult PLUGIN_API Processor::process(ProcessData& data) {
             processBlock(floatDsp, data);
         }
         withCurrentDsp([&](auto& dsp) {
-            if (dsp.flags & kDspLatencyChanged) {
-                dsp.flags &= ~kDspLatencyChanged;
-                latencyReportPending = true;
-            }
+            if (dsp.takeLatencyChange()) latencyReportPending = true;
         });
     } catch (...) {
         writeSilence(data);
