@@ -306,8 +306,8 @@ private:
     // The same compiled for AVX2 with FMA (wideLoop).
     template <int Mode, bool Ramping>
     int runSpanWide(MainCarry& carry, T* buf, int n);
-    // The arithmetic of both.
-    template <int Mode, bool Ramping>
+    // The arithmetic of both; Wide picks the vectors that suit the build.
+    template <int Mode, bool Ramping, bool Wide>
     int spanBody(MainCarry& carry, T* buf, int n);
     // Runs up to n samples of the post shelves and the output fade, as
     // runSpan does.

@@ -30,15 +30,19 @@ struct LanePairType;
 template <>
 struct LanePairType<double> {
     typedef double Type __attribute__((vector_size(16)));
+    typedef long long Index __attribute__((vector_size(16)));
 };
 // Four floats, of which the circuit uses the first two.
 template <>
 struct LanePairType<float> {
     typedef float Type __attribute__((vector_size(16)));
+    typedef int Index __attribute__((vector_size(16)));
 };
 
 template <typename T>
 using LanePair = typename LanePairType<T>::Type;
+template <typename T>
+using LanePairIndex = typename LanePairType<T>::Index;
 
 template <typename T>
 TOLMER_ALWAYS_INLINE LanePair<T> lanePair(T a, T b) {
@@ -71,6 +75,19 @@ template <typename T>
 using Lane4 = typename Lane4Type<T>::Type;
 template <typename T>
 using Lane4Index = typename Lane4Type<T>::Index;
+
+// The lanes of the loop's vectors, W: four where four lanes of T fill one
+// register of the build (floats in either build, doubles in the wide one),
+// two for doubles in the plain build, whose registers hold two: a vector of
+// four would be split there, and its shuffles across the halves go through
+// memory.
+template <typename T, bool Wide>
+inline constexpr int kLoopLanes = (Wide || sizeof(T) == 4) ? 4 : 2;
+
+template <typename T, int W>
+using LaneVec = std::conditional_t<W == 4, Lane4<T>, LanePair<T>>;
+template <typename T, int W>
+using LaneVecIndex = std::conditional_t<W == 4, Lane4Index<T>, LanePairIndex<T>>;
 
 // Four lanes from two pairs (lo0, lo1, hi0, hi1), and the pairs back.
 template <typename T>
@@ -157,15 +174,49 @@ struct QuadCurveLanes {
     }
 };
 
+// The negative curves of two stages at -u and their positive curves negated
+// at u, lane by lane: in one vector of four lanes (W = 4), or in two pairs.
+template <typename T, int S, int W>
+struct SignedCurveLanes {
+    using P = LanePair<T>;
+    // W = 4: the negative curves of both stages, then the positive ones
+    // negated; W = 2: the negative curves.
+    QuadCurveLanes<T, S, W> first;
+    // W = 2: the positive curves negated.
+    QuadCurveLanes<T, S, 2> second;
+
+    void load(const QuadCurve<T, S>& negA, const QuadCurve<T, S>& negB, const QuadCurve<T, S>& posA,
+              const QuadCurve<T, S>& posB) {
+        if constexpr (W == 4) {
+            const QuadCurve<T, S>* const c[4] = {&negA, &negB, &posA, &posB};
+            first.load(c);
+            first.negateFrom(2);
+        } else {
+            first.load(negA, negB);
+            second.load(posA, posB);
+            second.negateFrom(0);
+        }
+    }
+
+    TOLMER_ALWAYS_INLINE void run(P u, P& neg, P& pos) const {
+        if constexpr (W == 4) {
+            const Lane4<T> both = first(joinPairs<T>(-u, u));
+            neg = lowPair<T>(both);
+            pos = highPair<T>(both);
+        } else {
+            neg = first(-u);
+            pos = second(u);
+        }
+    }
+};
+
 // Two triode stages (CTriodeStage::run lane by lane).
-template <typename T>
+template <typename T, int W>
 struct TriodeStageLanes {
     using P = LanePair<T>;
     P biasGain, negGain, negFloor, biasCoef, negTop, offset;
     P bias, networkState;
-    // Lanes: the negative curves of both stages, then the positive ones
-    // negated.
-    QuadCurveLanes<T, 3, 4> curves;
+    SignedCurveLanes<T, 3, W> curves;
 
     void load(const CTriodeStage<T>& a, const CTriodeStage<T>& b) {
         biasGain = lanePair(a.biasGain, b.biasGain);
@@ -176,9 +227,7 @@ struct TriodeStageLanes {
         offset = lanePair(a.offset, b.offset);
         bias = lanePair(a.bias, b.bias);
         networkState = lanePair(a.networkState, b.networkState);
-        const QuadCurve<T, 3>* const c[4] = {&a.curveNeg, &b.curveNeg, &a.curvePos, &b.curvePos};
-        curves.load(c);
-        curves.negateFrom(2);
+        curves.load(a.curveNeg, b.curveNeg, a.curvePos, b.curvePos);
     }
 
     void store(CTriodeStage<T>& a, CTriodeStage<T>& b) const {
@@ -192,25 +241,23 @@ struct TriodeStageLanes {
     TOLMER_ALWAYS_INLINE P run(const P* k, P x) {
         const P zero{};
         const P u = triodeGridDrive(k, x, networkState, biasGain, bias, laneSplat(T(1)));
-        const Lane4<T> both = curves(joinPairs<T>(-u, u));
-        const P a = lowPair<T>(both);
+        P a, pos;
+        curves.run(u, a, pos);
         const P g = triodeBiasTarget(a, negTop, negGain, negFloor);
-        const P out = u > zero ? highPair<T>(both) : a;
+        const P out = u > zero ? pos : a;
         bias += TOLMER_UNFUSED((g - bias) * biasCoef);
         return out;
     }
 };
 
 // The two push-pull halves (CPowerStage::processRaw lane by lane).
-template <typename T>
+template <typename T, int W>
 struct PowerStageLanes {
     using P = LanePair<T>;
     P biasGain, negGain, biasCoef, negTop, offset;
     P limitBegin, limitEnd, limitLevel, limitCurve, limitWidth;
     P bias;
-    // Lanes: the negative curves of both halves, then the positive ones
-    // negated.
-    QuadCurveLanes<T, 2, 4> curves;
+    SignedCurveLanes<T, 2, W> curves;
 
     void load(const CPowerStage<T>& a, const CPowerStage<T>& b) {
         biasGain = lanePair(a.biasGain, b.biasGain);
@@ -224,9 +271,7 @@ struct PowerStageLanes {
         limitCurve = lanePair(a.limitCurve, b.limitCurve);
         limitWidth = lanePair(a.limitWidth, b.limitWidth);
         bias = lanePair(a.bias, b.bias);
-        const QuadCurve<T, 2>* const c[4] = {&a.curveNeg, &b.curveNeg, &a.curvePos, &b.curvePos};
-        curves.load(c);
-        curves.negateFrom(2);
+        curves.load(a.curveNeg, b.curveNeg, a.curvePos, b.curvePos);
     }
 
     void store(CPowerStage<T>& a, CPowerStage<T>& b) const {
@@ -238,14 +283,14 @@ struct PowerStageLanes {
     TOLMER_ALWAYS_INLINE P run(P a, P b) {
         const P zero{};
         const P u = (a + biasGain * bias) + b;
-        const Lane4<T> both = curves(joinPairs<T>(-u, u));
-        const P p = lowPair<T>(both);
+        P p, pos;
+        curves.run(u, p, pos);
         const P m = TOLMER_UNFUSED(p * negGain) - negTop;
         const P d = -m;
         const P e = d - limitBegin - limitWidth;
         const P limited = d <= limitBegin ? m : (d >= limitEnd ? -limitLevel : -(limitLevel - TOLMER_UNFUSED(limitCurve * (e * e))));
         const P g = p >= zero ? p - negTop : limited;
-        const P out = u > zero ? highPair<T>(both) : p;
+        const P out = u > zero ? pos : p;
         bias += TOLMER_UNFUSED((g - bias) * biasCoef);
         return out;
     }
@@ -319,22 +364,23 @@ struct SectionLanes {
 
 // One section of N coefficients and M <= 8 states (CRampedFilter::run, and
 // the phase inverter's two outputs with Outputs = 2) with its states in the
-// lanes of V = M <= 4 ? 1 : 2 vectors of four: the feedback products
+// lanes of vectors of W lanes (kLoopLanes): the feedback products
 // t_k = s_k + c_k s_(k-1) of all states at once, then the sums of the t_k
 // and of the taps on them pairwise. The lanes beyond M hold 0 and stay 0.
 // The sums are formed in another order than the scalar section's, so the
 // output differs from it by rounding.
-template <typename T, int N, int M, int Outputs = 1>
+template <typename T, int N, int M, int Outputs = 1, int W = 4>
 struct SectionVector {
     static_assert(M >= 1 && M <= 8 && (Outputs == 1 || Outputs == 2), "up to eight states, one or two outputs");
-    static constexpr int kVectors = M <= 4 ? 1 : 2;
-    using V = Lane4<T>;
-    using I = Lane4Index<T>;
+    static_assert(W == 2 || W == 4, "vectors of two or four lanes");
+    static constexpr int kVectors = (M + W - 1) / W;
+    using V = LaneVec<T, W>;
+    using I = LaneVecIndex<T, W>;
 
     V s[kVectors];             // s0 .. s(M-1)
     V feedback[kVectors];      // 0, c1 .. c(M-1)
     V tap[Outputs][kVectors];  // each output's weights of s0, t_1, t_2, ...
-    V first;                   // c0, 0, 0, 0
+    V first;                   // c0, 0, ...
     T gain[Outputs] = {};      // weight of v, c(M) + c(M+1) c0 per output
 
     // The coefficients as the set holds them: N for one output; for two, the
@@ -346,53 +392,72 @@ struct SectionVector {
             feedback[j] = V{};
             for (int o = 0; o < Outputs; ++o) tap[o][j] = V{};
         }
-        for (int k = 1; k < M; ++k) feedback[k / 4][k % 4] = c[k];
+        for (int k = 1; k < M; ++k) feedback[k / W][k % W] = c[k];
         constexpr int kWeights = Outputs == 1 ? N - M : (N - M) / 2;
         for (int o = 0; o < Outputs; ++o) {
             const T* w = c + M + o * kWeights;
             gain[o] = kWeights > 1 ? w[0] + w[1] * c[0] : w[0];
-            for (int k = 0; k + 1 < kWeights && k < M; ++k) tap[o][k / 4][k % 4] = w[k + 1];
+            for (int k = 0; k + 1 < kWeights && k < M; ++k) tap[o][k / W][k % W] = w[k + 1];
         }
     }
     void loadStates(const T* state) {
         for (int j = 0; j < kVectors; ++j) s[j] = V{};
-        for (int k = 0; k < M; ++k) s[k / 4][k % 4] = state[k];
+        for (int k = 0; k < M; ++k) s[k / W][k % W] = state[k];
     }
     void storeStates(T* state) const {
-        for (int k = 0; k < M; ++k) state[k] = s[k / 4][k % 4];
+        for (int k = 0; k < M; ++k) state[k] = s[k / W][k % W];
     }
     T firstState() const { return s[0][0]; }
 
     // One sample of x + xOffset, xOffset known early; out[o] per output.
     //
-    // The shift of the states by one lane rotates the last lane into the
-    // first, where the feedback weight is 0: with four states that adds
-    // 0 s3, which is 0 while s3 is finite (a state that is not has run away,
-    // and the first state's test catches it in this sample or the next).
-    // The new first state is likewise formed as t + (c0, 0, 0, 0) v.
+    // The shift of the states by one lane rotates the last lane of the first
+    // vector into its first lane, where the feedback weight is 0: that adds
+    // 0 times a state or 0, which is 0 while the state is finite (a state
+    // that is not has run away, and the first state's test catches it in
+    // this sample or the next). The new first state is likewise formed as
+    // t + (c0, 0, ...) v.
     TOLMER_ALWAYS_INLINE void run(T x, T xOffset, T* out) {
         V t[kVectors];
-        t[0] = s[0] + feedback[0] * __builtin_shuffle(s[0], I{3, 0, 1, 2});
-        if constexpr (kVectors == 2) t[1] = s[1] + feedback[1] * __builtin_shuffle(s[0], s[1], I{3, 4, 5, 6});
+        for (int j = 0; j < kVectors; ++j) {
+            const V& before = s[j > 0 ? j - 1 : 0];
+            V shifted;
+            if constexpr (W == 4) {
+                shifted = __builtin_shuffle(before, s[j], I{3, 4, 5, 6});
+            } else {
+                shifted = __builtin_shuffle(before, s[j], I{1, 2});
+            }
+            t[j] = s[j] + feedback[j] * shifted;
+        }
         V sum = t[0];
         V taps[Outputs];
         for (int o = 0; o < Outputs; ++o) taps[o] = tap[o][0] * t[0];
-        if constexpr (kVectors == 2) {
-            sum += t[1];
-            for (int o = 0; o < Outputs; ++o) taps[o] += tap[o][1] * t[1];
+        for (int j = 1; j < kVectors; ++j) {
+            sum += t[j];
+            for (int o = 0; o < Outputs; ++o) taps[o] += tap[o][j] * t[j];
         }
-        // Pairwise sums of the lanes of sum and taps[0], then of the halves:
-        // rest and tail 0 in the first two lanes.
-        const V h = __builtin_shuffle(sum, taps[0], I{0, 4, 2, 6}) + __builtin_shuffle(sum, taps[0], I{1, 5, 3, 7});
-        const LanePair<T> sums = lowPair<T>(h) + highPair<T>(h);
+        // Pairwise sums of the lanes of sum and taps[0]: the rest of v and
+        // the tail of the first output in the first two lanes.
+        LanePair<T> sums;
+        if constexpr (W == 4) {
+            const V h = __builtin_shuffle(sum, taps[0], I{0, 4, 2, 6}) + __builtin_shuffle(sum, taps[0], I{1, 5, 3, 7});
+            sums = lowPair<T>(h) + highPair<T>(h);
+        } else {
+            sums = __builtin_shuffle(sum, taps[0], I{0, 2}) + __builtin_shuffle(sum, taps[0], I{1, 3});
+        }
         const T v = x + (sums[0] + xOffset);
         out[0] = gain[0] * v + sums[1];
         if constexpr (Outputs == 2) {
-            const LanePair<T> halves = lowPair<T>(taps[1]) + highPair<T>(taps[1]);
+            LanePair<T> halves;
+            if constexpr (W == 4) {
+                halves = lowPair<T>(taps[1]) + highPair<T>(taps[1]);
+            } else {
+                halves = taps[1];
+            }
             out[1] = gain[1] * v + (halves[0] + halves[1]);
         }
         s[0] = t[0] + first * v;
-        if constexpr (kVectors == 2) s[1] = t[1];
+        for (int j = 1; j < kVectors; ++j) s[j] = t[j];
     }
 };
 

@@ -161,11 +161,11 @@ namespace {
 // (Used false: a section the mode does not run, left alone). While ramps
 // run, its set is ticked and its coefficients loaded again at each sample
 // the section runs.
-template <bool Ramping, bool Used, typename T, int N, int M, int Outputs = 1>
+template <bool Ramping, bool Used, int W, typename T, int N, int M, int Outputs = 1>
 struct SpanSection {
     CRampedCoefs<T, N>& set;
     T* state;
-    SectionVector<T, N, M, Outputs> vec;
+    SectionVector<T, N, M, Outputs, W> vec;
 
     SpanSection(CRampedCoefs<T, N>& coefs, T* states) : set(coefs), state(states) {
         if constexpr (Used) {
@@ -295,27 +295,28 @@ TOLMER_ALWAYS_INLINE void loadNetworkLanes(LanePair<T> (&k)[3], const CTriodeSta
 template <typename T>
 template <int Mode, bool Ramping>
 int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
-    return spanBody<Mode, Ramping>(carry, buf, n);
+    return spanBody<Mode, Ramping, false>(carry, buf, n);
 }
 
 #ifdef TOLMER_WIDE_VECTORS
 template <typename T>
 template <int Mode, bool Ramping>
 TOLMER_WIDE_TARGET int C1987X<T>::runSpanWide(MainCarry& carry, T* buf, int n) {
-    return spanBody<Mode, Ramping>(carry, buf, n);
+    return spanBody<Mode, Ramping, true>(carry, buf, n);
 }
 #else
 template <typename T>
 template <int Mode, bool Ramping>
 int C1987X<T>::runSpanWide(MainCarry& carry, T* buf, int n) {
-    return spanBody<Mode, Ramping>(carry, buf, n);
+    return spanBody<Mode, Ramping, true>(carry, buf, n);
 }
 #endif
 
 template <typename T>
-template <int Mode, bool Ramping>
+template <int Mode, bool Ramping, bool Wide>
 TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     using P = LanePair<T>;
+    constexpr int W = kLoopLanes<T, Wide>;
     constexpr bool kJump = Mode == kChModeJump;
     constexpr bool kParallel = Mode == kChModeParallel;
 
@@ -353,15 +354,15 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     constexpr bool kChannel2 = Mode == kChMode2High || kParallel;
     constexpr bool kCascadeHigh = Mode == kChModeCascade || Mode == kChModeHigh;
     constexpr bool kHighLow = Mode == kChModeHigh || Mode == kChModeLow;
-    SpanSection<Ramping, kChannel1, T, 10, 5> channel1(channelNetwork1.coefs, channelNetwork1.state);
-    SpanSection<Ramping, kChannel2, T, 12, 6> channel2(channelNetwork2.coefs, channelNetwork2.state);
-    SpanSection<Ramping, Mode == kChModeCascade, T, 4, 2> coupling(cascadeCoupling.coefs, cascadeCoupling.state);
-    SpanSection<Ramping, kCascadeHigh, T, 8, 4> cascadeHigh(cascadeHighSection.coefs, cascadeHighSection.state);
-    SpanSection<Ramping, kHighLow, T, 6, 3> highLow(highLowSection.coefs, highLowSection.state);
-    SpanSection<Ramping, Mode == kChModeLow, T, 7, 3> lowInput(lowInputSection.coefs, lowInputSection.state);
-    SpanSection<Ramping, true, T, 8, 4> tone(toneStack.coefs, toneStack.state);
-    SpanSection<Ramping, true, T, 20, 6, 2> inverter(phaseInverter.coefs, phaseInverter.state);
-    SpanSection<Ramping, true, T, 9, 4> attenuator(attenuatorNetwork.coefs, attenuatorNetwork.state);
+    SpanSection<Ramping, kChannel1, W, T, 10, 5> channel1(channelNetwork1.coefs, channelNetwork1.state);
+    SpanSection<Ramping, kChannel2, W, T, 12, 6> channel2(channelNetwork2.coefs, channelNetwork2.state);
+    SpanSection<Ramping, Mode == kChModeCascade, W, T, 4, 2> coupling(cascadeCoupling.coefs, cascadeCoupling.state);
+    SpanSection<Ramping, kCascadeHigh, W, T, 8, 4> cascadeHigh(cascadeHighSection.coefs, cascadeHighSection.state);
+    SpanSection<Ramping, kHighLow, W, T, 6, 3> highLow(highLowSection.coefs, highLowSection.state);
+    SpanSection<Ramping, Mode == kChModeLow, W, T, 7, 3> lowInput(lowInputSection.coefs, lowInputSection.state);
+    SpanSection<Ramping, true, W, T, 8, 4> tone(toneStack.coefs, toneStack.state);
+    SpanSection<Ramping, true, W, T, 20, 6, 2> inverter(phaseInverter.coefs, phaseInverter.state);
+    SpanSection<Ramping, true, W, T, 9, 4> attenuator(attenuatorNetwork.coefs, attenuatorNetwork.state);
 
     // The pairs that run in the lanes of one vector: the push-pull halves,
     // their networks and the transformer curve of both in every mode; in
@@ -369,7 +370,7 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     // networks or the Parallel input networks. Their coefficients are copied
     // here, and again after every tick of a ramp.
     const P signs = lanePair(T(1), T(-1));
-    PowerStageLanes<T> power;
+    PowerStageLanes<T, W> power;
     power.load(powerStageA, powerStageB);
     SectionLanes<T, 10, 5> powerNetworks;
     powerNetworks.loadCoefs(powerNetworkA, powerNetworkB);
@@ -378,7 +379,7 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     QuadCurveLanes<T, 2> transformer;
     transformer.load(powerTubeCurve.curve, powerTubeCurve.curve);
 
-    TriodeStageLanes<T> channelStages;
+    TriodeStageLanes<T, W> channelStages;
     P channelNetworks12[3];
     JumpInputLanes<T> jumpInput;
     SectionLanes<T, 10, 5> jumpChannels;  // channelNetwork1 and jumpNetwork2
