@@ -85,15 +85,13 @@ install() {
         { tail -n 30 "$work/apt.log"; return 1; }
 }
 
-# build <arch folder> <toolchain> <targets...>; extra CMake options in the
-# array buildOptions.
-buildOptions=()
+# build <arch folder> <toolchain> <targets...>
 build() {
     local dir="$work/$1" toolchain="$2"
     shift 2
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTOLMER_WERROR=ON \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" -DTOLMER_BUNDLE_DIR="$bundle" \
-        -DTOLMER_BUILD_TESTS="$runTests" "${buildOptions[@]}" >"$dir.configure.log" 2>&1 ||
+        -DTOLMER_BUILD_TESTS="$runTests" >"$dir.configure.log" 2>&1 ||
         { tail -n 30 "$dir.configure.log"; return 1; }
     cmake --build "$dir" -j"$jobs" --target "$@" >"$dir.build.log" 2>&1 ||
         { grep -E "error|warning" "$dir.build.log" | head -n 40; return 1; }
@@ -127,11 +125,9 @@ step "install" install
 
 targets=()
 if [ "$runTests" = 1 ]; then targets=(all); else targets=(tolmer_vst3); fi
-# The 64-bit build also compiles the view layer's Windows drawing backend and
-# its test (it draws under Wine, which needs the X display CI provides).
-buildOptions=(-DTOLMER_WINDOWS_VIEW_LAYER=ON)
+# Both widths build the editor; its tests draw under Wine, which needs the X
+# display CI provides.
 step "build x86_64" build x86_64 x86_64-w64-mingw32.cmake "${targets[@]}"
-buildOptions=()
 # Every 32-bit test is built (warnings are errors there too); only the smoke
 # test runs, see below.
 step "build x86" build x86 i686-w64-mingw32.cmake "${targets[@]}"

@@ -112,8 +112,8 @@ bool GUIEditor::open(void* parent, const PlatformType& type) {
     const PlatformType platform = type == PlatformType::kOffscreen ? PlatformType::kOffscreen
                                                                    : PlatformType::kDefaultNative;
     // Off screen, the timers run on the run loop of the host's plug-in
-    // frame when it offers one.
-    if (platform == PlatformType::kOffscreen && !runLoop) takeHostRunLoop();
+    // frame when it offers one (else on the platform's own, if it has one).
+    if (platform == PlatformType::kOffscreen && !runLoop) takeRunLoop();
     frame = new CFrame(CRect(0, 0, kEditorWidth, kEditorHeight), this);
     if (!frame->open(parent, platform)) {
         frame->close();

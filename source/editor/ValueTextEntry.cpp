@@ -8,9 +8,19 @@ namespace Tolmer {
 
 namespace {
 
+#if defined(_WIN32)
+using NumericLocale = _locale_t;
+NumericLocale makeCLocale() { return _create_locale(LC_NUMERIC, "C"); }
+float readInLocale(const char* text, NumericLocale c) { return static_cast<float>(_strtod_l(text, nullptr, c)); }
+#else
+using NumericLocale = locale_t;
+NumericLocale makeCLocale() { return newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr)); }
+float readInLocale(const char* text, NumericLocale c) { return strtof_l(text, nullptr, c); }
+#endif
+
 // The "C" locale, made once and kept for the life of the module.
-locale_t numericCLocale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+NumericLocale numericCLocale() {
+    static const NumericLocale c = makeCLocale();
     return c;
 }
 
@@ -18,10 +28,10 @@ locale_t numericCLocale() {
 
 float readTypedNumber(const char* text) {
     if (!text) return 0.f;
-    const locale_t c = numericCLocale();
+    const NumericLocale c = numericCLocale();
     // Without a "C" locale object (out of memory) the C library's own
     // reading is the best there is.
-    return c ? strtof_l(text, nullptr, c) : std::strtof(text, nullptr);
+    return c ? readInLocale(text, c) : std::strtof(text, nullptr);
 }
 
 bool knobTextToValue(const char* text, float& value, VSTGUI::CTextEdit*) {

@@ -291,11 +291,13 @@ TEST_F(ControllerTest, ResetSendsClearAndSetsNothing) {
 
 TEST_F(ControllerTest, EditorViewOnlyForTheNameEditor) {
 #if defined(_WIN32)
-    GTEST_SKIP() << "the editor is Linux's for now; WindowsModuleTest checks that Windows gives no view";
+    const FIDString nativeWindow = kPlatformTypeHWND;
+#else
+    const FIDString nativeWindow = kPlatformTypeX11EmbedWindowID;
 #endif
     IPlugView* view = plugin.controller->createView("editor");
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+    EXPECT_EQ(view->isPlatformTypeSupported(nativeWindow), kResultTrue);
     view->release();
     EXPECT_EQ(plugin.controller->createView("other"), nullptr);
     EXPECT_EQ(plugin.controller->createView(nullptr), nullptr);

@@ -1,7 +1,7 @@
 // What a Windows host sees of the DLL beyond the factory: exactly the module
 // entry points exported, no runtime DLL needed beside it, class names from
 // the width it was built for, its version record and bitmaps as resources,
-// and no editor view yet.
+// and an editor view for the host's HWND.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -69,10 +69,12 @@ TEST_F(WindowsModuleTest, NeedsNoRuntimeLibraryBesideIt) {
     for (const auto* import = at<IMAGE_IMPORT_DESCRIPTOR>(entry.VirtualAddress); import->Name != 0; ++import) {
         std::string name = at<char>(import->Name);
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        // Only the system's own libraries: the compiler's runtime is linked in.
-        EXPECT_TRUE(name == "kernel32.dll" || name == "msvcrt.dll" || name == "ole32.dll" || name == "user32.dll" ||
-                    name == "advapi32.dll" || name.rfind("api-ms-win-", 0) == 0)
-            << name;
+        // Only the system's own libraries (the editor's window, drawing and
+        // text among them): the compiler's runtime is linked in.
+        static const std::set<std::string> system{"kernel32.dll", "msvcrt.dll", "ole32.dll",  "user32.dll",
+                                                  "advapi32.dll", "gdi32.dll",  "d2d1.dll",   "dwrite.dll",
+                                                  "windowscodecs.dll"};
+        EXPECT_TRUE(system.count(name) || name.rfind("api-ms-win-", 0) == 0) << name;
         ++count;
     }
     EXPECT_GT(count, 0);
@@ -131,10 +133,12 @@ TEST_F(WindowsModuleTest, BitmapsAreResourcesOfTheModule) {
     }
 }
 
-TEST_F(WindowsModuleTest, EditorIsNotThereYet) {
+TEST_F(WindowsModuleTest, EditorViewOpensOnAnHWND) {
     Plugin plugin(module);
     ASSERT_TRUE(plugin.ok());
     IPlugView* view = plugin.controller->createView("editor");
-    EXPECT_EQ(view, nullptr);
-    if (view) view->release();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultTrue);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultFalse);
+    view->release();
 }

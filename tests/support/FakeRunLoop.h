@@ -3,13 +3,15 @@
 // is readable (or, with pollDescriptors, when poll() says so).
 #pragma once
 
+#if !defined(_WIN32)
 #include <poll.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "pluginterfaces/gui/iplugview.h"
+#include "editor/vstgui/RunLoopInterface.h"
 
 namespace TestHost {
 
@@ -81,6 +83,7 @@ public:
         now = end;
     }
 
+#if !defined(_WIN32)
     // Calls the handlers whose descriptors poll() reports readable; true
     // when one was.
     bool pollDescriptors(int timeoutMs = 0) {
@@ -100,6 +103,7 @@ public:
         }
         return !ready.empty();
     }
+#endif
 
     tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override {
         if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Linux::IRunLoop::iid) ||

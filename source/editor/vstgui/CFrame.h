@@ -1,6 +1,6 @@
 // The root of the view tree: opened on a parent window (a child window of
 // the host's that the platform's factory makes, events and timers through
-// the host's run loop) or off-screen, it draws into a back buffer at the
+// the editor's run loop) or off-screen, it draws into a back buffer at the
 // zoomed size and has its window copy the dirty part. It dispatches the mouse from the top down,
 // keeps the keyboard focus, shows tooltips after a delay and runs popup menus.
 #pragma once
@@ -28,7 +28,8 @@ public:
     virtual void endEdit(int32_t /*tag*/) {}
     // 0 circular, 1 relative circular, 2 linear (the host's knob modes).
     virtual int32_t getKnobMode() const { return 2; }
-    // The host's run loop, for a frame opened without a configuration.
+    // The run loop (the host's or the platform's), for a frame opened
+    // without a configuration.
     virtual IRunLoop* getRunLoop() const { return nullptr; }
     CFrame* getFrame() const { return frame; }
 

@@ -1,13 +1,15 @@
-// The seam between the frame and the window system: the frame asks the
+// The seam between the layer and the window system: the frame asks the
 // platform's factory for its window and talks to it through IPlatformFrame
-// alone. The build compiles one platform's sources (the folder named after
-// it beside this file), and that platform defines getPlatformFactory();
-// nothing here or in the frame names a window system.
+// alone, and the plug-in view asks the factory which host window it opens
+// on and where its run loop comes from. The build compiles one platform's
+// sources (the folder named after it beside this file: x11/, win32/), and
+// that platform defines getPlatformFactory(); nothing here, in the frame or
+// in the plug-in view names a window system.
 #pragma once
 
 #include <memory>
 
-#include "editor/vstgui/RunLoopTimer.h"
+#include "editor/vstgui/RunLoopInterface.h"
 #include "editor/vstgui/VSTGUIBase.h"
 
 namespace VSTGUI {
@@ -16,7 +18,12 @@ class CFrame;
 
 enum class PlatformType {
     kX11EmbedWindowID,  // the parent is an X11 window id
+    kHWND,              // the parent is a Windows window handle
+#if defined(_WIN32)
+    kDefaultNative = kHWND,
+#else
     kDefaultNative = kX11EmbedWindowID,
+#endif
     kOffscreen,  // no window: drawn on request only (tests)
 };
 
@@ -42,6 +49,13 @@ public:
     // left behind then).
     virtual std::unique_ptr<IPlatformFrame> createFrame(CFrame* frame, PlatformType type, void* parent,
                                                         IRunLoop* runLoop) const = 0;
+    // The host's name of the parent window this platform's frames open on
+    // (kDefaultNative): "X11EmbedWindowID", "HWND".
+    virtual Steinberg::FIDString hostPlatformType() const = 0;
+    // A run loop of the platform's own for a host that offers none, with a
+    // reference for the caller; null where the host must offer one (X11).
+    // Made and used on the user-interface thread.
+    virtual IRunLoop* createRunLoop() const = 0;
 };
 
 // The factory of the platform this build is for.

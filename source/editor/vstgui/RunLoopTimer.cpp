@@ -1,5 +1,16 @@
 #include "editor/vstgui/RunLoopTimer.h"
 
+#if !SMTG_OS_LINUX
+// The ids of the interface that the SDK declares for Linux alone.
+namespace Steinberg {
+namespace Linux {
+DEF_CLASS_IID(IEventHandler)
+DEF_CLASS_IID(ITimerHandler)
+DEF_CLASS_IID(IRunLoop)
+}  // namespace Linux
+}  // namespace Steinberg
+#endif
+
 namespace VSTGUI {
 
 using namespace Steinberg;

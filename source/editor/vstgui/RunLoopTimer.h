@@ -1,16 +1,15 @@
-// Timers and file-descriptor handlers on the host's run loop
-// (Steinberg::Linux::IRunLoop): the editor starts no thread of its own.
+// Timers and file-descriptor handlers on the frame's run loop (the host's
+// on Linux, the platform's own on Windows; RunLoopInterface.h): the editor
+// starts no thread of its own.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 
-#include "pluginterfaces/gui/iplugview.h"
+#include "editor/vstgui/RunLoopInterface.h"
 
 namespace VSTGUI {
-
-using Steinberg::Linux::IRunLoop;
 
 // Calls its function every `intervalMs` while started.
 class RunLoopTimer final : public Steinberg::Linux::ITimerHandler {

@@ -45,18 +45,18 @@ uint8 virtualKey(int16 keyCode) {
 
 VSTGUIEditor::VSTGUIEditor(EditController* controller, ViewRect* size) : EditorView(controller, size) {}
 
-VSTGUIEditor::~VSTGUIEditor() { dropHostRunLoop(); }
+VSTGUIEditor::~VSTGUIEditor() { dropRunLoop(); }
 
-bool VSTGUIEditor::takeHostRunLoop() {
-    dropHostRunLoop();
+bool VSTGUIEditor::takeRunLoop() {
+    dropRunLoop();
     Linux::IRunLoop* loop = nullptr;
-    if (!plugFrame || plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) != kResultOk)
-        return false;
-    runLoop = loop;
+    if (plugFrame && plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) == kResultOk)
+        runLoop = loop;
+    if (!runLoop) runLoop = VSTGUI::getPlatformFactory().createRunLoop();
     return runLoop != nullptr;
 }
 
-void VSTGUIEditor::dropHostRunLoop() {
+void VSTGUIEditor::dropRunLoop() {
     if (runLoop) runLoop->release();
     runLoop = nullptr;
 }
@@ -72,14 +72,15 @@ void VSTGUIEditor::endEdit(int32_t tag) {
 int32_t VSTGUIEditor::getKnobMode() const { return EditController::getHostKnobMode(); }
 
 tresult PLUGIN_API VSTGUIEditor::isPlatformTypeSupported(FIDString type) {
-    return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+    return type && std::strcmp(type, VSTGUI::getPlatformFactory().hostPlatformType()) == 0 ? kResultTrue
+                                                                                           : kResultFalse;
 }
 
 tresult PLUGIN_API VSTGUIEditor::attached(void* parent, FIDString type) {
-    if (isAttached() || !parent || isPlatformTypeSupported(type) != kResultTrue || !takeHostRunLoop())
+    if (isAttached() || !parent || isPlatformTypeSupported(type) != kResultTrue || !takeRunLoop())
         return kResultFalse;
     if (!open(parent, VSTGUI::PlatformType::kDefaultNative)) {
-        dropHostRunLoop();
+        dropRunLoop();
         return kResultFalse;
     }
     // The view takes the frame's size, and the host is asked for it.
@@ -94,7 +95,7 @@ tresult PLUGIN_API VSTGUIEditor::attached(void* parent, FIDString type) {
 
 tresult PLUGIN_API VSTGUIEditor::removed() {
     close();
-    dropHostRunLoop();
+    dropRunLoop();
     return EditorView::removed();
 }
 

@@ -1,7 +1,8 @@
 // The plug-in view that carries a frame: an EditorView that opens its
-// editor's frame in the host's X11 window when the host attaches it, with
-// the host's run loop (asked of the plug-in frame) for events and timers,
-// and hands the edits of the frame's controls to the controller.
+// editor's frame in the host's window of the platform's type when the host
+// attaches it, with a run loop for events and timers (the one the host's
+// plug-in frame offers, else the platform's own), and hands the edits of the
+// frame's controls to the controller.
 #pragma once
 
 #include "editor/vstgui/CFrame.h"
@@ -27,8 +28,8 @@ public:
 
     //--- IPlugView
     tresult PLUGIN_API isPlatformTypeSupported(FIDString type) SMTG_OVERRIDE;
-    // kResultFalse for another platform type, a host without a run loop, or
-    // a window that cannot be made.
+    // kResultFalse for another platform type, no run loop (a Linux host
+    // that offers none), or a window that cannot be made.
     tresult PLUGIN_API attached(void* parent, FIDString type) SMTG_OVERRIDE;
     tresult PLUGIN_API removed() SMTG_OVERRIDE;
     tresult PLUGIN_API onSize(ViewRect* newSize) SMTG_OVERRIDE;
@@ -38,10 +39,11 @@ public:
     REFCOUNT_METHODS(EditorView)
 
 protected:
-    // Holds the run loop that the host's plug-in frame offers (any one held
-    // before is let go); false when it offers none.
-    bool takeHostRunLoop();
-    void dropHostRunLoop();
+    // Holds the run loop that the host's plug-in frame offers, else one of
+    // the platform's own (any one held before is let go); false when there
+    // is neither.
+    bool takeRunLoop();
+    void dropRunLoop();
 
     VSTGUI::IRunLoop* runLoop = nullptr;  // held (addRef) while attached
 };

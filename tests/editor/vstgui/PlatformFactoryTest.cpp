@@ -12,6 +12,12 @@
 #include "editor/vstgui/CTextEdit.h"
 #include "support/FakeRunLoop.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "editor/vstgui/win32/Win32RunLoop.h"
+#endif
+
 using namespace VSTGUI;
 
 namespace {
@@ -51,6 +57,8 @@ public:
         if (refuse) return nullptr;
         return std::make_unique<FakeWindow>(log);
     }
+    Steinberg::FIDString hostPlatformType() const override { return "FakeWindow"; }
+    IRunLoop* createRunLoop() const override { return nullptr; }
 
     bool refuse = false;
     mutable int asked = 0;
@@ -138,5 +146,70 @@ TEST(BuildPlatformFactory, RefusesWithoutARunLoopOrAParent) {
     EXPECT_EQ(factory.createFrame(frame, PlatformType::kOffscreen, &parentWindow, &loop), nullptr);
     frame->forget();
 }
+
+// The host window the build's platform opens on, and where its run loop
+// comes from: the host's on Linux, the platform's own on Windows, where
+// timers run from the thread's message loop.
+#if defined(_WIN32)
+class CountingTimer final : public Steinberg::Linux::ITimerHandler {
+public:
+    void PLUGIN_API onTimer() override { ++fired; }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return static_cast<Steinberg::uint32>(++refs); }
+    Steinberg::uint32 PLUGIN_API release() override { return static_cast<Steinberg::uint32>(--refs); }
+    int fired = 0;
+    int refs = 1;
+};
+
+// Pumps the thread's messages for about `ms`.
+void pumpMessages(DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(5);
+    }
+}
+
+TEST(BuildPlatformFactory, OpensOnAnHWNDWithARunLoopOfItsOwn) {
+    const IPlatformFactory& factory = getPlatformFactory();
+    EXPECT_STREQ(factory.hostPlatformType(), Steinberg::kPlatformTypeHWND);
+    EXPECT_EQ(PlatformType::kDefaultNative, PlatformType::kHWND);
+    IRunLoop* loop = factory.createRunLoop();
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(Win32RunLoop::liveCount(), 1);
+    CountingTimer timer, other;
+    EXPECT_EQ(loop->registerEventHandler(nullptr, 0), Steinberg::kNotImplemented);
+    ASSERT_EQ(loop->registerTimer(&timer, 10), Steinberg::kResultOk);
+    EXPECT_EQ(timer.refs, 2);  // held while registered
+    EXPECT_NE(loop->registerTimer(&timer, 10), Steinberg::kResultOk);  // once only
+    ASSERT_EQ(loop->registerTimer(&other, 10), Steinberg::kResultOk);
+    pumpMessages(200);
+    EXPECT_GE(timer.fired, 3);
+    EXPECT_GE(other.fired, 3);
+    // Stopped, it fires no more; the other one runs on.
+    EXPECT_EQ(loop->unregisterTimer(&timer), Steinberg::kResultOk);
+    EXPECT_EQ(timer.refs, 1);
+    const int fired = timer.fired, otherFired = other.fired;
+    pumpMessages(100);
+    EXPECT_EQ(timer.fired, fired);
+    EXPECT_GT(other.fired, otherFired);
+    EXPECT_EQ(loop->unregisterTimer(&timer), Steinberg::kResultFalse);
+    // The last reference takes the window and the remaining timers along.
+    loop->release();
+    EXPECT_EQ(other.refs, 1);
+    EXPECT_EQ(Win32RunLoop::liveCount(), 0);
+}
+#else
+TEST(BuildPlatformFactory, OpensOnAnX11WindowWithTheHostsRunLoop) {
+    const IPlatformFactory& factory = getPlatformFactory();
+    EXPECT_STREQ(factory.hostPlatformType(), Steinberg::kPlatformTypeX11EmbedWindowID);
+    EXPECT_EQ(PlatformType::kDefaultNative, PlatformType::kX11EmbedWindowID);
+    EXPECT_EQ(factory.createRunLoop(), nullptr);
+}
+#endif
 
 }  // namespace

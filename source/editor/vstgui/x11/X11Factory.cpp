@@ -1,5 +1,6 @@
 // The X11 platform's factory: frames open as child windows of the host's X11
-// window (platform type kX11EmbedWindowID).
+// window (platform type kX11EmbedWindowID, the host's "X11EmbedWindowID"),
+// served by the run loop that the host must offer.
 #include "editor/vstgui/x11/X11Frame.h"
 
 namespace VSTGUI {
@@ -13,6 +14,8 @@ public:
         if (type != PlatformType::kX11EmbedWindowID) return nullptr;
         return X11Frame::create(frame, parent, runLoop);
     }
+    Steinberg::FIDString hostPlatformType() const override { return Steinberg::kPlatformTypeX11EmbedWindowID; }
+    IRunLoop* createRunLoop() const override { return nullptr; }
 };
 
 }  // namespace

@@ -1,0 +1,59 @@
+// The Windows platform's run loop (no Windows host offers one): timers
+// through SetTimer on a message-only window of the thread that makes the
+// run loop, the user-interface thread, whose message loop (the host's) runs
+// them. No thread of its own; descriptor handlers are not supported.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "editor/vstgui/RunLoopInterface.h"
+
+namespace VSTGUI {
+
+class Win32RunLoop final : public IRunLoop {
+public:
+    // A run loop with one reference for the caller; null when its window
+    // cannot be made.
+    static Win32RunLoop* create();
+
+    Win32RunLoop(const Win32RunLoop&) = delete;
+    Win32RunLoop& operator=(const Win32RunLoop&) = delete;
+
+    // kNotImplemented: Windows has no descriptors to watch.
+    Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
+                                                       Steinberg::Linux::FileDescriptor fd) override;
+    Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override;
+    // A handler is held (addRef) while registered, at most once.
+    Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
+                                                Steinberg::Linux::TimerInterval milliseconds) override;
+    Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+    Steinberg::uint32 PLUGIN_API addRef() override;
+    Steinberg::uint32 PLUGIN_API release() override;
+
+    // The timers registered now.
+    size_t timerCount() const { return timers.size(); }
+    // Calls the handler of the timer with this id (what WM_TIMER does).
+    void fire(uintptr_t id);
+    // Run loops alive in this module (their windows and window class).
+    static int liveCount();
+
+private:
+    struct Timer {
+        uintptr_t id;
+        Steinberg::Linux::ITimerHandler* handler;
+    };
+
+    explicit Win32RunLoop(void* window);
+    ~Win32RunLoop();
+
+    void* window;  // HWND, message-only
+    uintptr_t nextId = 1;
+    std::vector<Timer> timers;
+    std::atomic<int32_t> refCount{1};
+};
+
+}  // namespace VSTGUI
