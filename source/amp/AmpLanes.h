@@ -437,10 +437,15 @@ struct SectionVector {
             for (int o = 0; o < Outputs; ++o) taps[o] += tap[o][j] * t[j];
         }
         // Pairwise sums of the lanes of sum and taps[0]: the rest of v and
-        // the tail of the first output in the first two lanes.
+        // the tail of the first output in the first two lanes. The lanes are
+        // interleaved as one instruction does it: within each half of four
+        // doubles, across the lanes of four floats.
         LanePair<T> sums;
-        if constexpr (W == 4) {
+        if constexpr (W == 4 && sizeof(T) == 8) {
             const V h = __builtin_shuffle(sum, taps[0], I{0, 4, 2, 6}) + __builtin_shuffle(sum, taps[0], I{1, 5, 3, 7});
+            sums = lowPair<T>(h) + highPair<T>(h);
+        } else if constexpr (W == 4) {
+            const V h = __builtin_shuffle(sum, taps[0], I{0, 4, 1, 5}) + __builtin_shuffle(sum, taps[0], I{2, 6, 3, 7});
             sums = lowPair<T>(h) + highPair<T>(h);
         } else {
             sums = __builtin_shuffle(sum, taps[0], I{0, 2}) + __builtin_shuffle(sum, taps[0], I{1, 3});

@@ -53,20 +53,11 @@ struct QuadCurve {
     // and the curve costs the circuit's chain only its arithmetic.
     TOLMER_ALWAYS_INLINE T operator()(T v) const {
         if (v >= bound[S - 1]) return vertexValue[S - 1];
-        if constexpr (S == 3) {
-            // Segment int(v > bound[0]) + int(v > bound[1]).
-            const bool above0 = v > bound[0];
-            const bool above1 = v > bound[1];
-            if (above0 && above1) return segment(2, v);
-            if (above0 || above1) return segment(1, v);
-            return segment(0, v);
-        } else if constexpr (S == 2) {
-            return v > bound[0] ? segment(1, v) : segment(0, v);
-        } else {
-            int i = 0;
-            for (int k = 0; k + 1 < S; ++k) i += int(v > bound[k]);
-            return segment(i, v);
-        }
+        // The first segment whose bound v is not above, one test per bound
+        // in order.
+        for (int k = 0; k + 1 < S; ++k)
+            if (!(v > bound[k])) return segment(k, v);
+        return segment(S - 1, v);
     }
 
     TOLMER_ALWAYS_INLINE T segment(int i, T v) const {
