@@ -10,6 +10,9 @@
 
 #include "editor/vstgui/CDrawContext.h"
 #include "editor/vstgui/IPlatformGraphics.h"
+#ifdef _WIN32
+#include "editor/vstgui/direct2d/D2DGraphics.h"
+#endif
 
 using namespace VSTGUI;
 
@@ -72,9 +75,12 @@ TEST(GraphicsBackendTest, ScaledClippedDrawingAndIndependentCopies) {
     }
     image->flush();
     auto copy = image->copy();
+    ASSERT_NE(copy, nullptr);
+    // The copy starts as the image is (the frame's snapshots are copies).
+    EXPECT_EQ(copy->pixels().pixels, image->pixels().pixels);
     {
         auto context = copy->createDrawContext(1.0);
-        context->fillRect(CRect(0, 0, 40, 20), kGreen);
+        context->fillRect(CRect(0, 0, 20, 20), kGreen);
     }
     copy->flush();
     const PixelImage pixels = image->pixels();
@@ -86,6 +92,7 @@ TEST(GraphicsBackendTest, ScaledClippedDrawingAndIndependentCopies) {
     EXPECT_EQ(pixels.at(20, 0), 0x0000FFu);
     EXPECT_EQ(pixels.at(39, 19), 0x0000FFu);
     EXPECT_EQ(copy->pixels().at(0, 0), 0x00FF00u);
+    EXPECT_EQ(copy->pixels().at(39, 19), 0x0000FFu);
 }
 
 TEST(GraphicsBackendTest, AreasMoveTheOriginAndClip) {
@@ -154,6 +161,44 @@ TEST(GraphicsBackendTest, ModuleResourcesDecode) {
     EXPECT_EQ(built->pixelHeight(), file->pixelHeight());
     EXPECT_EQ(doubled->pixelWidth(), 2 * file->pixelWidth());
     EXPECT_EQ(g.loadResource("", "nothing.png"), nullptr);
+}
+
+// A bitmap goes to a render target once however often it is drawn there
+// (each paint draws every bitmap of the panel); the target's copies go with
+// it, and a bitmap that goes is copied anew, never drawn from a stale copy.
+TEST(GraphicsBackendTest, BitmapsGoToATargetOnce) {
+    const IPlatformGraphics& g = getPlatformGraphics();
+    auto knob = g.loadResource("", "knob_L.png");
+    ASSERT_NE(knob, nullptr);
+    const long made = D2DBitmapCache::created();
+    const long alive = D2DBitmapCache::alive();
+    auto image = g.createOffscreen(100, 100);
+    ASSERT_NE(image, nullptr);
+    for (int paint = 0; paint < 5; ++paint) {
+        auto context = image->createDrawContext(1.0);
+        for (int i = 0; i < 20; ++i) context->drawBitmap(*knob, 1.0, CRect(i, i, i + 63, i + 63), CPoint());
+    }
+    EXPECT_EQ(D2DBitmapCache::created(), made + 1);
+    EXPECT_EQ(D2DBitmapCache::alive(), alive + 1);
+    const PixelImage pixels = image->pixels();
+    EXPECT_NE(pixels.at(50, 50), 0u);  // drawn
+    // Another target makes its own copy.
+    auto other = g.createOffscreen(100, 100);
+    ASSERT_NE(other, nullptr);
+    other->createDrawContext(1.0)->drawBitmap(*knob, 1.0, CRect(0, 0, 63, 63), CPoint());
+    EXPECT_EQ(D2DBitmapCache::created(), made + 2);
+    other.reset();
+    EXPECT_EQ(D2DBitmapCache::alive(), alive + 1);
+    // A new bitmap (perhaps where the old one was) is copied anew; the old
+    // copy goes at that lookup.
+    knob.reset();
+    knob = g.loadResource("", "knob_S.png");
+    ASSERT_NE(knob, nullptr);
+    image->createDrawContext(1.0)->drawBitmap(*knob, 1.0, CRect(0, 0, 45, 45), CPoint());
+    EXPECT_EQ(D2DBitmapCache::created(), made + 3);
+    EXPECT_EQ(D2DBitmapCache::alive(), alive + 1);
+    image.reset();
+    EXPECT_EQ(D2DBitmapCache::alive(), alive);
 }
 #endif
 

@@ -13,8 +13,8 @@ D2D1_POINT_2F pointF(const CPoint& p) { return {static_cast<FLOAT>(p.x), static_
 
 }  // namespace
 
-D2DDrawContext::D2DDrawContext(ComPtr<ID2D1RenderTarget> target, double s, const CRect& clip)
-    : rt(std::move(target)), scale(s) {
+D2DDrawContext::D2DDrawContext(ComPtr<ID2D1RenderTarget> target, D2DBitmapCache* cache, double s, const CRect& clip)
+    : rt(std::move(target)), bitmaps(cache), scale(s) {
     rt->BeginDraw();
     rt->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
     rt->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
@@ -107,13 +107,13 @@ void D2DDrawContext::drawBitmap(const IPlatformBitmap& bitmap, double bitmapScal
                                 const CPoint& offset) {
     if (dest.isEmpty() || !(bitmapScale > 0)) return;
     const auto& source = static_cast<const D2DBitmap&>(bitmap);
-    ComPtr<ID2D1Bitmap> drawn;
-    if (FAILED(rt->CreateBitmapFromWicBitmap(source.source(), nullptr, &drawn))) return;
+    ID2D1Bitmap* drawn = bitmaps ? bitmaps->get(rt.Get(), source) : nullptr;
+    if (!drawn) return;
     const CRect whole(dest.left - offset.x, dest.top - offset.y, dest.left - offset.x + source.pixelWidth() / bitmapScale,
                       dest.top - offset.y + source.pixelHeight() / bitmapScale);
     rt->PushAxisAlignedClip(rectF(dest), D2D1_ANTIALIAS_MODE_ALIASED);
     const D2D1_RECT_F target = rectF(whole);
-    rt->DrawBitmap(drawn.Get(), &target, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
+    rt->DrawBitmap(drawn, &target, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
     rt->PopAxisAlignedClip();
 }
 

@@ -12,8 +12,8 @@ namespace VSTGUI {
 class D2DDrawContext final : public CDrawContext {
 public:
     // Draws in view units, `scale` device pixels to the unit, clipped to
-    // `clip` (view units; empty for all).
-    D2DDrawContext(ComPtr<ID2D1RenderTarget> target, double scale, const CRect& clip);
+    // `clip` (view units; empty for all); bitmaps through the target's cache.
+    D2DDrawContext(ComPtr<ID2D1RenderTarget> target, D2DBitmapCache* bitmaps, double scale, const CRect& clip);
     ~D2DDrawContext() override;
     D2DDrawContext(const D2DDrawContext&) = delete;
     D2DDrawContext& operator=(const D2DDrawContext&) = delete;
@@ -38,6 +38,7 @@ private:
     void setOrigin();
 
     ComPtr<ID2D1RenderTarget> rt;
+    D2DBitmapCache* bitmaps;
     double scale;
     std::vector<CPoint> origins;  // of the areas pushed
     int clips = 0;

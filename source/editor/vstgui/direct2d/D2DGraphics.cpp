@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <initializer_list>
 
 #include "editor/vstgui/direct2d/D2DDrawContext.h"
@@ -176,13 +178,7 @@ public:
     std::string moduleResourceDirectory() const override { return {}; }
 
     std::unique_ptr<IPlatformOffscreen> createOffscreen(int width, int height) const override {
-        const D2DFactories& f = d2dFactories();
-        ComPtr<IWICBitmap> pixels;
-        if (width <= 0 || height <= 0 || !f.ready() ||
-            FAILED(f.wic->CreateBitmap(static_cast<UINT>(width), static_cast<UINT>(height),
-                                       GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &pixels)))
-            return nullptr;
-        return D2DOffscreen::create(pixels);
+        return D2DOffscreen::create(width, height);
     }
 
     CPoint textSize(const std::string& text, CFontRef font) const override {
@@ -266,36 +262,70 @@ D2DBitmap::D2DBitmap(ComPtr<IWICBitmap> pixels) : bitmap(std::move(pixels)) {
     height = static_cast<int>(h);
 }
 
+namespace {
+std::atomic<long> deviceCopiesMade{0};
+std::atomic<long> deviceCopiesAlive{0};
+}  // namespace
+
+D2DBitmapCache::~D2DBitmapCache() { deviceCopiesAlive -= static_cast<long>(entries.size()); }
+
+ID2D1Bitmap* D2DBitmapCache::get(ID2D1RenderTarget* target, const D2DBitmap& bitmap) {
+    const size_t before = entries.size();
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return e.lifetime.expired(); }),
+                  entries.end());
+    deviceCopiesAlive -= static_cast<long>(before - entries.size());
+    for (const Entry& e : entries)
+        if (e.bitmap == &bitmap) return e.copy.Get();
+    ComPtr<ID2D1Bitmap> copy;
+    if (!target || FAILED(target->CreateBitmapFromWicBitmap(bitmap.source(), nullptr, &copy))) return nullptr;
+    ++deviceCopiesMade;
+    ++deviceCopiesAlive;
+    entries.push_back({&bitmap, bitmap.lifetime(), copy});
+    return copy.Get();
+}
+
+long D2DBitmapCache::created() { return deviceCopiesMade; }
+long D2DBitmapCache::alive() { return deviceCopiesAlive; }
+
 D2DOffscreen::D2DOffscreen(ComPtr<IWICBitmap> pixels, ComPtr<ID2D1RenderTarget> rt, int w, int h)
     : bitmap(std::move(pixels)), target(std::move(rt)), width(w), height(h) {}
 
-std::unique_ptr<D2DOffscreen> D2DOffscreen::create(ComPtr<IWICBitmap> pixels) {
-    UINT w = 0, h = 0;
+std::unique_ptr<D2DOffscreen> D2DOffscreen::create(int width, int height) {
+    const D2DFactories& f = d2dFactories();
+    ComPtr<IWICBitmap> pixels;
     ComPtr<ID2D1RenderTarget> rt;
     D2D1_RENDER_TARGET_PROPERTIES props{};
     props.type = D2D1_RENDER_TARGET_TYPE_DEFAULT;
     props.pixelFormat = {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
     props.dpiX = props.dpiY = 96.0f;  // one unit, one pixel
-    if (!pixels || FAILED(pixels->GetSize(&w, &h)) ||
-        FAILED(d2dFactories().d2d->CreateWicBitmapRenderTarget(pixels.Get(), &props, &rt)))
+    if (width <= 0 || height <= 0 || !f.ready() ||
+        FAILED(f.wic->CreateBitmap(static_cast<UINT>(width), static_cast<UINT>(height), GUID_WICPixelFormat32bppPBGRA,
+                                   WICBitmapCacheOnLoad, &pixels)) ||
+        FAILED(f.d2d->CreateWicBitmapRenderTarget(pixels.Get(), &props, &rt)))
         return nullptr;
     // Opaque black to begin with, as every backend's images.
     rt->BeginDraw();
     const D2D1_COLOR_F black = {0, 0, 0, 1};
     rt->Clear(&black);
     if (FAILED(rt->EndDraw())) return nullptr;
-    return std::unique_ptr<D2DOffscreen>(
-        new D2DOffscreen(std::move(pixels), std::move(rt), static_cast<int>(w), static_cast<int>(h)));
+    return std::unique_ptr<D2DOffscreen>(new D2DOffscreen(std::move(pixels), std::move(rt), width, height));
 }
 
 std::unique_ptr<CDrawContext> D2DOffscreen::createDrawContext(double scale, const CRect& clip) {
-    return std::make_unique<D2DDrawContext>(target, scale, clip);
+    return std::make_unique<D2DDrawContext>(target, bitmaps.get(), scale, clip);
 }
 
+// Drawn into a new image through its target: a target made on a WIC bitmap
+// that already holds pixels may not start from them (under Wine it starts
+// from black and writes all of it back at the end of a draw).
 std::unique_ptr<IPlatformOffscreen> D2DOffscreen::copy() const {
-    ComPtr<IWICBitmap> out;
-    if (FAILED(d2dFactories().wic->CreateBitmapFromSource(bitmap.Get(), WICBitmapCacheOnLoad, &out))) return nullptr;
-    return create(out);
+    auto out = create(width, height);
+    ComPtr<ID2D1Bitmap> source;
+    if (!out || FAILED(out->target->CreateBitmapFromWicBitmap(bitmap.Get(), nullptr, &source))) return nullptr;
+    out->target->BeginDraw();
+    out->target->DrawBitmap(source.Get(), nullptr, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr);
+    if (FAILED(out->target->EndDraw())) return nullptr;
+    return out;
 }
 
 PixelImage D2DOffscreen::pixels() const {

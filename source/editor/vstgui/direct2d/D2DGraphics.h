@@ -9,6 +9,9 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <memory>
+#include <vector>
+
 #include "editor/vstgui/IPlatformGraphics.h"
 
 namespace VSTGUI {
@@ -38,17 +41,46 @@ public:
     int pixelWidth() const override { return width; }
     int pixelHeight() const override { return height; }
     IWICBitmap* source() const { return bitmap.Get(); }
+    // Expires when this bitmap goes (for the caches of its device copies).
+    std::weak_ptr<const bool> lifetime() const { return alive; }
 
 private:
     ComPtr<IWICBitmap> bitmap;  // 32-bit premultiplied BGRA
     int width = 0;
     int height = 0;
+    std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
+};
+
+// The device copies of bitmaps that one render target has drawn: each bitmap
+// is copied to the target once and kept while both live (a copy per draw
+// would decode and upload it again on every paint). The cache goes with its
+// target, and a copy of a bitmap that went is dropped at the next lookup.
+class D2DBitmapCache {
+public:
+    D2DBitmapCache() = default;
+    D2DBitmapCache(const D2DBitmapCache&) = delete;
+    D2DBitmapCache& operator=(const D2DBitmapCache&) = delete;
+    ~D2DBitmapCache();
+    // The copy of `bitmap` on `target` (made now if there is none); null on failure.
+    ID2D1Bitmap* get(ID2D1RenderTarget* target, const D2DBitmap& bitmap);
+
+    // Device copies made so far in this module, and those alive now.
+    static long created();
+    static long alive();
+
+private:
+    struct Entry {
+        const D2DBitmap* bitmap;
+        std::weak_ptr<const bool> lifetime;
+        ComPtr<ID2D1Bitmap> copy;
+    };
+    std::vector<Entry> entries;
 };
 
 class D2DOffscreen final : public IPlatformOffscreen {
 public:
-    // Null when the bitmap or its render target cannot be made.
-    static std::unique_ptr<D2DOffscreen> create(ComPtr<IWICBitmap> pixels);
+    // An opaque black image; null when it or its render target cannot be made.
+    static std::unique_ptr<D2DOffscreen> create(int width, int height);
     int pixelWidth() const override { return width; }
     int pixelHeight() const override { return height; }
     std::unique_ptr<CDrawContext> createDrawContext(double scale, const CRect& clip = {}) override;
@@ -60,6 +92,7 @@ private:
     D2DOffscreen(ComPtr<IWICBitmap> pixels, ComPtr<ID2D1RenderTarget> target, int w, int h);
     ComPtr<IWICBitmap> bitmap;
     ComPtr<ID2D1RenderTarget> target;
+    std::unique_ptr<D2DBitmapCache> bitmaps = std::make_unique<D2DBitmapCache>();  // goes before the target
     int width;
     int height;
 };
