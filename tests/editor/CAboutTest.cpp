@@ -7,7 +7,6 @@
 #include "editor/CAbout.h"
 #include "editor/vstgui/CFrame.h"
 #include "editor/vstgui/CTextLabel.h"
-#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 
 using namespace VSTGUI;
@@ -164,14 +163,12 @@ TEST_F(CAboutTest, RendersInBothLanguages) {
         for (const auto& line : aboutLines(language))
             EXPECT_EQ(CDrawContext::missingGlyphs(line, kNormalFont), 0) << line;
         about->show(language);
-        cairo_surface_t* s = TestHost::snapshotSurface(frame);
+        const VSTGUI::PixelImage s = frame->snapshot();
         TestHost::expectMatchesReference(s, language == 0 ? "about_english.png" : "about_japanese.png");
-        cairo_surface_destroy(s);
     }
     frame->setZoom(2.0);
-    cairo_surface_t* s = TestHost::snapshotSurface(frame);
+    const VSTGUI::PixelImage s = frame->snapshot();
     TestHost::writePng(s, "about_japanese_200.png");
-    cairo_surface_destroy(s);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "editor/vstgui/CTextLabel.h"
 #include "editor/vstgui/MenuPopup.h"
 #include "params/ParameterDefinitions.h"
-#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 
 using namespace VSTGUI;
@@ -175,10 +174,9 @@ TEST_F(CMenuTest, OpenMenuRendersInBothLanguages) {
         ASSERT_NE(frame->getPopup(), nullptr);
         frame->platformOnMouseMoved(centre(0, settingMenuEntry(kParamKnobMode)), 0);
         ASSERT_EQ(frame->getPopup()->levelCount(), 2);
-        cairo_surface_t* s = TestHost::snapshotSurface(frame);
+        const VSTGUI::PixelImage s = frame->snapshot();
         TestHost::expectMatchesReference(s, language == kLanguageEnglish ? "menu_open_english.png"
                                                                          : "menu_open_japanese.png");
-        cairo_surface_destroy(s);
         frame->closePopup();
     }
 }

@@ -11,7 +11,6 @@
 #include "editor/vstgui/CFrame.h"
 #include "params/ParameterDefinitions.h"
 #include "support/FakeRunLoop.h"
-#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 
 using namespace VSTGUI;
@@ -147,10 +146,9 @@ TEST(EditorTooltips, ATooltipRendersInBothLanguages) {
         frame->platformOnMouseMoved(CPoint(120, 110), 0);
         loop.advance(1000);
         EXPECT_EQ(frame->shownTooltip(), inLanguage(controlTooltips[0].texts, language));
-        cairo_surface_t* s = TestHost::snapshotSurface(frame);
+        const VSTGUI::PixelImage s = frame->snapshot();
         TestHost::expectMatchesReference(s, language == kLanguageEnglish ? "tooltip_english.png"
                                                                          : "tooltip_japanese.png");
-        cairo_surface_destroy(s);
         frame->close();
     }
 }

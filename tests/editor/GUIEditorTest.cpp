@@ -14,7 +14,6 @@
 #include "editor/vstgui/CTextEdit.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "support/FakePlugFrame.h"
-#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 #include "support/PlaceholderBitmaps.h"
 #include "support/TestHost.h"
@@ -113,9 +112,8 @@ TEST_F(GUIEditorTest, PanelRendersAtFullAndDoubleZoom) {
         // The panel bitmap fills the frame, under the (transparent) menu view
         // and about box; no controls yet.
         EXPECT_EQ(editor->getFrame()->getNbViews(), 3);
-        cairo_surface_t* s = TestHost::snapshotSurface(editor->getFrame());
+        const VSTGUI::PixelImage s = editor->getFrame()->snapshot();
         TestHost::expectMatchesReference(s, k == 0 ? "editor_panel_100.png" : "editor_panel_200.png");
-        cairo_surface_destroy(s);
         editor->close();
         editor->release();
     }
@@ -125,11 +123,10 @@ TEST_F(GUIEditorTest, MissingPanelBitmapLeavesAnEmptyFrame) {
     VSTGUI::CBitmap::setResourceDirectory("/nonexistent");
     GUIEditor* editor = makeEditor(0);
     ASSERT_TRUE(editor->open(nullptr, VSTGUI::PlatformType::kOffscreen));
-    cairo_surface_t* s = TestHost::snapshotSurface(editor->getFrame());
-    EXPECT_EQ(cairo_image_surface_get_width(s), 720);
+    const VSTGUI::PixelImage s = editor->getFrame()->snapshot();
+    EXPECT_EQ(s.width, 720);
     const uint32_t corner = TestHost::pixelAt(s, 0, 0);
     EXPECT_EQ(TestHost::pixelAt(s, 400, 300), corner);
-    cairo_surface_destroy(s);
     editor->close();
     editor->release();
 }

@@ -18,7 +18,6 @@
 #include "params/ParameterDefinitions.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
-#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 #include "support/TestHost.h"
 
@@ -116,9 +115,8 @@ TEST_F(InvalidOverlayTest, AppearsAtAnUnsupportedRateAndGoesAtASupportedOne) {
     EXPECT_EQ(f->getView(n - 1), editor->about);
     EXPECT_NE(dynamic_cast<VSTGUI::CTabView*>(f->getView(n - 3)), nullptr);
     EXPECT_EQ(f->getView(n - 3)->getTooltipText(), "Detected invalid sampling rate.\n");
-    cairo_surface_t* s = TestHost::snapshotSurface(f);
+    const VSTGUI::PixelImage s = f->snapshot();
     TestHost::expectMatchesReference(s, "panel_invalid_rate_100.png");
-    cairo_surface_destroy(s);
 
     // Refreshes from every side leave one overlay, in the current language.
     for (int i = 0; i < 3; ++i) editor->updateInvalidOverlay();

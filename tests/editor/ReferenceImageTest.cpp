@@ -5,8 +5,6 @@
 // for another) may pass: the tests read texts as strings.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -20,7 +18,6 @@
 #include "params/ParameterDefinitions.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "support/ControllerDefaults.h"
-#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 #include "support/TestHost.h"
 
@@ -62,16 +59,15 @@ protected:
     TolmerGUIEditor* editor = nullptr;
 };
 
-// A copy of an image surface with each pixel (0xRRGGBB) given by f(x, y, at).
-cairo_surface_t* remade(cairo_surface_t* s, const std::function<uint32_t(int, int, const TestHost::PixelView&)>& f) {
-    const TestHost::PixelView in(s);
-    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, in.width, in.height);
-    unsigned char* data = cairo_image_surface_get_data(out);
-    const int stride = cairo_image_surface_get_stride(out);
+// A copy of an image with each pixel (0xRRGGBB) given by f(x, y, at).
+VSTGUI::PixelImage remade(const VSTGUI::PixelImage& image,
+                          const std::function<uint32_t(int, int, const TestHost::PixelView&)>& f) {
+    const TestHost::PixelView in(image);
+    VSTGUI::PixelImage out = image;
     for (int y = 0; y < in.height; ++y)
         for (int x = 0; x < in.width; ++x)
-            *reinterpret_cast<uint32_t*>(data + y * stride + x * 4) = f(x, y, in) & 0xFFFFFF;
-    cairo_surface_mark_dirty(out);
+            out.pixels[static_cast<size_t>(y) * static_cast<size_t>(in.width) + static_cast<size_t>(x)] =
+                f(x, y, in) & 0xFFFFFF;
     return out;
 }
 
@@ -107,14 +103,12 @@ const std::vector<std::pair<const char*, std::function<uint32_t(int, int, const 
 };
 
 TEST_F(ReferenceImageTest, WhatDiffersBetweenMachinesPasses) {
-    cairo_surface_t* render = TestHost::snapshotSurface(editor->getFrame());
+    const VSTGUI::PixelImage render = editor->getFrame()->snapshot();
     for (const auto& [name, change] : kMachineDifferences) {
-        cairo_surface_t* other = remade(render, change);
+        const VSTGUI::PixelImage other = remade(render, change);
         const TestHost::ImageDifference d = TestHost::compareImages(render, other);
         EXPECT_TRUE(d.matches()) << name << ": " << d;
-        cairo_surface_destroy(other);
     }
-    cairo_surface_destroy(render);
 }
 
 // A fault in the panel: each must fail.
@@ -139,19 +133,17 @@ const std::vector<PanelFault> kPanelFaults = {
 };
 
 TEST_F(ReferenceImageTest, AMissingMovedOrChangedControlFails) {
-    cairo_surface_t* render = TestHost::snapshotSurface(editor->getFrame());
+    const VSTGUI::PixelImage render = editor->getFrame()->snapshot();
     for (const PanelFault& fault : kPanelFaults) {
         SCOPED_TRACE(fault.name);
         TearDown();
         SetUp();
         fault.apply(*editor, *controller);
-        cairo_surface_t* faulty = TestHost::snapshotSurface(editor->getFrame());
+        const VSTGUI::PixelImage faulty = editor->getFrame()->snapshot();
         const TestHost::ImageDifference d = TestHost::compareImages(render, faulty);
         EXPECT_FALSE(d.matches()) << d;
         TestHost::writePng(faulty, "fault_" + std::to_string(&fault - kPanelFaults.data()) + ".png");
-        cairo_surface_destroy(faulty);
     }
-    cairo_surface_destroy(render);
 }
 
 }  // namespace

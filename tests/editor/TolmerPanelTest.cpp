@@ -29,7 +29,6 @@
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "support/ControllerDefaults.h"
 #include "support/FakeRunLoop.h"
-#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 #include "support/PixelDifference.h"
 #include "support/TestHost.h"
@@ -176,11 +175,10 @@ TEST_F(TolmerPanelTest, PanelMatchesReferencesInBothLanguagesAndZooms) {
             f->platformOnMouseMoved(VSTGUI::CPoint(300, 50), 0);
             runLoop.advance(1100);
             EXPECT_EQ(f->shownTooltip(), inLanguage(tooltipInputSource, language));
-            cairo_surface_t* s = TestHost::snapshotSurface(f);
-            EXPECT_EQ(cairo_image_surface_get_width(s), k == 0 ? 720 : 1440);
+            const VSTGUI::PixelImage s = f->snapshot();
+            EXPECT_EQ(s.width, k == 0 ? 720 : 1440);
             const std::string name = std::string("panel_") + (language ? "ja" : "en") + (k == 0 ? "_100" : "_200") + ".png";
             TestHost::expectMatchesReference(s, name);
-            cairo_surface_destroy(s);
             hosted->close();
             hosted->useRunLoop(nullptr);
             hosted->release();
@@ -435,7 +433,7 @@ TEST_F(TolmerPanelTest, RebuiltViewsStayBelowTheAboutBox) {
     ASSERT_NE(frame()->getPopup(), nullptr);
     frame()->platformOnMouseDown(frame()->getPopup()->itemRect(0, kMenuAbout).getCenter(), VSTGUI::kLButton);
     ASSERT_TRUE(editor->about->isShown());
-    cairo_surface_t* shown = TestHost::snapshotSurface(frame());
+    const VSTGUI::PixelImage shown = frame()->snapshot();
     TestHost::writePng(shown, "about_before_rebuild.png");
     const int32 aboutViews = frame()->getNbViews() - indexOf(editor->about);
     struct Change {
@@ -460,20 +458,17 @@ TEST_F(TolmerPanelTest, RebuiltViewsStayBelowTheAboutBox) {
         EXPECT_LT(indexOf(editor->controls[kParamInputSource]), aboutIndex);
         // Background, menu view, about box and image, and the overlay while due.
         EXPECT_EQ(viewsAt(VSTGUI::CRect(0, 0, 720, 500)), c.status == 0 ? 5 : 4);
-        cairo_surface_t* now = TestHost::snapshotSurface(frame());
+        const VSTGUI::PixelImage now = frame()->snapshot();
         const TestHost::PixelDifference d = TestHost::pixelDifference(now, shown);
         if (c.status == 0 && c.flags == 0) TestHost::writePng(now, "about_after_rebuild.png");
-        cairo_surface_destroy(now);
         EXPECT_TRUE(d.sameSize);
         EXPECT_EQ(d.pixels, 0) << "largest difference " << d.largest;
     }
     // Closed in its corner, the box leaves the rebuilt panel on view.
     frame()->platformOnMouseDown(VSTGUI::CPoint(710, 10), VSTGUI::kLButton);
     EXPECT_FALSE(editor->about->isShown());
-    cairo_surface_t* panel = TestHost::snapshotSurface(frame());
+    const VSTGUI::PixelImage panel = frame()->snapshot();
     EXPECT_GT(TestHost::pixelDifference(panel, shown).pixels, 100000);
-    cairo_surface_destroy(panel);
-    cairo_surface_destroy(shown);
     controller->processorBusFlags = nullptr;
     controller->processorStatus = nullptr;
 }

@@ -1,9 +1,13 @@
 // Editor renders against committed reference images, compared with a
 // tolerance for what differs between machines (see compareImages). Set
-// TOLMER_UPDATE_REFERENCES=1 to rewrite a reference.
+// TOLMER_UPDATE_REFERENCES=1 to rewrite a reference. Images are the layer's
+// PixelImage (a frame's snapshot) on every platform; on Linux the X11 window
+// tests' cairo image surfaces are compared too.
 #pragma once
 
+#if !defined(_WIN32)
 #include <cairo.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +17,9 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+
+#include "editor/vstgui/IPlatformGraphics.h"
+#include "support/PngFile.h"
 
 namespace TestHost {
 
@@ -29,17 +36,13 @@ inline std::string editorOutputPath(const std::string& name) {
     return std::string(TOLMER_EDITOR_TEST_OUTPUT) + "/" + name;
 }
 
-inline void writePng(cairo_surface_t* surface, const std::string& name) {
-    cairo_surface_write_to_png(surface, editorOutputPath(name).c_str());
+// Writes the image as <name> in the output folder.
+inline void writePng(const VSTGUI::PixelImage& image, const std::string& name) {
+    EXPECT_TRUE(savePng(image, editorOutputPath(name))) << "cannot write " << name;
 }
 
-// The colour of one pixel (0xRRGGBB) of an image surface.
-inline uint32_t pixelAt(cairo_surface_t* s, int x, int y) {
-    cairo_surface_flush(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xFFFFFF;
-}
+// The colour of one pixel (0xRRGGBB).
+inline uint32_t pixelAt(const VSTGUI::PixelImage& image, int x, int y) { return image.at(x, y) & 0xFFFFFF; }
 
 // Renders differ between machines where fonts, freetype, cairo or pixman
 // differ: glyph edges shade differently and may sit a pixel apart. So a pixel
@@ -61,17 +64,12 @@ struct ImageDifference {
     bool matches() const { return sameSize && worstTileShare <= kTileShare; }
 };
 
-// The pixels of an image surface, read in place.
+// The pixels of an image, read in place.
 class PixelView {
 public:
-    explicit PixelView(cairo_surface_t* s)
-        : data(cairo_image_surface_get_data(s)),
-          stride(cairo_image_surface_get_stride(s)),
-          width(cairo_image_surface_get_width(s)),
-          height(cairo_image_surface_get_height(s)) {
-        cairo_surface_flush(s);
-    }
-    uint32_t at(int x, int y) const { return *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4); }
+    explicit PixelView(const VSTGUI::PixelImage& image)
+        : data(image.pixels.data()), width(image.width), height(image.height) {}
+    uint32_t at(int x, int y) const { return data[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
     // Whether a pixel of this image within one pixel of (x, y) is within
     // kPixelTolerance of colour c in each channel.
     bool holdsNear(uint32_t c, int x, int y) const {
@@ -88,13 +86,12 @@ public:
         return worst;
     }
 
-    const unsigned char* data;
-    int stride;
+    const uint32_t* data;
     int width;
     int height;
 };
 
-inline ImageDifference compareImages(cairo_surface_t* a, cairo_surface_t* b) {
+inline ImageDifference compareImages(const VSTGUI::PixelImage& a, const VSTGUI::PixelImage& b) {
     ImageDifference d;
     const PixelView pa(a);
     const PixelView pb(b);
@@ -131,19 +128,28 @@ inline std::ostream& operator<<(std::ostream& out, const ImageDifference& d) {
 
 // Writes the render as <name> in the output folder and compares it with
 // the reference of that name.
-inline void expectMatchesReference(cairo_surface_t* render, const std::string& name) {
+inline void expectMatchesReference(const VSTGUI::PixelImage& render, const std::string& name) {
     writePng(render, name);
     const std::string reference = std::string(TOLMER_EDITOR_REFERENCE_DIR) + "/" + name;
     const char* update = std::getenv("TOLMER_UPDATE_REFERENCES");
     if (update && std::string(update) == "1") {
-        cairo_surface_write_to_png(render, reference.c_str());
+        EXPECT_TRUE(savePng(render, reference)) << "cannot write " << reference;
         return;
     }
-    cairo_surface_t* expected = cairo_image_surface_create_from_png(reference.c_str());
-    ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS) << "no reference image " << reference;
+    const VSTGUI::PixelImage expected = loadPng(reference);
+    ASSERT_FALSE(expected.pixels.empty()) << "no reference image " << reference;
     const ImageDifference d = compareImages(render, expected);
-    cairo_surface_destroy(expected);
     EXPECT_TRUE(d.matches()) << name << " against " << reference << ": " << d;
 }
+
+#if !defined(_WIN32)
+inline void writePng(cairo_surface_t* s, const std::string& name) { writePng(pixelsOf(s), name); }
+inline ImageDifference compareImages(cairo_surface_t* a, cairo_surface_t* b) {
+    return compareImages(pixelsOf(a), pixelsOf(b));
+}
+inline void expectMatchesReference(cairo_surface_t* render, const std::string& name) {
+    expectMatchesReference(pixelsOf(render), name);
+}
+#endif
 
 }  // namespace TestHost

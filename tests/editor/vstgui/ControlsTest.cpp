@@ -13,7 +13,6 @@
 #include "editor/vstgui/CSlider.h"
 #include "editor/vstgui/CTextEdit.h"
 #include "support/FakeRunLoop.h"
-#include "support/FrameSnapshot.h"
 #include "support/PlaceholderBitmaps.h"
 
 using namespace VSTGUI;
@@ -283,8 +282,7 @@ TEST_F(ControlsTest, MissingOrBrokenBitmapsAreEmptyAndDrawNothing) {
     auto* knob = new CKnob(CRect(20, 20, 83, 83), &listener, 14, missing, missing);
     missing->forget();
     frame->addView(knob);
-    cairo_surface_t* s = TestHost::snapshotSurface(frame);
-    cairo_surface_destroy(s);
+    frame->snapshot();  // draws without the bitmap
     CBitmap doubled("knob_L.png");
     EXPECT_EQ(doubled.getWidth(), 63);
     EXPECT_EQ(doubled.getSurfaceScale(), 2.0);

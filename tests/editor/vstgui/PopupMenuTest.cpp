@@ -7,7 +7,6 @@
 #include "editor/vstgui/CFrame.h"
 #include "editor/vstgui/COptionMenu.h"
 #include "editor/vstgui/MenuPopup.h"
-#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 
 using namespace VSTGUI;
@@ -80,7 +79,7 @@ TEST_F(PopupMenuTest, SubmenuShowsItsCheckMarkAndReportsTheChoice) {
     ASSERT_EQ(frame->getPopup()->levelCount(), 2);
     EXPECT_EQ(frame->getPopup()->levelMenu(1), &holder->zoom);
 
-    cairo_surface_t* s = TestHost::snapshotSurface(frame);
+    const VSTGUI::PixelImage s = frame->snapshot();
     TestHost::writePng(s, "vstgui_popup_submenu.png");
     // The check mark stands in the check column of "150%" only.
     auto bright = [&](const CRect& item) {
@@ -92,7 +91,6 @@ TEST_F(PopupMenuTest, SubmenuShowsItsCheckMarkAndReportsTheChoice) {
     };
     EXPECT_GT(bright(frame->getPopup()->itemRect(1, 2)), 8);
     EXPECT_EQ(bright(frame->getPopup()->itemRect(1, 1)), 0);
-    cairo_surface_destroy(s);
 
     frame->platformOnMouseMoved(centre(1, 4), 0);
     frame->platformOnMouseDown(centre(1, 4), kLButton);

@@ -10,7 +10,6 @@
 #include "editor/vstgui/CSlider.h"
 #include "editor/vstgui/CTabView.h"
 #include "editor/vstgui/CTextEdit.h"
-#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 #include "support/PlaceholderBitmaps.h"
 
@@ -78,18 +77,16 @@ protected:
 };
 
 TEST_F(RenderTest, SceneMatchesReferencesAtFullAndDoubleZoom) {
-    cairo_surface_t* full = TestHost::snapshotSurface(frame);
-    EXPECT_EQ(cairo_image_surface_get_width(full), 240);
-    EXPECT_EQ(cairo_image_surface_get_height(full), 160);
+    const VSTGUI::PixelImage full = frame->snapshot();
+    EXPECT_EQ(full.width, 240);
+    EXPECT_EQ(full.height, 160);
     TestHost::expectMatchesReference(full, "vstgui_scene_100.png");
-    cairo_surface_destroy(full);
 
     ASSERT_TRUE(frame->setZoom(2.0));
     EXPECT_EQ(frame->getViewSize(), CRect(0, 0, 480, 320));
-    cairo_surface_t* doubled = TestHost::snapshotSurface(frame);
-    EXPECT_EQ(cairo_image_surface_get_width(doubled), 480);
+    const VSTGUI::PixelImage doubled = frame->snapshot();
+    EXPECT_EQ(doubled.width, 480);
     TestHost::expectMatchesReference(doubled, "vstgui_scene_200.png");
-    cairo_surface_destroy(doubled);
 }
 
 TEST_F(RenderTest, DoubleSizeBitmapKeepsZoomedEdgesSharp) {
@@ -97,7 +94,7 @@ TEST_F(RenderTest, DoubleSizeBitmapKeepsZoomedEdgesSharp) {
     // the ring of the large one keeps one-pixel edges, so few of its pixels
     // are in-between shades.
     ASSERT_TRUE(frame->setZoom(2.0));
-    cairo_surface_t* s = TestHost::snapshotSurface(frame);
+    const VSTGUI::PixelImage s = frame->snapshot();
     auto midTones = [&](int x0, int y0, int x1, int y1) {
         int n = 0;
         for (int y = y0; y < y1; ++y)
@@ -110,7 +107,6 @@ TEST_F(RenderTest, DoubleSizeBitmapKeepsZoomedEdgesSharp) {
     };
     // A horizontal band through the ring's left edge.
     const int sharp = midTones(24, 120, 60, 140);
-    cairo_surface_destroy(s);
     EXPECT_LT(sharp, 60);
 }
 

@@ -6,7 +6,6 @@
 #include "editor/vstgui/CFrame.h"
 #include "editor/vstgui/CTextLabel.h"
 #include "support/FakeRunLoop.h"
-#include "support/FrameSnapshot.h"
 #include "support/ImageCompare.h"
 
 using namespace VSTGUI;
@@ -48,9 +47,8 @@ TEST_F(TooltipTest, ShowsAfterTheDelayWithAllLinesAndGlyphs) {
     const CCoord lineHeight = CDrawContext::textSize("Ag", kNormalFont).y;
     EXPECT_GE(box.getHeight(), 2 * lineHeight);
     EXPECT_GT(box.top, 22);  // below the pointer
-    cairo_surface_t* s = TestHost::snapshotSurface(frame);
+    const VSTGUI::PixelImage s = frame->snapshot();
     TestHost::writePng(s, "vstgui_tooltip.png");
-    cairo_surface_destroy(s);
     // The timer was one-shot.
     EXPECT_TRUE(loop.timers.empty());
 }
