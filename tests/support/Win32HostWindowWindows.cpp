@@ -10,6 +10,13 @@ constexpr wchar_t kHostClass[] = L"TolmerTestHostWindow";
 constexpr DWORD kHostStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
 LRESULT CALLBACK hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // As large as the view asks, even beyond the screen (the system keeps
+    // top-level windows within it otherwise).
+    if (message == WM_GETMINMAXINFO) {
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        limits->ptMaxTrackSize = {16384, 16384};
+        return 0;
+    }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 

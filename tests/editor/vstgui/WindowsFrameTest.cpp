@@ -1,10 +1,11 @@
-// The view layer's window on Windows (Win32Frame) inside a host's top-level
-// window, driven through the host's message loop with the messages the
-// system would post: what the window shows is the frame's own render, a
-// popup menu opens in windows of its own over the host's at the click point
-// and takes pointer and keys until it closes, a drag keeps the pointer
-// outside the window, a text entry takes the keyboard and gives it back,
-// and fifty openings leave no window, image or run loop behind.
+// The view layer's window on Windows (Win32Frame, from the build's platform
+// factory) inside a host's top-level window, driven through the host's
+// message loop with the messages the system would post: what the window
+// shows is the frame's own render, a popup menu opens in windows of its own
+// over the host's at the click point and takes pointer and keys until it
+// closes, a drag keeps the pointer outside the window, a text entry takes
+// the keyboard and gives it back, and fifty openings leave no window, image
+// or run loop behind.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -79,19 +80,6 @@ public:
     float wheel = 0;
 };
 
-// Opens frames on the host's window in a Win32Frame, whatever the build's
-// factory does.
-class FrameFactory : public IPlatformFactory {
-public:
-    std::unique_ptr<IPlatformFrame> createFrame(CFrame* frame, PlatformType type, void* parent,
-                                                IRunLoop*) const override {
-        if (type != PlatformType::kHWND) return nullptr;
-        return Win32Frame::create(frame, parent);
-    }
-    Steinberg::FIDString hostPlatformType() const override { return Steinberg::kPlatformTypeHWND; }
-    IRunLoop* createRunLoop() const override { return Win32RunLoop::create(); }
-};
-
 class WindowsFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -104,6 +92,7 @@ protected:
         closeFrame();
         if (runLoop) runLoop->release();
         host.reset();
+        EXPECT_EQ(Win32RunLoop::liveCount(), 0);
         EXPECT_EQ(Win32Frame::liveWindows(), 0);
         EXPECT_EQ(Win32Frame::liveOverlayImages(), 0);
     }
@@ -114,7 +103,6 @@ protected:
         frame->setZoom(zoom);
         FrameConfig config;
         config.runLoop = runLoop;
-        config.factory = &factory;
         ASSERT_TRUE(frame->open(host->parent(), PlatformType::kHWND, &config));
         host->pump();
     }
@@ -130,7 +118,6 @@ protected:
         TestHost::writePng(image, std::string(TOLMER_EDITOR_TEST_OUTPUT) + "/" + name);
     }
 
-    FrameFactory factory;
     VSTGUIEditorInterface editor;
     std::unique_ptr<Win32HostWindow> host;
     Win32RunLoop* runLoop = nullptr;

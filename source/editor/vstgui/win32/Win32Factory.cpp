@@ -1,7 +1,9 @@
 // The Windows platform's factory: frames open as child windows of the
-// host's window (platform type kHWND, the host's "HWND"), served by a run
-// loop of the platform's own (Win32RunLoop), since Windows hosts offer none.
+// host's window (platform type kHWND, the host's "HWND"; Win32Frame),
+// served by a run loop of the platform's own (Win32RunLoop), since Windows
+// hosts offer none.
 #include "editor/vstgui/IPlatformFrame.h"
+#include "editor/vstgui/win32/Win32Frame.h"
 #include "editor/vstgui/win32/Win32RunLoop.h"
 
 namespace VSTGUI {
@@ -10,12 +12,11 @@ namespace {
 
 class Win32Factory final : public IPlatformFactory {
 public:
-    std::unique_ptr<IPlatformFrame> createFrame(CFrame* /*frame*/, PlatformType type, void* parent,
+    // The window needs no run loop of its own, the frame's timers do.
+    std::unique_ptr<IPlatformFrame> createFrame(CFrame* frame, PlatformType type, void* parent,
                                                 IRunLoop* runLoop) const override {
         if (type != PlatformType::kHWND || !parent || !runLoop) return nullptr;
-        // The child window (Win32Frame) is not there yet: no frame opens on
-        // a window.
-        return nullptr;
+        return Win32Frame::create(frame, parent);
     }
     Steinberg::FIDString hostPlatformType() const override { return Steinberg::kPlatformTypeHWND; }
     IRunLoop* createRunLoop() const override { return Win32RunLoop::create(); }
