@@ -4,7 +4,8 @@
 // "HWND", delivers the input the system would, and reads what the window
 // shows. Screenshots at 100 % and 200 %, in English and Japanese, against the
 // Linux references of the same state; a knob drag, the right-click menu, a
-// zoom through the host, a typed value, the about box; fifty attachments.
+// zoom through the host, a typed value, the about box; fifty attachments
+// that leave no window, window class or run loop behind.
 // The screenshots go to the test output (editor-renders/windows_*.png).
 #include <windows.h>
 
@@ -161,8 +162,9 @@ protected:
         view = nullptr;
         window->pump(20);
     }
-    int itemCentreY(const Win32HostWindow::Rect& level, int index) const {
-        return level.y - window->origin().second + 1 + kItemHeight * index + kItemHeight / 2;
+    // The middle of a menu entry at a zoom, in the parent's coordinates.
+    int itemCentreY(const Win32HostWindow::Rect& level, int index, double zoom = 1.0) const {
+        return level.y - window->origin().second + static_cast<int>((1 + kItemHeight * index + kItemHeight / 2) * zoom);
     }
     int relativeX(const Win32HostWindow::Rect& level, int dx) const { return level.x - window->origin().first + dx; }
 
@@ -240,6 +242,211 @@ TEST_F(WindowsEditorWindowTest, ScreenshotsMatchTheLinuxReferencesInBothLanguage
             detach();
         }
     }
+}
+
+// Pixels that differ between two captures of the same size (the same
+// machine draws both).
+size_t differingPixels(const ScreenImage& a, const ScreenImage& b) {
+    if (a.pixels.size() != b.pixels.size()) return std::max(a.pixels.size(), b.pixels.size());
+    size_t n = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i] ? 1 : 0;
+    return n;
+}
+
+// The text the controller gives for a parameter's present value (ASCII).
+std::string hostText(IEditController& controller, ParamID id) {
+    String128 text{};
+    controller.getParamStringByValue(id, controller.getParamNormalized(id), text);
+    std::string out;
+    for (const char16* c = text; *c; ++c) out += static_cast<char>(*c);
+    return out;
+}
+
+TEST_F(WindowsEditorWindowTest, KnobDragMenuZoomTypedValueAndAboutBox) {
+    attach(0, 0);
+    auto& controller = plugin->controller;
+    auto& handler = plugin->handler;
+    ASSERT_EQ(window->childSize(), std::make_pair(kPanelWidth, kPanelHeight));
+    ASSERT_EQ(window->plugFrame().resizes.size(), 1u);
+
+    // A drag upwards on the Middle knob raises it through the host.
+    const PanelControl& middle = *panelControlOf(kParamMiddle);
+    const int knobX = middle.x + 31;
+    const int knobY = middle.y + 31;
+    const double before = controller->getParamNormalized(kParamMiddle);
+    handler.edits.clear();
+    const int32 begins = handler.beginEdits;
+    window->movePointer(knobX, knobY);
+    window->press(knobX, knobY);
+    for (int dy = 10; dy <= 40; dy += 10) window->movePointer(knobX, knobY - dy, MK_LBUTTON);
+    window->release(knobX, knobY - 40);
+    window->pump();
+    ASSERT_FALSE(handler.edits.empty());
+    for (const auto& e : handler.edits) EXPECT_EQ(e.id, static_cast<ParamID>(kParamMiddle));
+    EXPECT_GT(handler.edits.back().value, before);
+    EXPECT_EQ(controller->getParamNormalized(kParamMiddle), handler.edits.back().value);
+    EXPECT_EQ(handler.beginEdits, begins + 1);
+    EXPECT_EQ(handler.endEdits, handler.beginEdits);
+    window->screenshot(outputPath("windows_knob_dragged.png"));
+
+    // A right click on a free spot: the menu's eleven entries in a popup
+    // window at the click point.
+    const int clickX = 40, clickY = 120;
+    const auto [ox, oy] = window->origin();
+    window->movePointer(clickX, clickY);
+    window->click(clickX, clickY, 3);
+    window->pump();
+    auto levels = window->popups();
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0].x, ox + clickX);
+    EXPECT_EQ(levels[0].y, oy + clickY);
+    EXPECT_EQ(levels[0].height, 2 + 11 * kItemHeight);
+    EXPECT_EQ(window->children().size(), 1u);  // the menu is not inside the host's window
+    ASSERT_TRUE(window->screenshot(outputPath("windows_menu_open.png")));
+
+    // "Zoom" opens its submenu beside it; "150%" resizes the view through
+    // the host.
+    const Win32HostWindow::Rect main = levels[0];
+    window->movePointer(relativeX(main, 30), itemCentreY(main, settingMenuEntry(kParamZoom)));
+    window->pump();
+    levels = window->popups();
+    ASSERT_EQ(levels.size(), 2u);
+    const Win32HostWindow::Rect sub = levels[0].x == main.x ? levels[1] : levels[0];
+    EXPECT_GT(sub.x, main.x + 100);
+    EXPECT_EQ(sub.height, 2 + 5 * kItemHeight);
+    ASSERT_TRUE(window->screenshot(outputPath("windows_zoom_submenu.png")));
+    window->movePointer(relativeX(sub, 20), itemCentreY(sub, 2));
+    window->click(relativeX(sub, 20), itemCentreY(sub, 2));
+    window->pump(150);
+    EXPECT_TRUE(window->popups().empty());
+    EXPECT_DOUBLE_EQ(controller->getParamNormalized(kParamZoom), 0.5);
+    ASSERT_EQ(window->plugFrame().resizes.size(), 2u);
+    EXPECT_EQ(window->plugFrame().resizes.back().getWidth(), 1080);
+    EXPECT_EQ(window->plugFrame().resizes.back().getHeight(), 750);
+    EXPECT_EQ(window->childSize(), std::make_pair(1080, 750));
+    EXPECT_EQ(window->clientSize(), std::make_pair(1080, 750));
+    ASSERT_TRUE(window->screenshot(outputPath("windows_zoom_150.png")));
+
+    // A value typed into the Input field: the click gives the editor's
+    // window the keys, Return commits, the keys go back.
+    const PanelControl& input = *panelControlOf(kParamInput);
+    const int fieldX = (input.fieldX + kValueFieldWidth / 2) * 3 / 2;
+    const int fieldY = (input.fieldY + kValueFieldHeight / 2) * 3 / 2;
+    void* const editorWindow = window->children().at(0);
+    void* const focusBefore = window->focus();
+    ASSERT_NE(focusBefore, editorWindow);
+    handler.edits.clear();
+    window->movePointer(fieldX, fieldY);
+    window->click(fieldX, fieldY);
+    window->pump();
+    ASSERT_EQ(window->focus(), editorWindow);
+    for (size_t n = hostText(*controller, kParamInput).size(); n > 0; --n) window->key(VK_BACK);
+    window->type("-6 dB");
+    window->pump();
+    EXPECT_TRUE(handler.edits.empty());  // typing alone edits nothing
+    ASSERT_TRUE(window->screenshot(outputPath("windows_value_typed.png")));
+    window->key(VK_RETURN);
+    window->pump();
+    ASSERT_EQ(handler.edits.size(), 1u);
+    EXPECT_EQ(handler.edits[0].id, static_cast<ParamID>(kParamInput));
+    EXPECT_FLOAT_EQ(static_cast<float>(handler.edits[0].value), -6.f * 0.02f + 0.5f);
+    EXPECT_EQ(hostText(*controller, kParamInput).rfind("-6", 0), 0u);
+    EXPECT_EQ(window->focus(), focusBefore);
+
+    // The about box from the menu covers the panel; a click in its corner
+    // closes it and the panel shows as before.
+    window->movePointer(1150, 800);
+    window->pump();
+    const ScreenImage panel = window->capture();
+    window->movePointer(clickX, clickY);
+    window->click(clickX, clickY, 3);
+    window->pump();
+    levels = window->popups();
+    ASSERT_EQ(levels.size(), 1u);
+    window->movePointer(relativeX(levels[0], 30), itemCentreY(levels[0], kMenuAbout, 1.5));
+    window->click(relativeX(levels[0], 30), itemCentreY(levels[0], kMenuAbout, 1.5));
+    window->movePointer(1150, 800);
+    window->pump(150);
+    EXPECT_TRUE(window->popups().empty());
+    const ScreenImage about = window->capture();
+    ASSERT_TRUE(writePng(cropped(about, 1080, 750), outputPath("windows_about.png")));
+    EXPECT_GT(differingPixels(about, panel), panel.pixels.size() / 3);
+    const int cornerX = (kPanelWidth - 10) * 3 / 2;
+    const int cornerY = 10 * 3 / 2;
+    window->movePointer(cornerX, cornerY);
+    window->click(cornerX, cornerY);
+    window->movePointer(1150, 800);
+    window->pump(150);
+    EXPECT_EQ(differingPixels(window->capture(), panel), 0u);
+}
+
+TEST_F(WindowsEditorWindowTest, AttachAndRemoveFiftyTimesLeavesNothing) {
+    HMODULE dll = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<LPCWSTR>(module.symbol("InitDll")), &dll));
+    auto classRegistered = [dll](const wchar_t* name) {
+        WNDCLASSEXW info{};
+        info.cbSize = sizeof(info);
+        return GetClassInfoExW(dll, name, &info) != FALSE;
+    };
+    // The editor's run loop: a message-only window of its own.
+    auto runLoopWindows = [] {
+        int n = 0;
+        for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, L"TolmerRunLoop", nullptr); w;
+             w = FindWindowExW(HWND_MESSAGE, w, L"TolmerRunLoop", nullptr))
+            ++n;
+        return n;
+    };
+    // Once first: the system makes windows of its own for a thread's
+    // first keyboard focus (the input method's), which stay.
+    attach(0, 0);
+    window->click(40, 120, 3);
+    window->key(VK_ESCAPE);
+    detach();
+    const int windowsBefore = window->threadWindows();
+    const DWORD gdiBefore = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    const DWORD userBefore = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        const int k = round % 5 == 4 ? 2 : round % 5 == 2 ? 4 : 0;  // now and then at 150 % or 200 %
+        attach(k, round % 2);
+        const int width = kPanelWidth * (4 + k) / 4;
+        const int height = kPanelHeight * (4 + k) / 4;
+        ASSERT_EQ(window->plugFrame().resizes.size(), 1u);
+        EXPECT_EQ(window->plugFrame().resizes[0].getWidth(), width);
+        ASSERT_EQ(window->children().size(), 1u);
+        EXPECT_EQ(window->childSize(), std::make_pair(width, height));
+        EXPECT_EQ(runLoopWindows(), 1);
+        const ScreenImage shown = window->capture();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_NE(shown.at(5, 5), 0xFFFFFFu);  // the panel, not the host's white
+        EXPECT_NE(shown.at(width - 5, height - 5), 0xFFFFFFu);
+
+        window->movePointer(100, 100);
+        window->click(100, 100);
+        window->drag(50, 50, 150, 20);
+        window->wheel(300, 200, 1);
+        window->movePointer(40, 120);
+        window->click(40, 120, 3);
+        EXPECT_EQ(window->popups().size(), 1u);
+        // The menu closed with Escape now and then; else the view goes with it open.
+        if (round % 3 == 0) window->key(VK_ESCAPE);
+        window->movePointer(1300, 900);
+
+        detach();
+        EXPECT_TRUE(window->children().empty());
+        EXPECT_TRUE(window->popups().empty());
+        EXPECT_EQ(window->threadWindows(), windowsBefore);
+        EXPECT_EQ(runLoopWindows(), 0);
+        EXPECT_FALSE(classRegistered(L"TolmerFrameWindow"));
+        EXPECT_FALSE(classRegistered(L"TolmerRunLoop"));
+        EXPECT_EQ(GetCapture(), nullptr);
+        if (HasFatalFailure()) return;
+    }
+    // Wine counts no GDI or USER objects (both stay 0 there): the windows,
+    // classes and run loops above tell for it.
+    EXPECT_LE(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), gdiBefore + 4);
+    EXPECT_LE(GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), userBefore + 4);
 }
 
 }  // namespace
