@@ -86,13 +86,30 @@ struct CRampedCoefs {
 
     // One sample; true while some coefficient still runs afterwards. Costs one
     // test when nothing runs.
+    //
+    // Every coefficient steps (an idle one by 0) and counts, with no branch
+    // per coefficient, so that the compiler can run the set in vectors; only
+    // a sample where some count reaches its length looks at the coefficients
+    // one by one. There a running one lands (a length below 1, no length set
+    // yet, lands on the first tick) and an idle one restarts its count, which
+    // means nothing while it is idle.
     bool tick() {
         if (running == 0) return false;
+        for (int i = 0; i < N; ++i) current[i] += step[i];
+        int32_t due = 0;
         for (int i = 0; i < N; ++i) {
-            current[i] += step[i];
             count[i] += 1;
-            // A length below 1 (no length set yet) lands on the first tick.
-            if ((running >> i & 1u) && count[i] >= length[i]) finishOne(i);
+            due |= int32_t(count[i] >= length[i]);
+        }
+        if (due != 0) {
+            for (int i = 0; i < N; ++i) {
+                if (count[i] < length[i]) continue;
+                if (running >> i & 1u) {
+                    finishOne(i);
+                } else {
+                    count[i] = 0;
+                }
+            }
         }
         return running != 0;
     }

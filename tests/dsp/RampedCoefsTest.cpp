@@ -82,6 +82,52 @@ TYPED_TEST(RampedCoefsTest, NewTargetMidRampRestartsFromPresentValue) {
     EXPECT_EQ(set.current[0], here);
 }
 
+// Coefficients of one set started at different samples each land after
+// their own full ramp, exactly on target, while a coefficient that never
+// moves, or was held on its way, stays put however long the others run.
+TYPED_TEST(RampedCoefsTest, StaggeredRampsInOneSetLandOnTheirOwnSchedules) {
+    using T = TypeParam;
+    CRampedCoefs<T, 5> set;
+    set.setLength(RampLength<T>::forRate(44100));  // 88 samples
+    set.setTargets(T(0.5), T(0), T(0), T(-0.25), T(0.125));
+    set.snap();
+    set.setTarget(0, T(1));
+    int tick = 0;
+    int landed0 = -1, landed1 = -1, landed3 = -1;
+    T held = T(0);
+    auto run = [&](int samples) {
+        for (int i = 0; i < samples; ++i) {
+            set.tick();
+            ++tick;
+            if (landed0 < 0 && !set.isRunning(0)) landed0 = tick;
+            if (landed1 < 0 && tick > 30 && !set.isRunning(1)) landed1 = tick;
+            if (landed3 < 0 && tick > 130 && !set.isRunning(3)) landed3 = tick;
+            EXPECT_EQ(set.current[4], T(0.125)) << tick;
+            if (tick > 40) {
+                EXPECT_EQ(set.current[2], held) << tick;
+            }
+        }
+    };
+    run(30);
+    set.setTarget(1, T(2));  // starts at sample 30
+    set.setTarget(2, T(5));
+    run(10);
+    set.hold(2);  // held at sample 40, short of its target
+    held = set.current[2];
+    EXPECT_GT(held, T(0));
+    run(90);
+    set.setTarget(3, T(0.75));  // starts at sample 130, after 0 has landed
+    run(200);
+    EXPECT_EQ(landed0, 88);
+    EXPECT_EQ(landed1, 30 + 88);
+    EXPECT_EQ(landed3, 130 + 88);
+    EXPECT_EQ(set.current[0], T(1));
+    EXPECT_EQ(set.current[1], T(2));
+    EXPECT_EQ(set.current[2], held);
+    EXPECT_EQ(set.current[3], T(0.75));
+    EXPECT_EQ(set.running, 0u);
+}
+
 TYPED_TEST(RampedCoefsTest, SetLengthAndSnapFinishRampsAtOnce) {
     using T = TypeParam;
     CRampedCoefs<T, 4> set;
