@@ -4,9 +4,11 @@
 // the instructions of the loop alone (this machine has no hardware counters,
 // and a count does not depend on the load of the machine).
 //
-// Arguments: float|double, the channel mode 0..8, the number of blocks of
-// 1024 samples. Anything else (the benchmark test's flags) runs one block of
-// each mode and type.
+// Arguments: float|double, the channel mode 0..8 or "post" (the post shelves
+// and the output fade, C1987X<T>::processPost, at the host rate), the number
+// of blocks of 1024 samples, and optionally "ramping" (the knobs move so that
+// the coefficient sets ramp all the time, AmpBenchCircuit.h). Anything else
+// (the benchmark test's flags) runs one block of each mode and type.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +18,19 @@
 
 namespace {
 
+// mode -1: the post stage.
 template <typename T>
-long run(int mode, int blocks) {
-    Tolmer::bench::AmpBenchCircuit<T> circuit(mode);
-    for (int b = 0; b < blocks; ++b) circuit.runBlock();
+long run(int mode, int blocks, bool ramping) {
+    Tolmer::bench::AmpBenchCircuit<T> circuit(mode < 0 ? 0 : mode);
+    for (int b = 0; b < blocks; ++b) {
+        if (mode < 0) {
+            circuit.runPost(ramping);
+        } else if (ramping) {
+            circuit.runBlockRamping();
+        } else {
+            circuit.runBlock();
+        }
+    }
     return static_cast<long>(blocks) * Tolmer::bench::kAmpBlock;
 }
 
@@ -27,17 +38,21 @@ long run(int mode, int blocks) {
 
 int main(int argc, char** argv) {
     if (std::getenv("TOLMER_PLAIN")) Tolmer::allowWideVectors(false);
-    if (argc == 4 && (!std::strcmp(argv[1], "float") || !std::strcmp(argv[1], "double"))) {
-        const int mode = std::atoi(argv[2]);
+    if ((argc == 4 || argc == 5) && (!std::strcmp(argv[1], "float") || !std::strcmp(argv[1], "double"))) {
+        const int mode = !std::strcmp(argv[2], "post") ? -1 : std::atoi(argv[2]);
         const int blocks = std::atoi(argv[3]);
-        if (mode < 0 || mode > 8 || blocks < 1) return 2;
-        const long samples = !std::strcmp(argv[1], "float") ? run<float>(mode, blocks) : run<double>(mode, blocks);
+        const bool ramping = argc == 5 && !std::strcmp(argv[4], "ramping");
+        if (mode < -1 || mode > 8 || blocks < 1 || (argc == 5 && !ramping)) return 2;
+        const long samples = !std::strcmp(argv[1], "float") ? run<float>(mode, blocks, ramping)
+                                                            : run<double>(mode, blocks, ramping);
         std::printf("%ld\n", samples);
         return 0;
     }
-    for (int mode = 0; mode <= 8; ++mode) {
-        run<float>(mode, 1);
-        run<double>(mode, 1);
+    for (int mode = -1; mode <= 8; ++mode) {
+        for (bool ramping : {false, true}) {
+            run<float>(mode, 1, ramping);
+            run<double>(mode, 1, ramping);
+        }
     }
     return 0;
 }
