@@ -364,15 +364,15 @@ struct SectionLanes {
 
 // One section of N coefficients and M <= 8 states (CRampedFilter::run, and
 // the phase inverter's two outputs with Outputs = 2) with its states in the
-// lanes of vectors of W lanes (kLoopLanes): the feedback products
+// lanes of vectors of W = kLoopLanes lanes: the feedback products
 // t_k = s_k + c_k s_(k-1) of all states at once, then the sums of the t_k
 // and of the taps on them pairwise. The lanes beyond M hold 0 and stay 0.
 // The sums are formed in another order than the scalar section's, so the
 // output differs from it by rounding.
-template <typename T, int N, int M, int Outputs = 1, int W = 4>
+template <typename T, int N, int M, int Outputs, bool Wide>
 struct SectionVector {
     static_assert(M >= 1 && M <= 8 && (Outputs == 1 || Outputs == 2), "up to eight states, one or two outputs");
-    static_assert(W == 2 || W == 4, "vectors of two or four lanes");
+    static constexpr int W = kLoopLanes<T, Wide>;
     static constexpr int kVectors = (M + W - 1) / W;
     using V = LaneVec<T, W>;
     using I = LaneVecIndex<T, W>;
@@ -415,8 +415,8 @@ struct SectionVector {
     // vector into its first lane, where the feedback weight is 0: that adds
     // 0 times a state or 0, which is 0 while the state is finite (a state
     // that is not has run away, and the first state's test catches it in
-    // this sample or the next). The new first state is likewise formed as
-    // t + (c0, 0, ...) v.
+    // this sample or the next). The new first state is formed as
+    // t + (c0, 0, ...) v, or, where one instruction does it, in lane 0 alone.
     TOLMER_ALWAYS_INLINE void run(T x, T xOffset, T* out) {
         V t[kVectors];
         for (int j = 0; j < kVectors; ++j) {
@@ -461,7 +461,14 @@ struct SectionVector {
             }
             out[1] = gain[1] * v + (halves[0] + halves[1]);
         }
-        s[0] = t[0] + first * v;
+        if constexpr (Wide && sizeof(V) == 16) {
+            // The wide build's scalar multiply-add on the first lane of a
+            // 16-byte register leaves the others as they are.
+            s[0] = t[0];
+            s[0][0] = t[0][0] + first[0] * v;
+        } else {
+            s[0] = t[0] + first * v;
+        }
         for (int j = 1; j < kVectors; ++j) s[j] = t[j];
     }
 };

@@ -161,11 +161,11 @@ namespace {
 // (Used false: a section the mode does not run, left alone). While ramps
 // run, its set is ticked and its coefficients loaded again at each sample
 // the section runs.
-template <bool Ramping, bool Used, int W, typename T, int N, int M, int Outputs = 1>
+template <bool Ramping, bool Used, bool Wide, typename T, int N, int M, int Outputs = 1>
 struct SpanSection {
     CRampedCoefs<T, N>& set;
     T* state;
-    SectionVector<T, N, M, Outputs, W> vec;
+    SectionVector<T, N, M, Outputs, Wide> vec;
 
     SpanSection(CRampedCoefs<T, N>& coefs, T* states) : set(coefs), state(states) {
         if constexpr (Used) {
@@ -354,15 +354,15 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     constexpr bool kChannel2 = Mode == kChMode2High || kParallel;
     constexpr bool kCascadeHigh = Mode == kChModeCascade || Mode == kChModeHigh;
     constexpr bool kHighLow = Mode == kChModeHigh || Mode == kChModeLow;
-    SpanSection<Ramping, kChannel1, W, T, 10, 5> channel1(channelNetwork1.coefs, channelNetwork1.state);
-    SpanSection<Ramping, kChannel2, W, T, 12, 6> channel2(channelNetwork2.coefs, channelNetwork2.state);
-    SpanSection<Ramping, Mode == kChModeCascade, W, T, 4, 2> coupling(cascadeCoupling.coefs, cascadeCoupling.state);
-    SpanSection<Ramping, kCascadeHigh, W, T, 8, 4> cascadeHigh(cascadeHighSection.coefs, cascadeHighSection.state);
-    SpanSection<Ramping, kHighLow, W, T, 6, 3> highLow(highLowSection.coefs, highLowSection.state);
-    SpanSection<Ramping, Mode == kChModeLow, W, T, 7, 3> lowInput(lowInputSection.coefs, lowInputSection.state);
-    SpanSection<Ramping, true, W, T, 8, 4> tone(toneStack.coefs, toneStack.state);
-    SpanSection<Ramping, true, W, T, 20, 6, 2> inverter(phaseInverter.coefs, phaseInverter.state);
-    SpanSection<Ramping, true, W, T, 9, 4> attenuator(attenuatorNetwork.coefs, attenuatorNetwork.state);
+    SpanSection<Ramping, kChannel1, Wide, T, 10, 5> channel1(channelNetwork1.coefs, channelNetwork1.state);
+    SpanSection<Ramping, kChannel2, Wide, T, 12, 6> channel2(channelNetwork2.coefs, channelNetwork2.state);
+    SpanSection<Ramping, Mode == kChModeCascade, Wide, T, 4, 2> coupling(cascadeCoupling.coefs, cascadeCoupling.state);
+    SpanSection<Ramping, kCascadeHigh, Wide, T, 8, 4> cascadeHigh(cascadeHighSection.coefs, cascadeHighSection.state);
+    SpanSection<Ramping, kHighLow, Wide, T, 6, 3> highLow(highLowSection.coefs, highLowSection.state);
+    SpanSection<Ramping, Mode == kChModeLow, Wide, T, 7, 3> lowInput(lowInputSection.coefs, lowInputSection.state);
+    SpanSection<Ramping, true, Wide, T, 8, 4> tone(toneStack.coefs, toneStack.state);
+    SpanSection<Ramping, true, Wide, T, 20, 6, 2> inverter(phaseInverter.coefs, phaseInverter.state);
+    SpanSection<Ramping, true, Wide, T, 9, 4> attenuator(attenuatorNetwork.coefs, attenuatorNetwork.state);
 
     // The pairs that run in the lanes of one vector: the push-pull halves,
     // their networks and the transformer curve of both in every mode; in
