@@ -17,6 +17,7 @@
 
 #include "amp/AmpStages.h"
 #include "dsp/FilterSections.h"
+#include "dsp/LaneVector.h"
 #include "dsp/RampedCoefs.h"
 
 // Four doubles take 32 bytes, which the plain build passes differently from
@@ -25,24 +26,12 @@
 
 namespace Tolmer {
 
+// Two lanes of T in a 16-byte vector: two doubles, or four floats of which
+// the circuit uses the first two.
 template <typename T>
-struct LanePairType;
-template <>
-struct LanePairType<double> {
-    typedef double Type __attribute__((vector_size(16)));
-    typedef long long Index __attribute__((vector_size(16)));
-};
-// Four floats, of which the circuit uses the first two.
-template <>
-struct LanePairType<float> {
-    typedef float Type __attribute__((vector_size(16)));
-    typedef int Index __attribute__((vector_size(16)));
-};
-
+using LanePair = LaneVector<T, 16 / sizeof(T)>;
 template <typename T>
-using LanePair = typename LanePairType<T>::Type;
-template <typename T>
-using LanePairIndex = typename LanePairType<T>::Index;
+using LanePairIndex = LaneIndex<T, 16 / sizeof(T)>;
 
 template <typename T>
 TOLMER_ALWAYS_INLINE LanePair<T> lanePair(T a, T b) {
@@ -59,22 +48,9 @@ TOLMER_ALWAYS_INLINE LanePair<T> laneSplat(T a) {
 
 // Four lanes of T, for the states of one section within a sample.
 template <typename T>
-struct Lane4Type;
-template <>
-struct Lane4Type<double> {
-    typedef double Type __attribute__((vector_size(32)));
-    typedef long long Index __attribute__((vector_size(32)));
-};
-template <>
-struct Lane4Type<float> {
-    typedef float Type __attribute__((vector_size(16)));
-    typedef int Index __attribute__((vector_size(16)));
-};
-
+using Lane4 = LaneVector<T, 4>;
 template <typename T>
-using Lane4 = typename Lane4Type<T>::Type;
-template <typename T>
-using Lane4Index = typename Lane4Type<T>::Index;
+using Lane4Index = LaneIndex<T, 4>;
 
 // The lanes of the loop's vectors, W: four where four lanes of T fill one
 // register of the build (floats in either build, doubles in the wide one),
@@ -83,11 +59,6 @@ using Lane4Index = typename Lane4Type<T>::Index;
 // memory.
 template <typename T, bool Wide>
 inline constexpr int kLoopLanes = (Wide || sizeof(T) == 4) ? 4 : 2;
-
-template <typename T, int W>
-using LaneVec = std::conditional_t<W == 4, Lane4<T>, LanePair<T>>;
-template <typename T, int W>
-using LaneVecIndex = std::conditional_t<W == 4, Lane4Index<T>, LanePairIndex<T>>;
 
 // Four lanes from two pairs (lo0, lo1, hi0, hi1), and the pairs back.
 template <typename T>
@@ -374,8 +345,8 @@ struct SectionVector {
     static_assert(M >= 1 && M <= 8 && (Outputs == 1 || Outputs == 2), "up to eight states, one or two outputs");
     static constexpr int W = kLoopLanes<T, Wide>;
     static constexpr int kVectors = (M + W - 1) / W;
-    using V = LaneVec<T, W>;
-    using I = LaneVecIndex<T, W>;
+    using V = LaneVector<T, W>;
+    using I = LaneIndex<T, W>;
 
     V s[kVectors];             // s0 .. s(M-1)
     V feedback[kVectors];      // 0, c1 .. c(M-1)

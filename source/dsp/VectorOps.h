@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "dsp/LaneVector.h"
 #include "dsp/WideVectors.h"
 
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -33,8 +34,8 @@ template <typename T>
 struct Vec;
 template <>
 struct Vec<double> {
-    typedef double Type __attribute__((vector_size(32)));
-    typedef long long Index __attribute__((vector_size(32)));
+    typedef LaneVector<double, 4> Type;
+    typedef LaneIndex<double, 4> Index;
     static constexpr int32_t kLanes = 4;
     static TOLMER_INLINE Type zipLo(const Type& a, const Type& b) { return __builtin_shuffle(a, b, Index{0, 4, 1, 5}); }
     static TOLMER_INLINE Type zipHi(const Type& a, const Type& b) { return __builtin_shuffle(a, b, Index{2, 6, 3, 7}); }
@@ -44,8 +45,8 @@ struct Vec<double> {
 };
 template <>
 struct Vec<float> {
-    typedef float Type __attribute__((vector_size(32)));
-    typedef int Index __attribute__((vector_size(32)));
+    typedef LaneVector<float, 8> Type;
+    typedef LaneIndex<float, 8> Index;
     static constexpr int32_t kLanes = 8;
     static TOLMER_INLINE Type zipLo(const Type& a, const Type& b) {
         return __builtin_shuffle(a, b, Index{0, 8, 1, 9, 2, 10, 3, 11});

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "dsp/DspMath.h"
+#include "dsp/LaneVector.h"
 #include "dsp/VectorOps.h"
 
 namespace Tolmer {
@@ -326,17 +327,7 @@ namespace {
 
 // The four lanes of mode 2 as one vector.
 template <typename T>
-struct Lanes4Of;
-template <>
-struct Lanes4Of<float> {
-    typedef float Type __attribute__((vector_size(16)));
-};
-template <>
-struct Lanes4Of<double> {
-    typedef double Type __attribute__((vector_size(32)));
-};
-template <typename T>
-using Lanes4 = typename Lanes4Of<T>::Type;
+using Lanes4 = LaneVector<T, 4>;
 
 template <typename T>
 TOLMER_INLINE Lanes4<T> loadLanes(const T* p) {
