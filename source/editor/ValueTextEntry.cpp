@@ -1,37 +1,45 @@
 #include "editor/ValueTextEntry.h"
 
-#include <locale.h>
-
-#include <cstdlib>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
 
 namespace Tolmer {
 
 namespace {
 
-#if defined(_WIN32)
-using NumericLocale = _locale_t;
-NumericLocale makeCLocale() { return _create_locale(LC_NUMERIC, "C"); }
-float readInLocale(const char* text, NumericLocale c) { return static_cast<float>(_strtod_l(text, nullptr, c)); }
-#else
-using NumericLocale = locale_t;
-NumericLocale makeCLocale() { return newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr)); }
-float readInLocale(const char* text, NumericLocale c) { return strtof_l(text, nullptr, c); }
-#endif
-
-// The "C" locale, made once and kept for the life of the module.
-NumericLocale numericCLocale() {
-    static const NumericLocale c = makeCLocale();
-    return c;
+// The value of a number too large or too small for a float that `number`
+// (from_chars' match) writes: infinite with its sign, or zero.
+float outOfRange(const char* number, const char* end) {
+    const bool negative = *number == '-';
+    const char* exponent = std::find_if(number, end, [](char c) { return c == 'e' || c == 'E'; });
+    bool large;
+    if (exponent != end) {
+        large = exponent + 1 < end && exponent[1] != '-';
+    } else {
+        const char* digit = number + (negative ? 1 : 0);
+        while (digit < end && *digit == '0') ++digit;
+        large = digit < end && *digit != '.';
+    }
+    const float magnitude = large ? std::numeric_limits<float>::infinity() : 0.f;
+    return negative ? -magnitude : magnitude;
 }
 
 }  // namespace
 
+// As strtof reads in the "C" locale (blanks first, a sign, the longest
+// number at the start, "inf" and "nan"), on every platform and whatever the
+// user's locale.
 float readTypedNumber(const char* text) {
     if (!text) return 0.f;
-    const NumericLocale c = numericCLocale();
-    // Without a "C" locale object (out of memory) the C library's own
-    // reading is the best there is.
-    return c ? readInLocale(text, c) : std::strtof(text, nullptr);
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+    if (*text == '+' && text[1] != '+' && text[1] != '-') ++text;
+    const char* end = text + std::strlen(text);
+    float value = 0.f;
+    const std::from_chars_result r = std::from_chars(text, end, value);
+    if (r.ec == std::errc::result_out_of_range) return outOfRange(text, r.ptr);
+    return r.ec == std::errc() ? value : 0.f;
 }
 
 bool knobTextToValue(const char* text, float& value, VSTGUI::CTextEdit*) {

@@ -229,17 +229,29 @@ TEST_F(GUIEditorTest, DestroyingAnOlderEditorKeepsTheNewerOne) {
     EXPECT_EQ(controller->createView("Editor"), nullptr);
 }
 
-TEST_F(GUIEditorTest, AttachRefusesWithoutRunLoopOrX11Window) {
+// The platform's own window type, and another.
+#if defined(_WIN32)
+const FIDString kNativeWindow = kPlatformTypeHWND;
+const FIDString kForeignWindow = kPlatformTypeX11EmbedWindowID;
+#else
+const FIDString kNativeWindow = kPlatformTypeX11EmbedWindowID;
+const FIDString kForeignWindow = kPlatformTypeHWND;
+#endif
+
+TEST_F(GUIEditorTest, AttachRefusesWithoutRunLoopOrNativeWindow) {
     GUIEditor* editor = makeEditor(0);
     TestHost::FakePlugFrame noRunLoop(false);
     editor->setFrame(&noRunLoop);
-    EXPECT_EQ(editor->attached(reinterpret_cast<void*>(0x1234), kPlatformTypeX11EmbedWindowID), kResultFalse);
+    // A Linux host must offer its run loop; on Windows, where the platform
+    // serves the timers itself, the parent is no window.
+    EXPECT_EQ(editor->attached(reinterpret_cast<void*>(0x1234), kNativeWindow), kResultFalse);
     EXPECT_EQ(editor->getFrame(), nullptr);
     TestHost::FakePlugFrame withRunLoop(true);
     editor->setFrame(&withRunLoop);
-    EXPECT_EQ(editor->attached(nullptr, kPlatformTypeX11EmbedWindowID), kResultFalse);
-    EXPECT_EQ(editor->attached(reinterpret_cast<void*>(0x1234), kPlatformTypeHWND), kResultFalse);
-    EXPECT_EQ(editor->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
+    EXPECT_EQ(editor->isPlatformTypeSupported(kNativeWindow), kResultTrue);
+    EXPECT_EQ(editor->attached(nullptr, kNativeWindow), kResultFalse);
+    EXPECT_EQ(editor->attached(reinterpret_cast<void*>(0x1234), kForeignWindow), kResultFalse);
+    EXPECT_EQ(editor->isPlatformTypeSupported(kForeignWindow), kResultFalse);
     EXPECT_EQ(editor->getFrame(), nullptr);
     EXPECT_TRUE(withRunLoop.runLoop.timers.empty());
     editor->setFrame(nullptr);

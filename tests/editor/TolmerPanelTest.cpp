@@ -80,7 +80,7 @@ protected:
     std::string hostText(int32 id) {
         String128 s{};
         controller->getParamStringByValue(static_cast<ParamID>(id), controller->getParamNormalized(id), s);
-        return utf16ToUtf8(s, 128);
+        return utf16ToUtf8(reinterpret_cast<const char16_t*>(s), 128);
     }
     // The views of the frame whose rectangle is `r`.
     int viewsAt(const VSTGUI::CRect& r) const {

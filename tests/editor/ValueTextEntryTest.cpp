@@ -40,6 +40,10 @@ const Case kCases[] = {
     {knobTextToValue, "knob", "nan", 0.f},
     {knobTextToValue, "knob", "inf", 1.f},
     {knobTextToValue, "knob", "-inf", 0.f},
+    {knobTextToValue, "knob", "+7.5", 0.75f},
+    {knobTextToValue, "knob", "+-7", 0.f},
+    {knobTextToValue, "knob", "1e999", 1.f},   // too large for a float: infinite
+    {knobTextToValue, "knob", "-1e999", 0.f},
     {gainTextToValue, "gain", "0", 0.5f},
     {gainTextToValue, "gain", "dB", 0.5f},
     {gainTextToValue, "gain", "25", 1.f},
@@ -51,6 +55,7 @@ const Case kCases[] = {
     {gainTextToValue, "gain", "nan", 0.f},
     {gainTextToValue, "gain", "infinity", 1.f},
     {gainTextToValue, "gain", "-inf", 0.f},
+    {gainTextToValue, "gain", "1e-999", 0.5f},  // too small: zero
     {boostTextToValue, "boost", "10", 0.5f},
     {boostTextToValue, "boost", "20", 1.f},
     {boostTextToValue, "boost", "-1", 0.f},

@@ -126,11 +126,24 @@ inline std::ostream& operator<<(std::ostream& out, const ImageDifference& d) {
                << d.worstTileY << "; at most " << kTileShare * 100 << " % allowed)";
 }
 
+// The reference of that name. Windows has its own, recorded under Wine
+// (reference/windows/): DirectWrite lays text out a little narrower and
+// taller than pango, which moves whatever a text's size places (a menu's
+// width, a tooltip's lines) by more than the rule above allows. Measured
+// against its own references, the rule holds there as it does on Linux.
+inline std::string referencePath(const std::string& name) {
+#if defined(_WIN32)
+    return std::string(TOLMER_EDITOR_REFERENCE_DIR) + "/windows/" + name;
+#else
+    return std::string(TOLMER_EDITOR_REFERENCE_DIR) + "/" + name;
+#endif
+}
+
 // Writes the render as <name> in the output folder and compares it with
 // the reference of that name.
 inline void expectMatchesReference(const VSTGUI::PixelImage& render, const std::string& name) {
     writePng(render, name);
-    const std::string reference = std::string(TOLMER_EDITOR_REFERENCE_DIR) + "/" + name;
+    const std::string reference = referencePath(name);
     const char* update = std::getenv("TOLMER_UPDATE_REFERENCES");
     if (update && std::string(update) == "1") {
         EXPECT_TRUE(savePng(render, reference)) << "cannot write " << reference;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <fstream>
 
 #include "editor/vstgui/CDrawContext.h"
@@ -161,6 +162,16 @@ TEST(GraphicsBackendTest, ModuleResourcesDecode) {
     EXPECT_EQ(built->pixelHeight(), file->pixelHeight());
     EXPECT_EQ(doubled->pixelWidth(), 2 * file->pixelWidth());
     EXPECT_EQ(g.loadResource("", "nothing.png"), nullptr);
+}
+
+// Japanese falls back to a font of ours that is installed (under Wine, what
+// fontconfig gives); the test's output names it.
+TEST(GraphicsBackendTest, JapaneseFallsBackToAnInstalledFamily) {
+    const std::wstring family = d2dJapaneseFamily();
+    ASSERT_FALSE(family.empty());
+    std::string name(family.begin(), family.end());
+    std::cout << "Japanese text falls back to " << name << std::endl;
+    ::testing::Test::RecordProperty("japanese_family", name);
 }
 
 // A bitmap goes to a render target once however often it is drawn there

@@ -82,6 +82,16 @@ std::wstring installedFamily(CFontRef font) {
     return families.empty() ? std::wstring(L"Arial") : families.front();
 }
 
+// The families with Japanese glyphs that are installed, in our order.
+std::vector<const WCHAR*> installedJapaneseFamilies(IDWriteFactory* dwrite) {
+    ComPtr<IDWriteFontCollection> fonts;
+    dwrite->GetSystemFontCollection(&fonts, FALSE);
+    std::vector<const WCHAR*> installed;
+    for (const wchar_t* f : kJapaneseFamilies)
+        if (installedFont(fonts.Get(), f)) installed.push_back(f);
+    return installed;
+}
+
 ComPtr<IDWriteFontFallback> makeJapaneseFallback(IDWriteFactory* dwrite) {
     ComPtr<IDWriteFactory2> factory2;
     ComPtr<IDWriteFontFallbackBuilder> builder;
@@ -90,11 +100,7 @@ ComPtr<IDWriteFontFallback> makeJapaneseFallback(IDWriteFactory* dwrite) {
     if (FAILED(dwrite->QueryInterface(IID_PPV_ARGS(&factory2))) ||
         FAILED(factory2->CreateFontFallbackBuilder(&builder)))
         return nullptr;
-    ComPtr<IDWriteFontCollection> fonts;
-    dwrite->GetSystemFontCollection(&fonts, FALSE);
-    std::vector<const WCHAR*> installed;
-    for (const wchar_t* f : kJapaneseFamilies)
-        if (installedFont(fonts.Get(), f)) installed.push_back(f);
+    std::vector<const WCHAR*> installed = installedJapaneseFamilies(dwrite);
     if (!installed.empty())
         builder->AddMapping(kJapaneseRanges, static_cast<UINT32>(std::size(kJapaneseRanges)), installed.data(),
                             static_cast<UINT32>(installed.size()), nullptr, nullptr, nullptr, 1.0f);
@@ -228,6 +234,12 @@ const IPlatformGraphics& getPlatformGraphics() {
 const D2DFactories& d2dFactories() {
     static const D2DFactories factories = makeFactories();
     return factories;
+}
+
+std::wstring d2dJapaneseFamily() {
+    if (!d2dFactories().dwrite) return {};
+    const std::vector<const WCHAR*> installed = installedJapaneseFamilies(d2dFactories().dwrite.Get());
+    return installed.empty() ? std::wstring() : std::wstring(installed.front());
 }
 
 ComPtr<IDWriteTextFormat> d2dTextFormat(CFontRef font) {

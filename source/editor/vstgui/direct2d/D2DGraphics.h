@@ -10,6 +10,7 @@
 #include <wrl/client.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "editor/vstgui/IPlatformGraphics.h"
@@ -30,6 +31,9 @@ struct D2DFactories {
 };
 const D2DFactories& d2dFactories();
 
+// The family Japanese text falls back to (the first installed of ours:
+// Windows' own, or what Wine finds through fontconfig); empty when none is.
+std::wstring d2dJapaneseFamily();
 // A text format of `font` (its first installed family) with our fallback.
 ComPtr<IDWriteTextFormat> d2dTextFormat(CFontRef font);
 // Layout of UTF-8 text (invalid bytes replaced), unbounded; null on failure.
