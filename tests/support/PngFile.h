@@ -18,8 +18,10 @@ bool savePng(const VSTGUI::PixelImage& image, const std::string& path);
 VSTGUI::PixelImage loadPng(const std::string& path);
 
 #if !defined(_WIN32)
-// An image surface's pixels (the X11 window tests' screenshots).
+// An image surface's pixels (the X11 window tests' screenshots), and an
+// image as a new surface (the caller destroys it).
 VSTGUI::PixelImage pixelsOf(cairo_surface_t* surface);
+cairo_surface_t* surfaceOf(const VSTGUI::PixelImage& image);
 #endif
 
 }  // namespace TestHost
