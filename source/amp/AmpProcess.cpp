@@ -74,6 +74,16 @@ TOLMER_ALWAYS_INLINE const auto* coefsFor(Set& set) {
     return set.current;
 }
 
+// Ticks the ramped sets; true when one of them was moving, so that the
+// copies of their coefficients the loop keeps need loading again (a set
+// that was not moving keeps its coefficients).
+template <typename... Sets>
+TOLMER_ALWAYS_INLINE bool ticked(Sets&... sets) {
+    const bool moving = ((sets.running != 0) | ...);
+    (sets.tick(), ...);
+    return moving;
+}
+
 template <bool Ramping, typename T>
 TOLMER_ALWAYS_INLINE T runSection(CInputNetwork<T>& f, T x) {
     return f.run(coefsFor<Ramping>(f.coefs), x);
@@ -181,8 +191,7 @@ struct SpanSection {
 
     TOLMER_ALWAYS_INLINE void run(T x, T xOffset, T* out) {
         if constexpr (Ramping) {
-            set.tick();
-            vec.loadCoefs(set.current);
+            if (ticked(set)) vec.loadCoefs(set.current);
         }
         vec.run(x, xOffset, out);
     }
@@ -417,22 +426,17 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
         T r;
         if constexpr (kJump || kParallel) {
             if constexpr (Ramping) {
-                stage1.network.tick();
-                stage2.network.tick();
-                loadNetworkLanes(channelNetworks12, stage1, stage2);
+                if (ticked(stage1.network, stage2.network)) loadNetworkLanes(channelNetworks12, stage1, stage2);
             }
             P in;
             if constexpr (kJump) {
                 if constexpr (Ramping) {
-                    jumpNetwork.coefs.tick();
-                    jumpInput.load(jumpNetwork.coefs.current);
+                    if (ticked(jumpNetwork.coefs)) jumpInput.load(jumpNetwork.coefs.current);
                 }
                 in = jumpInput.run(jumpNetwork.state, x);
             } else {
                 if constexpr (Ramping) {
-                    inputNetwork1.coefs.tick();
-                    inputNetwork2.coefs.tick();
-                    parallelInputs.load(inputNetwork1, inputNetwork2);
+                    if (ticked(inputNetwork1.coefs, inputNetwork2.coefs)) parallelInputs.load(inputNetwork1, inputNetwork2);
                 }
                 in = parallelInputs.run(laneSplat(x));
             }
@@ -440,9 +444,8 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
             if constexpr (kJump) {
                 if (stable) {
                     if constexpr (Ramping) {
-                        channelNetwork1.coefs.tick();
-                        jumpNetwork2.coefs.tick();
-                        jumpChannels.loadCoefs(channelNetwork1, jumpNetwork2);
+                        if (ticked(channelNetwork1.coefs, jumpNetwork2.coefs))
+                            jumpChannels.loadCoefs(channelNetwork1, jumpNetwork2);
                     }
                     P next[5];
                     const P y = jumpChannels.runInto(next, s12, channelStages.offset);
@@ -527,9 +530,7 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
         P f;
         if (stable) {
             if constexpr (Ramping) {
-                powerNetworkA.coefs.tick();
-                powerNetworkB.coefs.tick();
-                powerNetworks.loadCoefs(powerNetworkA, powerNetworkB);
+                if (ticked(powerNetworkA.coefs, powerNetworkB.coefs)) powerNetworks.loadCoefs(powerNetworkA, powerNetworkB);
             }
             f = powerNetworks.run(yAB * signs, powerOffsets);
             stable = holds(powerNetworks.s[0][0]) && holds(powerNetworks.s[0][1]);
