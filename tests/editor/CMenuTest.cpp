@@ -161,14 +161,14 @@ TEST_F(CMenuTest, LanguageRetitlesTheEntriesAndTheKnobAndPhaseItemsOnly) {
 }
 
 // The open menu with the Knob Mode submenu, in both languages, against the
-// references; every glyph of every title is in the fonts.
+// references; every glyph of every title of every menu is in the fonts.
 TEST_F(CMenuTest, OpenMenuRendersInBothLanguages) {
     for (int32_t language : {kLanguageEnglish, kLanguageJapanese}) {
         menu->setLanguage(language);
-        for (const auto& title : titles(menu->getMainMenu()))
-            EXPECT_EQ(CDrawContext::missingGlyphs(title, kNormalFont), 0) << title;
-        for (const auto& title : titles(menu->getSettingMenu(4)))
-            EXPECT_EQ(CDrawContext::missingGlyphs(title, kNormalFont), 0) << title;
+        std::vector<COptionMenu*> menus{menu->getMainMenu(), menu->getPresetMenu()};
+        for (int32_t k = 0; k < CMenu::kNumSettingMenus; ++k) menus.push_back(menu->getSettingMenu(k));
+        for (COptionMenu* m : menus)
+            for (const auto& title : titles(m)) EXPECT_EQ(CDrawContext::missingGlyphs(title, kNormalFont), 0) << title;
         menu->getSettingMenu(4)->setValue(1.f);
         frame->platformOnMouseDown(CPoint(40, 30), kRButton);
         ASSERT_NE(frame->getPopup(), nullptr);
