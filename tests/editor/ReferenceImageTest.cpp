@@ -111,25 +111,36 @@ TEST_F(ReferenceImageTest, WhatDiffersBetweenMachinesPasses) {
     }
 }
 
-// A fault in the panel: each must fail.
+// A fault in the panel: each must fail the render rule; the gross ones the
+// rule across platforms (a Windows render against Linux's reference) too.
 struct PanelFault {
     const char* name;
     std::function<void(TolmerGUIEditor&, TolmerController&)> apply;
+    bool gross;
 };
 
 const std::vector<PanelFault> kPanelFaults = {
-    {"the Middle knob missing", [](TolmerGUIEditor& e, TolmerController&) { e.controls[kParamMiddle]->setVisible(false); }},
+    {"the Middle knob missing", [](TolmerGUIEditor& e, TolmerController&) { e.controls[kParamMiddle]->setVisible(false); },
+     true},
     {"the small Input knob missing",
-     [](TolmerGUIEditor& e, TolmerController&) { e.controls[kParamInput]->setVisible(false); }},
+     [](TolmerGUIEditor& e, TolmerController&) { e.controls[kParamInput]->setVisible(false); }, true},
     {"the Middle knob 3 pixels to the right",
      [](TolmerGUIEditor& e, TolmerController&) {
          VSTGUI::CRect r = e.controls[kParamMiddle]->getViewSize();
          e.controls[kParamMiddle]->setViewSize(r.offset(3, 0));
-     }},
+     },
+     false},
+    {"the Middle knob 16 pixels down",
+     [](TolmerGUIEditor& e, TolmerController&) {
+         VSTGUI::CRect r = e.controls[kParamMiddle]->getViewSize();
+         e.controls[kParamMiddle]->setViewSize(r.offset(0, 16));
+     },
+     true},
     {"the Middle knob at another value",
      [](TolmerGUIEditor&, TolmerController& c) {
          c.setParamNormalized(kParamMiddle, c.getParamNormalized(kParamMiddle) + 0.1);
-     }},
+     },
+     false},
 };
 
 TEST_F(ReferenceImageTest, AMissingMovedOrChangedControlFails) {
@@ -142,6 +153,11 @@ TEST_F(ReferenceImageTest, AMissingMovedOrChangedControlFails) {
         const VSTGUI::PixelImage faulty = editor->getFrame()->snapshot();
         const TestHost::ImageDifference d = TestHost::compareImages(render, faulty);
         EXPECT_FALSE(d.matches()) << d;
+        if (fault.gross) {
+            const TestHost::ImageDifference across =
+                TestHost::compareImages(render, faulty, TestHost::kAcrossPlatformsRule);
+            EXPECT_FALSE(across.matches()) << across;
+        }
         TestHost::writePng(faulty, "fault_" + std::to_string(&fault - kPanelFaults.data()) + ".png");
     }
 }

@@ -55,13 +55,30 @@ inline constexpr int kPixelTolerance = 64;
 inline constexpr int kTileSize = 16;
 inline constexpr double kTileShare = 0.06;
 
+// How far a matching pixel may lie, and the share of a square allowed to
+// find none.
+struct CompareRule {
+    int reach;
+    double tileShare;
+};
+inline constexpr CompareRule kRenderRule{1, kTileShare};
+// A Windows render against the Linux reference of the same state:
+// DirectWrite's text is narrower and taller than pango's, and what a text's
+// size places (a menu's width, a tooltip's box) moves with it, by up to 3
+// pixels in what was measured, leaving up to 36 % of a text's square
+// unmatched. A control missing, or a knob moved by a quarter of its size,
+// still fails its squares (ReferenceImageTest); finer faults are for the
+// render rule against Windows' own references.
+inline constexpr CompareRule kAcrossPlatformsRule{3, 0.45};
+
 struct ImageDifference {
     bool sameSize = false;
     double unmatchedShare = 0;   // of all pixels
     double worstTileShare = 0;   // of the pixels of the worst square
     int worstTileX = 0;          // its top left corner
     int worstTileY = 0;
-    bool matches() const { return sameSize && worstTileShare <= kTileShare; }
+    double allowedTileShare = kTileShare;
+    bool matches() const { return sameSize && worstTileShare <= allowedTileShare; }
 };
 
 // The pixels of an image, read in place.
@@ -70,11 +87,11 @@ public:
     explicit PixelView(const VSTGUI::PixelImage& image)
         : data(image.pixels.data()), width(image.width), height(image.height) {}
     uint32_t at(int x, int y) const { return data[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
-    // Whether a pixel of this image within one pixel of (x, y) is within
-    // kPixelTolerance of colour c in each channel.
-    bool holdsNear(uint32_t c, int x, int y) const {
-        for (int v = std::max(0, y - 1); v <= std::min(height - 1, y + 1); ++v)
-            for (int u = std::max(0, x - 1); u <= std::min(width - 1, x + 1); ++u)
+    // Whether a pixel of this image within `reach` pixels of (x, y) is
+    // within kPixelTolerance of colour c in each channel.
+    bool holdsNear(uint32_t c, int x, int y, int reach = 1) const {
+        for (int v = std::max(0, y - reach); v <= std::min(height - 1, y + reach); ++v)
+            for (int u = std::max(0, x - reach); u <= std::min(width - 1, x + reach); ++u)
                 if (channelDistance(c, at(u, v)) <= kPixelTolerance) return true;
         return false;
     }
@@ -91,8 +108,10 @@ public:
     int height;
 };
 
-inline ImageDifference compareImages(const VSTGUI::PixelImage& a, const VSTGUI::PixelImage& b) {
+inline ImageDifference compareImages(const VSTGUI::PixelImage& a, const VSTGUI::PixelImage& b,
+                                     const CompareRule& rule = kRenderRule) {
     ImageDifference d;
+    d.allowedTileShare = rule.tileShare;
     const PixelView pa(a);
     const PixelView pb(b);
     d.sameSize = pa.width == pb.width && pa.height == pb.height;
@@ -105,7 +124,8 @@ inline ImageDifference compareImages(const VSTGUI::PixelImage& a, const VSTGUI::
             int inTile = 0;
             for (int y = ty; y < ty + h; ++y)
                 for (int x = tx; x < tx + w; ++x)
-                    if (!pb.holdsNear(pa.at(x, y), x, y) || !pa.holdsNear(pb.at(x, y), x, y)) ++inTile;
+                    if (!pb.holdsNear(pa.at(x, y), x, y, rule.reach) || !pa.holdsNear(pb.at(x, y), x, y, rule.reach))
+                        ++inTile;
             unmatched += inTile;
             const double share = static_cast<double>(inTile) / (w * h);
             if (share > d.worstTileShare) {
@@ -123,36 +143,47 @@ inline std::ostream& operator<<(std::ostream& out, const ImageDifference& d) {
     if (!d.sameSize) return out << "the images differ in size";
     return out << "unmatched pixels: " << d.unmatchedShare * 100 << " % of the image, " << d.worstTileShare * 100
                << " % of the worst " << kTileSize << " x " << kTileSize << " square (at " << d.worstTileX << ", "
-               << d.worstTileY << "; at most " << kTileShare * 100 << " % allowed)";
+               << d.worstTileY << "; at most " << d.allowedTileShare * 100 << " % allowed)";
 }
 
-// The reference of that name. Windows has its own, recorded under Wine
-// (reference/windows/): DirectWrite lays text out a little narrower and
-// taller than pango, which moves whatever a text's size places (a menu's
-// width, a tooltip's lines) by more than the rule above allows. Measured
-// against its own references, the rule holds there as it does on Linux.
+// The references of that name: Linux's, and on Windows its own too,
+// recorded under Wine (reference/windows/), since DirectWrite lays text out
+// a little differently from pango (see kAcrossPlatformsRule). Against its
+// own references the render rule holds on Windows as it does on Linux.
 inline std::string referencePath(const std::string& name) {
-#if defined(_WIN32)
-    return std::string(TOLMER_EDITOR_REFERENCE_DIR) + "/windows/" + name;
-#else
     return std::string(TOLMER_EDITOR_REFERENCE_DIR) + "/" + name;
-#endif
+}
+inline std::string windowsReferencePath(const std::string& name) {
+    return std::string(TOLMER_EDITOR_REFERENCE_DIR) + "/windows/" + name;
+}
+
+inline void expectMatchesFile(const VSTGUI::PixelImage& render, const std::string& name, const std::string& reference,
+                              const CompareRule& rule) {
+    const VSTGUI::PixelImage expected = loadPng(reference);
+    ASSERT_FALSE(expected.pixels.empty()) << "no reference image " << reference;
+    const ImageDifference d = compareImages(render, expected, rule);
+    EXPECT_TRUE(d.matches()) << name << " against " << reference << ": " << d;
 }
 
 // Writes the render as <name> in the output folder and compares it with
-// the reference of that name.
+// the reference of that name (on Windows: with its own by the render rule,
+// with Linux's by the rule across platforms).
 inline void expectMatchesReference(const VSTGUI::PixelImage& render, const std::string& name) {
     writePng(render, name);
-    const std::string reference = referencePath(name);
+#if defined(_WIN32)
+    const std::string own = windowsReferencePath(name);
+#else
+    const std::string own = referencePath(name);
+#endif
     const char* update = std::getenv("TOLMER_UPDATE_REFERENCES");
     if (update && std::string(update) == "1") {
-        EXPECT_TRUE(savePng(render, reference)) << "cannot write " << reference;
+        EXPECT_TRUE(savePng(render, own)) << "cannot write " << own;
         return;
     }
-    const VSTGUI::PixelImage expected = loadPng(reference);
-    ASSERT_FALSE(expected.pixels.empty()) << "no reference image " << reference;
-    const ImageDifference d = compareImages(render, expected);
-    EXPECT_TRUE(d.matches()) << name << " against " << reference << ": " << d;
+    expectMatchesFile(render, name, own, kRenderRule);
+#if defined(_WIN32)
+    expectMatchesFile(render, name, referencePath(name), kAcrossPlatformsRule);
+#endif
 }
 
 #if !defined(_WIN32)
