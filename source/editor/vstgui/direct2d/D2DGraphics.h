@@ -91,6 +91,9 @@ public:
     void flush() override {}
     std::unique_ptr<IPlatformOffscreen> copy() const override;
     PixelImage pixels() const override;
+    // The pixels as drawn (32-bit premultiplied BGRA, complete after each
+    // draw context ends): a window copies its dirty part from here.
+    IWICBitmap* source() const { return bitmap.Get(); }
 
 private:
     D2DOffscreen(ComPtr<IWICBitmap> pixels, ComPtr<ID2D1RenderTarget> target, int w, int h);
