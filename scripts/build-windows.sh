@@ -78,7 +78,9 @@ install() {
         if ! dpkg --print-foreign-architectures | grep -qx i386; then
             $SUDO dpkg --add-architecture i386
         fi
-        packages+=(wine32:i386 qemu-user-static xvfb xauth)
+        # The 32-bit Direct2D of Wine draws through the 32-bit OpenGL (the
+        # smoke test opens the editor).
+        packages+=(wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 qemu-user-static xvfb xauth)
     fi
     $SUDO apt-get update -qq
     $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >"$work/apt.log" 2>&1 ||
@@ -162,11 +164,19 @@ prefix() {
 }
 step "wine prefix" prefix
 
+# Runs a command on a virtual X display of our own, with a wineserver started
+# on it: Wine's Direct2D draws through the display, the editor's window tests
+# need a screen that holds the view at 200 %, and Wine's desktop keeps the
+# screen size of the display its server started with.
+withDisplay() {
+    stopWine
+    xvfb-run -a -s "-screen 0 1920x1200x24" bash -c \
+        'wineserver -p >/dev/null 2>&1; "$@"; status=$?; wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1; exit $status' \
+        withDisplay "$@"
+}
+
 run64() {
-    # Wine's Direct2D draws through the X display: a virtual one if there is none.
-    local display=()
-    if [ -z "${DISPLAY:-}" ]; then display=(xvfb-run -a); fi
-    LANG=en_US.UTF-8 "${display[@]}" ctest --test-dir "$work/x86_64" -j"$jobs" --output-on-failure >"$work/x86_64.tests.log" 2>&1 ||
+    LANG=en_US.UTF-8 withDisplay ctest --test-dir "$work/x86_64" -j"$jobs" --output-on-failure >"$work/x86_64.tests.log" 2>&1 ||
         { grep -E "Failed|FAILED|\*\*\*" "$work/x86_64.tests.log" | head -n 60; return 1; }
     tail -n 3 "$work/x86_64.tests.log"
     # The locale: Japanese and English users.
@@ -180,14 +190,15 @@ run64() {
 step "tests x86_64 under wine64" run64
 
 # The 32-bit smoke test with the 32-bit Wine (through qemu-i386 where the
-# kernel runs no 32-bit code: slow, and a crash there shows as a crash).
+# kernel runs no 32-bit code: slow, and a crash there shows as a crash); it
+# opens the editor in a window too.
 smoke32() {
     local exe="$work/x86/tests/test_plugin_WindowsSmokeTest.exe"
     if ! runs32bit; then
         echo "NOTICE: 32-bit smoke test left out: this machine runs no 32-bit programs"
         return 0
     fi
-    LANG=en_US.UTF-8 WINELOADER=/usr/lib/wine/wine scripts/wine-run.sh /usr/lib/wine/wine "$exe" \
+    LANG=en_US.UTF-8 WINELOADER=/usr/lib/wine/wine withDisplay scripts/wine-run.sh /usr/lib/wine/wine "$exe" \
         >"$work/x86.smoke.log" 2>&1 || { cat "$work/x86.smoke.log"; return 1; }
     grep -E "PASSED|OK \]" "$work/x86.smoke.log"
 }

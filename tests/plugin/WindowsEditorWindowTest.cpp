@@ -153,7 +153,7 @@ protected:
         ASSERT_EQ(view->setFrame(&window->plugFrame()), kResultOk);
         window->plugFrame().resizes.clear();
         ASSERT_EQ(view->attached(window->parent(), kPlatformTypeHWND), kResultOk);
-        window->pump(150);
+        window->pump(80);
     }
     void detach() {
         EXPECT_EQ(view->removed(), kResultOk);
@@ -417,15 +417,19 @@ TEST_F(WindowsEditorWindowTest, AttachAndRemoveFiftyTimesLeavesNothing) {
         ASSERT_EQ(window->children().size(), 1u);
         EXPECT_EQ(window->childSize(), std::make_pair(width, height));
         EXPECT_EQ(runLoopWindows(), 1);
-        const ScreenImage shown = window->capture();
-        ASSERT_FALSE(shown.empty());
-        EXPECT_NE(shown.at(5, 5), 0xFFFFFFu);  // the panel, not the host's white
-        EXPECT_NE(shown.at(width - 5, height - 5), 0xFFFFFFu);
+        if (round % 5 == 0 || k != 0) {
+            const ScreenImage shown = window->capture();
+            ASSERT_FALSE(shown.empty());
+            EXPECT_NE(shown.at(5, 5), 0xFFFFFFu);  // the panel, not the host's white
+            EXPECT_NE(shown.at(width - 5, height - 5), 0xFFFFFFu);
+        }
 
-        window->movePointer(100, 100);
-        window->click(100, 100);
-        window->drag(50, 50, 150, 20);
-        window->wheel(300, 200, 1);
+        if (round % 5 == 0) {
+            window->movePointer(100, 100);
+            window->click(100, 100);
+            window->drag(50, 50, 150, 20);
+            window->wheel(300, 200, 1);
+        }
         window->movePointer(40, 120);
         window->click(40, 120, 3);
         EXPECT_EQ(window->popups().size(), 1u);

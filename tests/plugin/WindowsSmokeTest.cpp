@@ -1,13 +1,18 @@
 // A short run of the whole Windows module as a host drives it: load, the
 // factory's two classes, a float and a double block at 48 kHz that give
-// sound, a state round trip, and unload. Small enough for the 32-bit module
-// under an emulator.
+// sound, a state round trip, and unload; its editor opened in a host's
+// window and closed. Small enough for the 32-bit module under an emulator.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "params/ParameterDefinitions.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "support/TestHost.h"
+#include "support/Win32HostWindow.h"
 
 using namespace TestHost;
 
@@ -57,4 +62,38 @@ TEST(WindowsSmoke, LoadPlaySaveRestoreUnload) {
     // The module is unloaded with its objects gone; it loads again.
     Module again;
     EXPECT_TRUE(again.loaded()) << again.error();
+}
+
+#ifndef TOLMER_EDITOR_TEST_OUTPUT
+#define TOLMER_EDITOR_TEST_OUTPUT "."
+#endif
+
+// Under Wine the window needs an X display.
+TEST(WindowsSmoke, EditorOpensInAHostWindowAndCloses) {
+    Module module;
+    ASSERT_TRUE(module.loaded()) << module.error();
+    Plugin plugin(module);
+    ASSERT_TRUE(plugin.ok());
+    Win32HostWindow window(800, 560);
+    ASSERT_TRUE(window.ok());
+    plugin.controller->setParamNormalized(Tolmer::kParamZoom, 0.0);
+    IPlugView* view = plugin.controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->setFrame(&window.plugFrame()), kResultOk);
+    ASSERT_EQ(view->attached(window.parent(), kPlatformTypeHWND), kResultOk);
+    window.pump(300);
+    ASSERT_EQ(window.children().size(), 1u);
+    EXPECT_EQ(window.childSize(), std::make_pair(720, 500));
+    EXPECT_EQ(window.clientSize(), std::make_pair(720, 500));  // the host followed the view
+    const ScreenImage shown = window.capture();
+    ASSERT_EQ(shown.width, 720);
+    EXPECT_NE(shown.at(5, 5), 0xFFFFFFu);  // the panel, not the host's white
+    EXPECT_NE(shown.at(714, 494), 0xFFFFFFu);
+    CreateDirectoryA(TOLMER_EDITOR_TEST_OUTPUT, nullptr);
+    writePng(shown, std::string(TOLMER_EDITOR_TEST_OUTPUT) + "/windows_smoke_editor_" +
+                        std::to_string(sizeof(void*) * 8) + ".png");
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_TRUE(window.children().empty());
+    view->setFrame(nullptr);
+    view->release();
 }
