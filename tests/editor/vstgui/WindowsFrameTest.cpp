@@ -50,7 +50,7 @@ public:
     ~Scene() override { menu.removeAllEntry(); }
     void draw(CDrawContext* context) override {
         context->fillRect(getViewSize(), kPanel);
-        context->fillRect(CRect(20, 20, 120, 70), kBox);
+        context->fillRect(CRect(20, 20, 120, 70), box);
     }
     CMouseEventResult onMouseDown(CPoint& where, const CButtonState& buttons) override {
         if (buttons.getButtonState() == kRButton) {
@@ -75,6 +75,7 @@ public:
     }
 
     COptionMenu menu, zoom;
+    CColor box = kBox;
     std::vector<CPoint> downs, moves, ups;
     int doubleClicks = 0;
     float wheel = 0;
@@ -161,7 +162,14 @@ TEST_F(WindowsFrameTest, TheWindowShowsTheFrameAtItsZoomAndNothingBeyond) {
         EXPECT_EQ(shown.at(static_cast<int>(25 * zoom), static_cast<int>(25 * zoom)), 0xE67814u);
         // The host's own white beside the view.
         EXPECT_EQ(shown.at(w + 5, 5), 0xFFFFFFu);
-        // A change is shown once the host's loop has run.
+        // A change is shown once the host's loop has run: a part of the
+        // panel (its dirty rectangle alone is copied), then all of it.
+        scene->box = CColor(10, 200, 30, 255);
+        frame->invalidRect(CRect(20, 20, 120, 70));
+        host->pump();
+        const ScreenImage part = host->capture();
+        EXPECT_EQ(part.at(static_cast<int>(25 * zoom), static_cast<int>(25 * zoom)), 0x0AC81Eu);
+        EXPECT_EQ(differing(part, frame->getBackBuffer()->pixels(), 0, 0, w, h), 0);
         scene->setVisible(false);
         host->pump();
         const ScreenImage changed = host->capture();

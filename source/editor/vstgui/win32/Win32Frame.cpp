@@ -5,13 +5,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <utility>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "editor/vstgui/CDrawContext.h"
 #include "editor/vstgui/CFrame.h"
 #include "editor/vstgui/IPlatformGraphics.h"
+#include "editor/vstgui/direct2d/D2DGraphics.h"
 #include "sdk/ModuleServices.h"
 
 namespace VSTGUI {
@@ -140,31 +141,41 @@ uint8_t keyModifiers() {
     return m;
 }
 
-// Copies an image to a device context at its origin (the context's clip
-// region limits what is drawn), and fills what lies beyond the image in
-// `area` black, as the X11 window's background.
+// Copies the part of an image that lies in `area` to a device context at
+// the image's origin, and fills what lies beyond the image black, as the
+// X11 window's background. This platform draws with the Direct2D backend:
+// the image's pixels are its WIC bitmap's.
 void copyImage(HDC dc, const IPlatformOffscreen& image, const RECT& area) {
-    const PixelImage pixels = image.pixels();
-    if (!pixels.pixels.empty()) {
-        // 0x00RRGGBB words are a 32-bit DIB's pixels, top down.
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = pixels.width;
-        info.bmiHeader.biHeight = -pixels.height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        StretchDIBits(dc, 0, 0, pixels.width, pixels.height, 0, 0, pixels.width, pixels.height, pixels.pixels.data(),
-                      &info, DIB_RGB_COLORS, SRCCOPY);
+    const int width = image.pixelWidth();
+    const int height = image.pixelHeight();
+    const WICRect part{std::max<INT>(0, area.left), std::max<INT>(0, area.top),
+                       std::min<INT>(width, area.right) - std::max<INT>(0, area.left),
+                       std::min<INT>(height, area.bottom) - std::max<INT>(0, area.top)};
+    if (part.Width > 0 && part.Height > 0) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(part.Width) * static_cast<size_t>(part.Height));
+        const UINT stride = static_cast<UINT>(part.Width) * 4;
+        IWICBitmap* source = static_cast<const D2DOffscreen&>(image).source();
+        if (SUCCEEDED(source->CopyPixels(&part, stride, stride * static_cast<UINT>(part.Height),
+                                         reinterpret_cast<BYTE*>(pixels.data())))) {
+            // Opaque BGRA words are a 32-bit DIB's pixels, top down.
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof(info.bmiHeader);
+            info.bmiHeader.biWidth = part.Width;
+            info.bmiHeader.biHeight = -part.Height;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            StretchDIBits(dc, part.X, part.Y, part.Width, part.Height, 0, 0, part.Width, part.Height, pixels.data(),
+                          &info, DIB_RGB_COLORS, SRCCOPY);
+        }
     }
     const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    if (area.right > pixels.width) {
-        const RECT r{std::max<LONG>(area.left, pixels.width), area.top, area.right, area.bottom};
+    if (area.right > width) {
+        const RECT r{std::max<LONG>(area.left, width), area.top, area.right, area.bottom};
         FillRect(dc, &r, black);
     }
-    if (area.bottom > pixels.height) {
-        const RECT r{area.left, std::max<LONG>(area.top, pixels.height), std::min<LONG>(area.right, pixels.width),
-                     area.bottom};
+    if (area.bottom > height) {
+        const RECT r{area.left, std::max<LONG>(area.top, height), std::min<LONG>(area.right, width), area.bottom};
         FillRect(dc, &r, black);
     }
 }
