@@ -28,12 +28,9 @@
 
 using namespace TestHost;
 using namespace Tolmer;
+using VSTGUI::PixelImage;
 
 namespace {
-
-#ifndef TOLMER_EDITOR_TEST_OUTPUT
-#define TOLMER_EDITOR_TEST_OUTPUT "."
-#endif
 
 constexpr int kItemHeight = 20;  // popup rows, below a one-pixel border
 constexpr int kPanelWidth = 720;
@@ -43,11 +40,6 @@ constexpr int kPanelHeight = 500;
 constexpr double kShapeShare = 0.05;
 constexpr uint32_t kTooltipBack = 0xFFFFE1;
 constexpr int kTooltipLine = 17;  // the padding and a line of text
-
-std::string outputPath(const std::string& name) {
-    CreateDirectoryA(TOLMER_EDITOR_TEST_OUTPUT, nullptr);
-    return std::string(TOLMER_EDITOR_TEST_OUTPUT) + "/" + name;
-}
 
 std::string referencePath(const std::string& name) {
     return std::string(TOLMER_SOURCE_DIR) + "/tests/editor/reference/" + name;
@@ -91,7 +83,7 @@ std::vector<RegionCheck> panelRegions(int zoom) {
 }
 
 // Every region of the screenshot against the reference; the failures.
-std::vector<std::string> regionFailures(const ScreenImage& shown, const ScreenImage& reference,
+std::vector<std::string> regionFailures(const PixelImage& shown, const PixelImage& reference,
                                         const std::vector<RegionCheck>& regions, int zoom) {
     std::vector<std::string> failures;
     for (const RegionCheck& r : regions) {
@@ -101,8 +93,8 @@ std::vector<std::string> regionFailures(const ScreenImage& shown, const ScreenIm
     return failures;
 }
 
-ScreenImage cropped(const ScreenImage& image, int width, int height) {
-    ScreenImage out;
+PixelImage cropped(const PixelImage& image, int width, int height) {
+    PixelImage out;
     out.width = std::min(width, image.width);
     out.height = std::min(height, image.height);
     for (int y = 0; y < out.height; ++y)
@@ -111,15 +103,15 @@ ScreenImage cropped(const ScreenImage& image, int width, int height) {
 }
 
 // Faults laid on a screenshot, each of which the comparison must see.
-void copyArea(ScreenImage& image, const ImageRect& from, int toX, int toY) {
-    const ScreenImage before = image;
+void copyArea(PixelImage& image, const ImageRect& from, int toX, int toY) {
+    const PixelImage before = image;
     for (int y = 0; y < from.height(); ++y)
         for (int x = 0; x < from.width(); ++x)
             image.pixels[static_cast<size_t>(toY + y) * image.width + static_cast<size_t>(toX + x)] =
                 before.at(from.left + x, from.top + y);
 }
 
-void fillArea(ScreenImage& image, const ImageRect& r, uint32_t colour) {
+void fillArea(PixelImage& image, const ImageRect& r, uint32_t colour) {
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) image.pixels[static_cast<size_t>(y) * image.width + x] = colour;
 }
@@ -187,9 +179,9 @@ TEST_F(WindowsEditorWindowTest, ScreenshotsMatchTheLinuxReferencesInBothLanguage
             window->movePointer(300 * zoom, 50 * zoom);
             window->pump(1400);
             EXPECT_EQ(window->popups().size(), 1u);
-            const ScreenImage shown = cropped(window->capture(), kPanelWidth * zoom, kPanelHeight * zoom);
-            ASSERT_TRUE(writePng(shown, outputPath("windows_" + name + ".png")));
-            const ScreenImage reference = readPng(referencePath(name + ".png"));
+            const PixelImage shown = cropped(window->capture(), kPanelWidth * zoom, kPanelHeight * zoom);
+            writePng(shown, "windows_" + name + ".png");
+            const PixelImage reference = loadPng(referencePath(name + ".png"));
             ASSERT_EQ(reference.width, kPanelWidth * zoom);
             // The tooltip in the same place, its first line with the same
             // text (the lines below follow the fonts' line heights).
@@ -220,21 +212,21 @@ TEST_F(WindowsEditorWindowTest, ScreenshotsMatchTheLinuxReferencesInBothLanguage
                 const ImageRect field = scaled(bass.fieldX + 2, bass.fieldY + 2, kValueFieldWidth - 4, kValueFieldHeight - 4, zoom);
                 struct Fault {
                     const char* what;
-                    std::function<void(ScreenImage&)> apply;
+                    std::function<void(PixelImage&)> apply;
                 };
                 const std::vector<Fault> faults = {
-                    {"a knob missing", [&](ScreenImage& s) { fillArea(s, knob, s.at(knob.left, knob.top)); }},
+                    {"a knob missing", [&](PixelImage& s) { fillArea(s, knob, s.at(knob.left, knob.top)); }},
                     {"a knob 3 pixels off",
-                     [&](ScreenImage& s) { copyArea(s, knob, knob.left + 3 * zoom, knob.top); }},
+                     [&](PixelImage& s) { copyArea(s, knob, knob.left + 3 * zoom, knob.top); }},
                     {"a longer value's text",
-                     [&](ScreenImage& s) {
+                     [&](PixelImage& s) {
                          copyArea(s, scaled(loudness.fieldX + 2, loudness.fieldY + 2, kValueFieldWidth - 4,
                                                 kValueFieldHeight - 4, zoom),
                                   field.left, field.top);
                      }},
                 };
                 for (const Fault& fault : faults) {
-                    ScreenImage faulty = shown;
+                    PixelImage faulty = shown;
                     fault.apply(faulty);
                     EXPECT_FALSE(regionFailures(faulty, reference, regions, zoom).empty()) << fault.what;
                 }
@@ -246,7 +238,7 @@ TEST_F(WindowsEditorWindowTest, ScreenshotsMatchTheLinuxReferencesInBothLanguage
 
 // Pixels that differ between two captures of the same size (the same
 // machine draws both).
-size_t differingPixels(const ScreenImage& a, const ScreenImage& b) {
+size_t differingPixels(const PixelImage& a, const PixelImage& b) {
     if (a.pixels.size() != b.pixels.size()) return std::max(a.pixels.size(), b.pixels.size());
     size_t n = 0;
     for (size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i] ? 1 : 0;
@@ -287,7 +279,7 @@ TEST_F(WindowsEditorWindowTest, KnobDragMenuZoomTypedValueAndAboutBox) {
     EXPECT_EQ(controller->getParamNormalized(kParamMiddle), handler.edits.back().value);
     EXPECT_EQ(handler.beginEdits, begins + 1);
     EXPECT_EQ(handler.endEdits, handler.beginEdits);
-    window->screenshot(outputPath("windows_knob_dragged.png"));
+    window->screenshot(editorOutputPath("windows_knob_dragged.png"));
 
     // A right click on a free spot: the menu's eleven entries in a popup
     // window at the click point.
@@ -302,7 +294,7 @@ TEST_F(WindowsEditorWindowTest, KnobDragMenuZoomTypedValueAndAboutBox) {
     EXPECT_EQ(levels[0].y, oy + clickY);
     EXPECT_EQ(levels[0].height, 2 + 11 * kItemHeight);
     EXPECT_EQ(window->children().size(), 1u);  // the menu is not inside the host's window
-    ASSERT_TRUE(window->screenshot(outputPath("windows_menu_open.png")));
+    ASSERT_TRUE(window->screenshot(editorOutputPath("windows_menu_open.png")));
 
     // "Zoom" opens its submenu beside it; "150%" resizes the view through
     // the host.
@@ -314,7 +306,7 @@ TEST_F(WindowsEditorWindowTest, KnobDragMenuZoomTypedValueAndAboutBox) {
     const Win32HostWindow::Rect sub = levels[0].x == main.x ? levels[1] : levels[0];
     EXPECT_GT(sub.x, main.x + 100);
     EXPECT_EQ(sub.height, 2 + 5 * kItemHeight);
-    ASSERT_TRUE(window->screenshot(outputPath("windows_zoom_submenu.png")));
+    ASSERT_TRUE(window->screenshot(editorOutputPath("windows_zoom_submenu.png")));
     window->movePointer(relativeX(sub, 20), itemCentreY(sub, 2));
     window->click(relativeX(sub, 20), itemCentreY(sub, 2));
     window->pump(150);
@@ -325,7 +317,7 @@ TEST_F(WindowsEditorWindowTest, KnobDragMenuZoomTypedValueAndAboutBox) {
     EXPECT_EQ(window->plugFrame().resizes.back().getHeight(), 750);
     EXPECT_EQ(window->childSize(), std::make_pair(1080, 750));
     EXPECT_EQ(window->clientSize(), std::make_pair(1080, 750));
-    ASSERT_TRUE(window->screenshot(outputPath("windows_zoom_150.png")));
+    ASSERT_TRUE(window->screenshot(editorOutputPath("windows_zoom_150.png")));
 
     // A value typed into the Input field: the click gives the editor's
     // window the keys, Return commits, the keys go back.
@@ -344,7 +336,7 @@ TEST_F(WindowsEditorWindowTest, KnobDragMenuZoomTypedValueAndAboutBox) {
     window->type("-6 dB");
     window->pump();
     EXPECT_TRUE(handler.edits.empty());  // typing alone edits nothing
-    ASSERT_TRUE(window->screenshot(outputPath("windows_value_typed.png")));
+    ASSERT_TRUE(window->screenshot(editorOutputPath("windows_value_typed.png")));
     window->key(VK_RETURN);
     window->pump();
     ASSERT_EQ(handler.edits.size(), 1u);
@@ -357,7 +349,7 @@ TEST_F(WindowsEditorWindowTest, KnobDragMenuZoomTypedValueAndAboutBox) {
     // closes it and the panel shows as before.
     window->movePointer(1150, 800);
     window->pump();
-    const ScreenImage panel = window->capture();
+    const PixelImage panel = window->capture();
     window->movePointer(clickX, clickY);
     window->click(clickX, clickY, 3);
     window->pump();
@@ -368,8 +360,8 @@ TEST_F(WindowsEditorWindowTest, KnobDragMenuZoomTypedValueAndAboutBox) {
     window->movePointer(1150, 800);
     window->pump(150);
     EXPECT_TRUE(window->popups().empty());
-    const ScreenImage about = window->capture();
-    ASSERT_TRUE(writePng(cropped(about, 1080, 750), outputPath("windows_about.png")));
+    const PixelImage about = window->capture();
+    writePng(cropped(about, 1080, 750), "windows_about.png");
     EXPECT_GT(differingPixels(about, panel), panel.pixels.size() / 3);
     const int cornerX = (kPanelWidth - 10) * 3 / 2;
     const int cornerY = 10 * 3 / 2;
@@ -418,8 +410,8 @@ TEST_F(WindowsEditorWindowTest, AttachAndRemoveFiftyTimesLeavesNothing) {
         EXPECT_EQ(window->childSize(), std::make_pair(width, height));
         EXPECT_EQ(runLoopWindows(), 1);
         if (round % 5 == 0 || k != 0) {
-            const ScreenImage shown = window->capture();
-            ASSERT_FALSE(shown.empty());
+            const PixelImage shown = window->capture();
+            ASSERT_FALSE(shown.pixels.empty());
             EXPECT_NE(shown.at(5, 5), 0xFFFFFFu);  // the panel, not the host's white
             EXPECT_NE(shown.at(width - 5, height - 5), 0xFFFFFFu);
         }

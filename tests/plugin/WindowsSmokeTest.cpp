@@ -2,8 +2,6 @@
 // factory's two classes, a float and a double block at 48 kHz that give
 // sound, a state round trip, and unload; its editor opened in a host's
 // window and closed. Small enough for the 32-bit module under an emulator.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 
 #include "params/ParameterDefinitions.h"
 #include "pluginterfaces/gui/iplugview.h"
+#include "support/ImageCompare.h"
 #include "support/TestHost.h"
 #include "support/Win32HostWindow.h"
 
@@ -64,10 +63,6 @@ TEST(WindowsSmoke, LoadPlaySaveRestoreUnload) {
     EXPECT_TRUE(again.loaded()) << again.error();
 }
 
-#ifndef TOLMER_EDITOR_TEST_OUTPUT
-#define TOLMER_EDITOR_TEST_OUTPUT "."
-#endif
-
 // Under Wine the window needs an X display.
 TEST(WindowsSmoke, EditorOpensInAHostWindowAndCloses) {
     Module module;
@@ -85,13 +80,11 @@ TEST(WindowsSmoke, EditorOpensInAHostWindowAndCloses) {
     ASSERT_EQ(window.children().size(), 1u);
     EXPECT_EQ(window.childSize(), std::make_pair(720, 500));
     EXPECT_EQ(window.clientSize(), std::make_pair(720, 500));  // the host followed the view
-    const ScreenImage shown = window.capture();
+    const VSTGUI::PixelImage shown = window.capture();
     ASSERT_EQ(shown.width, 720);
     EXPECT_NE(shown.at(5, 5), 0xFFFFFFu);  // the panel, not the host's white
     EXPECT_NE(shown.at(714, 494), 0xFFFFFFu);
-    CreateDirectoryA(TOLMER_EDITOR_TEST_OUTPUT, nullptr);
-    writePng(shown, std::string(TOLMER_EDITOR_TEST_OUTPUT) + "/windows_smoke_editor_" +
-                        std::to_string(sizeof(void*) * 8) + ".png");
+    writePng(shown, "windows_smoke_editor_" + std::to_string(sizeof(void*) * 8) + ".png");
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_TRUE(window.children().empty());
     view->setFrame(nullptr);

@@ -4,7 +4,7 @@
 // without antialiasing, bitmaps scaled with another filter, glyphs shaded,
 // hinted and advanced differently. A bitmap missing or moved by a few
 // pixels, or a text of another length, fails its region: a pixel matches
-// when the other image holds one within kRegionTolerance per channel within
+// when the other image holds one within kPixelTolerance per channel within
 // `reach` pixels (both ways round), and a region passes when no more than
 // its share of pixels fails to; a text region also needs its ink (the
 // pixels that stand out from the region's background) in the same box and
@@ -19,11 +19,11 @@
 #include <map>
 #include <string>
 
-#include "support/WicPng.h"
+#include "editor/vstgui/IPlatformGraphics.h"
+#include "support/ImageCompare.h"
 
 namespace TestHost {
 
-inline constexpr int kRegionTolerance = 64;
 inline constexpr int kInkContrast = 80;  // from the region's most common colour
 inline constexpr double kInkRatio = 0.75;  // the less ink to the more
 
@@ -48,23 +48,8 @@ struct RegionResult {
     std::string why;
 };
 
-inline int channelDistance(uint32_t a, uint32_t b) {
-    int worst = 0;
-    for (int c = 0; c < 24; c += 8)
-        worst = std::max(worst, std::abs(static_cast<int>((a >> c) & 255) - static_cast<int>((b >> c) & 255)));
-    return worst;
-}
-
-// Whether `image` holds a pixel near colour c within `reach` of (x, y).
-inline bool holdsNear(const ScreenImage& image, uint32_t c, int x, int y, int reach) {
-    for (int v = std::max(0, y - reach); v <= std::min(image.height - 1, y + reach); ++v)
-        for (int u = std::max(0, x - reach); u <= std::min(image.width - 1, x + reach); ++u)
-            if (channelDistance(c, image.at(u, v)) <= kRegionTolerance) return true;
-    return false;
-}
-
 // The most common colour of a region (to a few steps): its background.
-inline uint32_t backgroundOf(const ScreenImage& image, const ImageRect& r) {
+inline uint32_t backgroundOf(const VSTGUI::PixelImage& image, const ImageRect& r) {
     std::map<uint32_t, int> counts;
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) ++counts[image.at(x, y) & 0xF0F0F0u];
@@ -75,13 +60,13 @@ inline uint32_t backgroundOf(const ScreenImage& image, const ImageRect& r) {
     return background;
 }
 
-inline bool isInk(const ScreenImage& image, int x, int y, uint32_t background) {
-    return channelDistance(image.at(x, y) & 0xF0F0F0u, background) > kInkContrast;
+inline bool isInk(const VSTGUI::PixelImage& image, int x, int y, uint32_t background) {
+    return PixelView::channelDistance(image.at(x, y) & 0xF0F0F0u, background) > kInkContrast;
 }
 
 // The ink of a region: how many pixels, and the box they lie in (empty
 // when there are none).
-inline long inkOf(const ScreenImage& image, const ImageRect& r, ImageRect& box) {
+inline long inkOf(const VSTGUI::PixelImage& image, const ImageRect& r, ImageRect& box) {
     const uint32_t background = backgroundOf(image, r);
     long ink = 0;
     box = {r.right, r.bottom, r.left, r.top};
@@ -100,7 +85,7 @@ inline long inkOf(const ScreenImage& image, const ImageRect& r, ImageRect& box) 
 
 // The box of the pixels of one colour (empty when there are none): a
 // tooltip, say, by its background.
-inline ImageRect boxOfColour(const ScreenImage& image, uint32_t colour) {
+inline ImageRect boxOfColour(const VSTGUI::PixelImage& image, uint32_t colour) {
     ImageRect box{image.width, image.height, 0, 0};
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
@@ -117,7 +102,7 @@ inline bool overlaps(const ImageRect& a, const ImageRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-inline RegionResult compareRegion(const ScreenImage& a, const ScreenImage& b, const RegionCheck& check, int reach) {
+inline RegionResult compareRegion(const VSTGUI::PixelImage& a, const VSTGUI::PixelImage& b, const RegionCheck& check, int reach) {
     RegionResult result;
     const ImageRect& r = check.rect;
     if (r.left < 0 || r.top < 0 || r.right > std::min(a.width, b.width) || r.bottom > std::min(a.height, b.height) ||
@@ -125,10 +110,12 @@ inline RegionResult compareRegion(const ScreenImage& a, const ScreenImage& b, co
         result.why = "outside the images";
         return result;
     }
+    const PixelView viewA(a);
+    const PixelView viewB(b);
     long unmatched = 0;
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x)
-            if (!holdsNear(b, a.at(x, y), x, y, reach) || !holdsNear(a, b.at(x, y), x, y, reach)) ++unmatched;
+            if (!viewB.holdsNear(a.at(x, y), x, y, reach) || !viewA.holdsNear(b.at(x, y), x, y, reach)) ++unmatched;
     result.unmatched = static_cast<double>(unmatched) / (static_cast<double>(r.width()) * r.height());
     result.passes = result.unmatched <= check.share;
     if (!result.passes) result.why = "unmatched " + std::to_string(result.unmatched * 100) + " %";

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "editor/vstgui/IPlatformGraphics.h"
 #include "pluginterfaces/gui/iplugview.h"
-#include "support/WicPng.h"
 
 namespace TestHost {
 
@@ -78,7 +78,7 @@ public:
     void type(const std::string& ascii);
 
     // The parent's client area as shown, with the popups that lie over it.
-    ScreenImage capture() const;
+    VSTGUI::PixelImage capture() const;
     bool screenshot(const std::string& path) const;
 
 private:

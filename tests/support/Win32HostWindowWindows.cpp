@@ -2,6 +2,8 @@
 
 #include "support/Win32HostWindow.h"
 
+#include "support/PngFile.h"
+
 namespace TestHost {
 
 namespace {
@@ -261,8 +263,8 @@ void Win32HostWindow::type(const std::string& ascii) {
     pump(20);
 }
 
-ScreenImage Win32HostWindow::capture() const {
-    ScreenImage image;
+VSTGUI::PixelImage Win32HostWindow::capture() const {
+    VSTGUI::PixelImage image;
     const HWND host = toWindow(window_);
     const RECT area = clientOnScreen(host);
     image.width = area.right - area.left;
@@ -305,6 +307,6 @@ ScreenImage Win32HostWindow::capture() const {
     return image;
 }
 
-bool Win32HostWindow::screenshot(const std::string& path) const { return writePng(capture(), path); }
+bool Win32HostWindow::screenshot(const std::string& path) const { return savePng(capture(), path); }
 
 }  // namespace TestHost

@@ -20,17 +20,13 @@
 #include "editor/vstgui/MenuPopup.h"
 #include "editor/vstgui/win32/Win32Frame.h"
 #include "editor/vstgui/win32/Win32RunLoop.h"
+#include "support/ImageCompare.h"
 #include "support/Win32HostWindow.h"
 
 using namespace VSTGUI;
-using TestHost::ScreenImage;
 using TestHost::Win32HostWindow;
 
 namespace {
-
-#ifndef TOLMER_EDITOR_TEST_OUTPUT
-#define TOLMER_EDITOR_TEST_OUTPUT "."
-#endif
 
 constexpr CColor kPanel{40, 90, 160, 255};
 constexpr CColor kBox{230, 120, 20, 255};
@@ -114,10 +110,6 @@ protected:
         if (host) host->pump(20);
     }
     void* frameWindow() const { return static_cast<Win32Frame*>(frame->getPlatformFrame())->windowHandle(); }
-    static void write(const ScreenImage& image, const char* name) {
-        CreateDirectoryA(TOLMER_EDITOR_TEST_OUTPUT, nullptr);
-        TestHost::writePng(image, std::string(TOLMER_EDITOR_TEST_OUTPUT) + "/" + name);
-    }
 
     VSTGUIEditorInterface editor;
     std::unique_ptr<Win32HostWindow> host;
@@ -128,7 +120,7 @@ protected:
 
 // Pixels of the capture that differ from the frame's own render by more
 // than a few steps in a channel (the same machine draws both).
-int differing(const ScreenImage& shown, const PixelImage& render, int left, int top, int right, int bottom) {
+int differing(const PixelImage& shown, const PixelImage& render, int left, int top, int right, int bottom) {
     int n = 0;
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) {
@@ -151,8 +143,8 @@ TEST_F(WindowsFrameTest, TheWindowShowsTheFrameAtItsZoomAndNothingBeyond) {
         const int h = static_cast<int>(200 * zoom);
         ASSERT_EQ(host->children().size(), 1u);
         EXPECT_EQ(host->childSize(), std::make_pair(w, h));
-        const ScreenImage shown = host->capture();
-        write(shown, zoom == 1.0 ? "windows_frame_100.png" : "windows_frame_200.png");
+        const PixelImage shown = host->capture();
+        TestHost::writePng(shown, zoom == 1.0 ? "windows_frame_100.png" : "windows_frame_200.png");
         frame->paint();
         const PixelImage render = frame->getBackBuffer()->pixels();
         ASSERT_EQ(render.width, w);
@@ -167,12 +159,12 @@ TEST_F(WindowsFrameTest, TheWindowShowsTheFrameAtItsZoomAndNothingBeyond) {
         scene->box = CColor(10, 200, 30, 255);
         frame->invalidRect(CRect(20, 20, 120, 70));
         host->pump();
-        const ScreenImage part = host->capture();
+        const PixelImage part = host->capture();
         EXPECT_EQ(part.at(static_cast<int>(25 * zoom), static_cast<int>(25 * zoom)), 0x0AC81Eu);
         EXPECT_EQ(differing(part, frame->getBackBuffer()->pixels(), 0, 0, w, h), 0);
         scene->setVisible(false);
         host->pump();
-        const ScreenImage changed = host->capture();
+        const PixelImage changed = host->capture();
         EXPECT_NE(changed.at(static_cast<int>(25 * zoom), static_cast<int>(25 * zoom)), 0xE67814u);
         EXPECT_EQ(differing(changed, frame->getBackBuffer()->pixels(), 0, 0, w, h), 0);
         closeFrame();
@@ -198,8 +190,8 @@ TEST_F(WindowsFrameTest, PopupMenuOpensOverTheHostTakesPointerAndKeysAndCloses) 
     EXPECT_EQ(GetCapture(), frameWindow());
     EXPECT_EQ(host->focus(), frameWindow());
     EXPECT_EQ(GetActiveWindow(), static_cast<HWND>(host->parent()));
-    const ScreenImage open = host->capture();
-    write(open, "windows_frame_menu.png");
+    const PixelImage open = host->capture();
+    TestHost::writePng(open, "windows_frame_menu.png");
     // The menu as the frame draws it, over the panel.
     const PixelImage render = frame->snapshot();
     EXPECT_LE(differing(open, render, 60, 240, std::min(open.width, 60 + popups[0].width),
