@@ -14,6 +14,7 @@
 #include "params/ParameterDefinitions.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "support/EditorWindowFixture.h"
+#include "support/PanelProbes.h"
 #include "support/ImageCompare.h"
 #include "support/TestHost.h"
 // Xlib last: its macros clash with names above.
@@ -139,21 +140,6 @@ std::vector<Screen::Rect> ours(const std::vector<Screen::Rect>& all, int x, int 
 }
 
 int itemCentreY(const Screen::Rect& level, int index) { return level.y + 1 + kItemHeight * index + kItemHeight / 2; }
-
-const PanelControl* panelControlOf(int32_t id) {
-    const auto it = std::find_if(panelControls.begin(), panelControls.end(),
-                                 [id](const PanelControl& c) { return c.id == id; });
-    return it == panelControls.end() ? nullptr : &*it;
-}
-
-// The text the controller gives for a parameter's present value (ASCII).
-std::string hostText(IEditController& controller, ParamID id) {
-    String128 text{};
-    controller.getParamStringByValue(id, controller.getParamNormalized(id), text);
-    std::string out;
-    for (const char16* c = text; *c; ++c) out += static_cast<char>(*c);
-    return out;
-}
 
 size_t differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     if (a.size() != b.size()) return std::max(a.size(), b.size());

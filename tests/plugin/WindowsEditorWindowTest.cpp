@@ -22,6 +22,7 @@
 #include "params/ParameterDefinitions.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "support/ControllerDefaults.h"
+#include "support/PanelProbes.h"
 #include "support/RegionCompare.h"
 #include "support/TestHost.h"
 #include "support/Win32HostWindow.h"
@@ -43,12 +44,6 @@ constexpr int kTooltipLine = 17;  // the padding and a line of text
 
 std::string referencePath(const std::string& name) {
     return std::string(TOLMER_SOURCE_DIR) + "/tests/editor/reference/" + name;
-}
-
-const PanelControl* panelControlOf(int32_t id) {
-    const auto it = std::find_if(panelControls.begin(), panelControls.end(),
-                                 [id](const PanelControl& c) { return c.id == id; });
-    return it == panelControls.end() ? nullptr : &*it;
 }
 
 int controlSize(PanelControlKind kind, bool height) {
@@ -243,15 +238,6 @@ size_t differingPixels(const PixelImage& a, const PixelImage& b) {
     size_t n = 0;
     for (size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i] ? 1 : 0;
     return n;
-}
-
-// The text the controller gives for a parameter's present value (ASCII).
-std::string hostText(IEditController& controller, ParamID id) {
-    String128 text{};
-    controller.getParamStringByValue(id, controller.getParamNormalized(id), text);
-    std::string out;
-    for (const char16* c = text; *c; ++c) out += static_cast<char>(*c);
-    return out;
 }
 
 TEST_F(WindowsEditorWindowTest, KnobDragMenuZoomTypedValueAndAboutBox) {
