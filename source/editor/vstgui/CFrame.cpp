@@ -233,6 +233,14 @@ CRect CFrame::getOverlayRect(int32_t index) const {
     return tooltipBox;
 }
 
+CRect CFrame::getOverlayPixelRect(int32_t index) const {
+    const CRect r = getOverlayRect(index);
+    const double left = std::floor(r.left * zoom);
+    const double top = std::floor(r.top * zoom);
+    return CRect(left, top, left + std::max(1.0, std::ceil(r.getWidth() * zoom)),
+                 top + std::max(1.0, std::ceil(r.getHeight() * zoom)));
+}
+
 void CFrame::drawOverlay(int32_t index, CDrawContext* context) const {
     const int32_t levels = popup ? popup->levelCount() : 0;
     if (index < levels) {

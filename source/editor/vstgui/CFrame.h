@@ -80,6 +80,9 @@ public:
     // windows of their own: rectangles in frame coordinates.
     int32_t getOverlayCount() const;
     CRect getOverlayRect(int32_t index) const;
+    // The window of an overlay in device pixels from the frame's top-left
+    // corner: whole pixels, at least one each way.
+    CRect getOverlayPixelRect(int32_t index) const;
     void drawOverlay(int32_t index, CDrawContext* context) const;
 
     // Events from the window system (or a test), in frame coordinates.

@@ -560,22 +560,21 @@ void Win32Frame::overlaysChanged() {
         // Owned by the host's top-level window: above it, never in the task bar.
         const HWND owner = GetAncestor(s->window, GA_ROOT);
         for (int32_t i = 0; i < count; ++i) {
-            const CRect r = frame->getOverlayRect(i);
-            const int w = std::max(1, static_cast<int>(std::ceil(r.getWidth() * zoom)));
-            const int h = std::max(1, static_cast<int>(std::ceil(r.getHeight() * zoom)));
-            const HWND window = CreateWindowExW(
-                WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kOverlayClass, L"", WS_POPUP,
-                static_cast<int>(origin.x + std::floor(r.left * zoom)), static_cast<int>(origin.y + std::floor(r.top * zoom)),
-                w, h, owner, nullptr, moduleInstance(), s.get());
+            const CRect p = frame->getOverlayPixelRect(i);
+            const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kOverlayClass, L"", WS_POPUP,
+                                                static_cast<int>(origin.x + p.left), static_cast<int>(origin.y + p.top),
+                                                static_cast<int>(p.getWidth()), static_cast<int>(p.getHeight()), owner,
+                                                nullptr, moduleInstance(), s.get());
             if (!window) continue;
             ++windowCount;
-            s->overlays.push_back({window, r, nullptr});
+            s->overlays.push_back({window, frame->getOverlayRect(i), nullptr});
         }
     }
     for (size_t i = 0; i < s->overlays.size(); ++i) {
         State::Overlay& o = s->overlays[i];
-        const int w = std::max(1, static_cast<int>(std::ceil(o.rect.getWidth() * zoom)));
-        const int h = std::max(1, static_cast<int>(std::ceil(o.rect.getHeight() * zoom)));
+        const CRect p = frame->getOverlayPixelRect(static_cast<int32_t>(i));
+        const int w = static_cast<int>(p.getWidth());
+        const int h = static_cast<int>(p.getHeight());
         if (!o.image || o.image->pixelWidth() != w || o.image->pixelHeight() != h) {
             if (o.image) --overlayImageCount;
             o.image = getPlatformGraphics().createOffscreen(w, h);

@@ -270,17 +270,18 @@ void X11Frame::overlaysChanged() {
         s->destroyOverlays();
         for (int32_t i = 0; i < count; ++i) {
             const CRect r = frame->getOverlayRect(i);
-            const int w = std::max(1, static_cast<int>(std::ceil(r.getWidth() * zoom)));
-            const int h = std::max(1, static_cast<int>(std::ceil(r.getHeight() * zoom)));
+            const CRect p = frame->getOverlayPixelRect(i);
+            const int w = static_cast<int>(p.getWidth());
+            const int h = static_cast<int>(p.getHeight());
             XSetWindowAttributes attributes{};
             attributes.override_redirect = True;
             attributes.event_mask = kOverlayMask;
             attributes.background_pixel = BlackPixel(s->display, DefaultScreen(s->display));
             const Window w_ = XCreateWindow(
-                s->display, DefaultRootWindow(s->display), static_cast<int>(origin.x + std::floor(r.left * zoom)),
-                static_cast<int>(origin.y + std::floor(r.top * zoom)), static_cast<unsigned>(w),
-                static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
-                CWOverrideRedirect | CWEventMask | CWBackPixel, &attributes);
+                s->display, DefaultRootWindow(s->display), static_cast<int>(origin.x + p.left),
+                static_cast<int>(origin.y + p.top), static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWEventMask | CWBackPixel,
+                &attributes);
             XMapRaised(s->display, w_);
             cairo_surface_t* surface =
                 cairo_xlib_surface_create(s->display, w_, DefaultVisual(s->display, DefaultScreen(s->display)), w, h);
