@@ -297,13 +297,16 @@ struct FirstOrderLanes {
 template <typename T, int N, int M>
 struct SectionLanes {
     using P = LanePair<T>;
+    using Section = CRampedFilter<T, N, M>;
     P c[N];
+    P gain;  // Section::inputGain of c
     P s[M];
 
     template <int Na, int Ma, int Nb, int Mb>
     void loadCoefs(const CRampedFilter<T, Na, Ma>& a, const CRampedFilter<T, Nb, Mb>& b) {
         static_assert(Na == N && Ma == M && Nb == N && Mb == M, "sections of one shape");
         for (int i = 0; i < N; ++i) c[i] = lanePair(a.coefs.current[i], b.coefs.current[i]);
+        gain = Section::inputGain(static_cast<const P*>(c));
     }
     template <int Na, int Ma, int Nb, int Mb>
     void loadStates(const CRampedFilter<T, Na, Ma>& a, const CRampedFilter<T, Nb, Mb>& b) {
@@ -318,12 +321,15 @@ struct SectionLanes {
     }
 
     TOLMER_ALWAYS_INLINE P run(P x, P xOffset) {
-        return CRampedFilter<T, N, M>::template runLanes<true>(c, s, x, xOffset);
+        P next[M];
+        const P y = runInto(next, x, xOffset);
+        take(next);
+        return y;
     }
 
     // The same with the new states in next, for take or takeFirstLane.
     TOLMER_ALWAYS_INLINE P runInto(P (&next)[M], P x, P xOffset) const {
-        return CRampedFilter<T, N, M>::template runLanes<true>(c, static_cast<const P*>(s), next, x, xOffset);
+        return Section::template runLanes<true>(c, gain, static_cast<const P*>(s), next, x, xOffset);
     }
     TOLMER_ALWAYS_INLINE void take(const P (&next)[M]) {
         for (int i = 0; i < M; ++i) s[i] = next[i];

@@ -84,11 +84,6 @@ TOLMER_ALWAYS_INLINE bool ticked(Sets&... sets) {
     return moving;
 }
 
-template <bool Ramping, typename T>
-TOLMER_ALWAYS_INLINE T runSection(CInputNetwork<T>& f, T x) {
-    return f.run(coefsFor<Ramping>(f.coefs), x);
-}
-
 }  // namespace
 
 template <typename T>
@@ -276,20 +271,49 @@ struct JumpInputLanes {
 template <typename T>
 struct InputNetworkLanes {
     using P = LanePair<T>;
-    P a0, a1, a2;
+    P a[3];
+    P gain;
     P state;
 
-    void load(const CInputNetwork<T>& a, const CInputNetwork<T>& b) {
-        a0 = lanePair(a.coefs.current[0], b.coefs.current[0]);
-        a1 = lanePair(a.coefs.current[1], b.coefs.current[1]);
-        a2 = lanePair(a.coefs.current[2], b.coefs.current[2]);
+    void load(const CInputNetwork<T>& first, const CInputNetwork<T>& second) {
+        for (int k = 0; k < 3; ++k) a[k] = lanePair(first.coefs.current[k], second.coefs.current[k]);
+        gain = CInputNetwork<T>::outputGain(static_cast<const P*>(a));
     }
 
-    TOLMER_ALWAYS_INLINE P run(P x) {
-        const P s = state;
-        const P u = s + x;
-        state = s + a0 * u;
-        return (a1 + a2 * a0) * u + a2 * s;
+    TOLMER_ALWAYS_INLINE P run(P x) { return CInputNetwork<T>::step(a[0], a[2], gain, state, x); }
+};
+
+// A channel input network that runs alone, for the samples of a span, its
+// state and coefficients in locals; the state goes back when the span ends.
+template <bool Ramping, bool Used, typename T>
+struct SpanInput {
+    CInputNetwork<T>& network;
+    T a0 = T(0), a2 = T(0), gain = T(0), state = T(0);
+
+    explicit SpanInput(CInputNetwork<T>& n) : network(n) {
+        if constexpr (Used) {
+            load();
+            state = n.state;
+        }
+    }
+    ~SpanInput() {
+        if constexpr (Used) network.state = state;
+    }
+    SpanInput(const SpanInput&) = delete;
+    SpanInput& operator=(const SpanInput&) = delete;
+
+    void load() {
+        const T* a = network.coefs.current;
+        a0 = a[0];
+        a2 = a[2];
+        gain = CInputNetwork<T>::outputGain(a);
+    }
+
+    TOLMER_ALWAYS_INLINE T run(T x) {
+        if constexpr (Ramping) {
+            if (ticked(network.coefs)) load();
+        }
+        return CInputNetwork<T>::step(a0, a2, gain, state, x);
     }
 };
 
@@ -358,6 +382,12 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     SpanStage<Ramping, true, T> alone3(stage3);
     SpanStage<Ramping, kStage4, T> alone4(stage4);
 
+    // The channel input networks that run alone.
+    constexpr bool kInput1Alone = Mode == kChMode1High || Mode == kChModeHigh;
+    constexpr bool kInput2Alone = Mode == kChMode2High || Mode == kChModeCascade;
+    SpanInput<Ramping, kInput1Alone, T> input1(inputNetwork1);
+    SpanInput<Ramping, kInput2Alone, T> input2(inputNetwork2);
+
     // The sections that run alone, each with its states in vector lanes.
     constexpr bool kChannel1 = Mode == kChMode1High || kParallel;
     constexpr bool kChannel2 = Mode == kChMode2High || kParallel;
@@ -387,6 +417,7 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     const P powerOffsets = power.offset * signs;
     QuadCurveLanes<T, 2> transformer;
     transformer.load(powerTubeCurve.curve, powerTubeCurve.curve);
+    P transformerBias = laneSplat(powerTubeCurve.coefs.current[0]);
 
     TriodeStageLanes<T, W> channelStages;
     P channelNetworks12[3];
@@ -469,18 +500,18 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
                 r = r1 + r2;
             }
         } else if constexpr (Mode == kChMode1High) {
-            const T s1 = alone1.run(runSection<Ramping>(inputNetwork1, x));
+            const T s1 = alone1.run(input1.run(x));
             r = channel1.runAfterStage(s1, stage1.offset, stable);
         } else if constexpr (Mode == kChMode2High) {
-            const T s2 = alone2.run(runSection<Ramping>(inputNetwork2, x));
+            const T s2 = alone2.run(input2.run(x));
             r = channel2.runAfterStage(s2, stage2.offset, stable);
         } else if constexpr (Mode == kChModeCascade) {
-            const T s2 = alone2.run(runSection<Ramping>(inputNetwork2, x));
+            const T s2 = alone2.run(input2.run(x));
             r = coupling.runAfterStage(s2, stage2.offset, stable);
             const T s4 = alone4.run(r);
             r = cascadeHigh.runAfterStage(s4, stage4.offset, stable);
         } else if constexpr (Mode == kChModeHigh) {
-            const T s1 = alone1.run(runSection<Ramping>(inputNetwork1, x));
+            const T s1 = alone1.run(input1.run(x));
             r = cascadeHigh.runAfterStage(s1, stage1.offset, stable);
             const T s4 = alone4.run(r);
             r = highLow.runAfterStage(s4, stage4.offset, stable);
@@ -540,8 +571,11 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
 
         // Output transformer: the difference of the two halves through one
         // curve; its offsets cancel and are left out.
-        if constexpr (Ramping) powerTubeCurve.coefs.tick();
-        const P q = transformer(-(laneSplat(powerTubeCurve.coefs.current[0]) + f));
+        if constexpr (Ramping) {
+            powerTubeCurve.coefs.tick();
+            transformerBias = laneSplat(powerTubeCurve.coefs.current[0]);
+        }
+        const P q = transformer(-(transformerBias + f));
         T y = q[0] - q[1];
 
         if (stable) {

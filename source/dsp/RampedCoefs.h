@@ -279,16 +279,29 @@ struct CRampedFilter {
     // coefficients and states. The new states go to next (not s).
     template <bool WithOffset, typename V>
     static TOLMER_ALWAYS_INLINE V runLanes(const V* c, const V* s, V* next, V x, V xOffset) {
+        return runLanes<WithOffset>(c, inputGain(c), s, next, x, xOffset);
+    }
+
+    // The weight of the section's input in its output, c(M) + c(M+1) c0: a
+    // loop whose coefficients stay put forms it once, for the form below.
+    template <typename V>
+    static TOLMER_ALWAYS_INLINE V inputGain(const V* c) {
+        V gain = c[M];
+        if constexpr (M + 1 < N) gain += c[M + 1] * c[0];
+        return gain;
+    }
+
+    // The same with the input's weight given (inputGain of c).
+    template <bool WithOffset, typename V>
+    static TOLMER_ALWAYS_INLINE V runLanes(const V* c, V gain, const V* s, V* next, V x, V xOffset) {
         V rest = s[0];
         for (int k = 1; k < M; ++k) {
             next[k] = s[k] + c[k] * s[k - 1];
             rest += next[k];
         }
         // The taps on s0 (the part of s0' known before x) and on t_1, t_2, ...
-        V gain = c[M];
         V tail{};
         if constexpr (M + 1 < N) {
-            gain += c[M + 1] * c[0];
             tail = c[M + 1] * s[0];
             for (int k = 1; k < M && M + 1 + k < N; ++k) tail += c[M + 1 + k] * next[k];
         }
@@ -329,11 +342,23 @@ struct CInputNetwork {
 
     // The same with the coefficients a, no tick, as
     // y = (a1 + a2 a0) u + a2 s: only u waits for x.
-    TOLMER_ALWAYS_INLINE T run(const T* a, T x) {
-        const T s = state;
-        const T u = s + x;
-        state = s + a[0] * u;
-        return (a[1] + a[2] * a[0]) * u + a[2] * s;
+    TOLMER_ALWAYS_INLINE T run(const T* a, T x) { return step(a[0], a[2], outputGain(a), state, x); }
+
+    // The weight of u in the output, a1 + a2 a0.
+    template <typename V>
+    static TOLMER_ALWAYS_INLINE V outputGain(const V* a) {
+        return a[1] + a[2] * a[0];
+    }
+
+    // One sample on values of type V (T, or a vector whose lanes run
+    // networks side by side) with the state s and the weight gain of u
+    // (outputGain), which a loop whose coefficients stay put forms once.
+    template <typename V>
+    static TOLMER_ALWAYS_INLINE V step(V a0, V a2, V gain, V& s, V x) {
+        const V s0 = s;
+        const V u = s0 + x;
+        s = s0 + a0 * u;
+        return gain * u + a2 * s0;
     }
 
     // From a sample count (rate x kRampSeconds); returns the length it set, for
