@@ -367,12 +367,16 @@ TEST_F(WindowsEditorWindowTest, AttachAndRemoveFiftyTimesLeavesNothing) {
         info.cbSize = sizeof(info);
         return GetClassInfoExW(dll, name, &info) != FALSE;
     };
-    // The editor's run loop: a message-only window of its own.
+    // The editor's run loop: a message-only window of its own (in this
+    // process: other test programs may run beside this one).
     auto runLoopWindows = [] {
         int n = 0;
         for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, L"TolmerRunLoop", nullptr); w;
-             w = FindWindowExW(HWND_MESSAGE, w, L"TolmerRunLoop", nullptr))
-            ++n;
+             w = FindWindowExW(HWND_MESSAGE, w, L"TolmerRunLoop", nullptr)) {
+            DWORD process = 0;
+            GetWindowThreadProcessId(w, &process);
+            n += process == GetCurrentProcessId() ? 1 : 0;
+        }
         return n;
     };
     // Once first: the system makes windows of its own for a thread's

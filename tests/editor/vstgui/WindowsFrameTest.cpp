@@ -162,6 +162,15 @@ TEST_F(WindowsFrameTest, TheWindowShowsTheFrameAtItsZoomAndNothingBeyond) {
         const PixelImage part = host->capture();
         EXPECT_EQ(part.at(static_cast<int>(25 * zoom), static_cast<int>(25 * zoom)), 0x0AC81Eu);
         EXPECT_EQ(differing(part, frame->getBackBuffer()->pixels(), 0, 0, w, h), 0);
+        // A paint of another part that the system asks for first paints
+        // the dirty part too, which still shows.
+        scene->box = CColor(200, 30, 160, 255);
+        frame->invalidRect(CRect(20, 20, 120, 70));
+        const RECT corner{w - 10, h - 10, w, h};
+        InvalidateRect(static_cast<HWND>(frameWindow()), &corner, FALSE);
+        UpdateWindow(static_cast<HWND>(frameWindow()));
+        host->pump();
+        EXPECT_EQ(differing(host->capture(), frame->getBackBuffer()->pixels(), 0, 0, w, h), 0);
         scene->setVisible(false);
         host->pump();
         const PixelImage changed = host->capture();

@@ -228,6 +228,11 @@ struct Win32Frame::State {
     }
 
     bool handle(HWND from, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // Paints what is dirty into the back buffer and marks that part of the
+    // window for the next WM_PAINT.
+    void paintDirty();
+    // Copies `area` of the back buffer to the window's context, once what
+    // is dirty is painted.
     void paint(HDC dc, const RECT& area);
 };
 
@@ -260,8 +265,17 @@ LRESULT CALLBACK overlayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 
 }  // namespace
 
+void Win32Frame::State::paintDirty() {
+    const CRect dirty = frame->paint();
+    if (dirty.isEmpty()) return;
+    const RECT r{static_cast<LONG>(dirty.left), static_cast<LONG>(dirty.top), static_cast<LONG>(dirty.right),
+                 static_cast<LONG>(dirty.bottom)};
+    InvalidateRect(window, &r, FALSE);
+}
+
 void Win32Frame::State::paint(HDC dc, const RECT& area) {
-    frame->paint();
+    // What was dirty beyond this paint's area shows with the next one.
+    paintDirty();
     if (const IPlatformOffscreen* back = frame->getBackBuffer()) copyImage(dc, *back, area);
 }
 
@@ -301,12 +315,7 @@ bool Win32Frame::State::handle(HWND from, UINT message, WPARAM wParam, LPARAM lP
         case kPaintMessage: {
             paintPosted = false;
             f->remember();
-            const CRect dirty = f->paint();
-            if (alive(f, me) && !dirty.isEmpty()) {
-                const RECT r{static_cast<LONG>(dirty.left), static_cast<LONG>(dirty.top),
-                             static_cast<LONG>(dirty.right), static_cast<LONG>(dirty.bottom)};
-                InvalidateRect(window, &r, FALSE);
-            }
+            paintDirty();
             f->forget();
             return true;
         }
