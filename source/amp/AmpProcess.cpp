@@ -257,7 +257,7 @@ struct JumpInputLanes {
         tap1 = lanePair(c[4], c[7]);
     }
 
-    TOLMER_ALWAYS_INLINE P run(T* state, T x) const {
+    TOLMER_ALWAYS_INLINE P run(T (&state)[2], T x) const {
         const T s0 = state[0];
         const T t1 = state[1] + c1 * s0;
         const T v = x + (s0 + t1);
@@ -422,6 +422,7 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     TriodeStageLanes<T, W> channelStages;
     P channelNetworks12[3];
     JumpInputLanes<T> jumpInput;
+    T jumpState[2] = {};  // the Jump network's states, back when the span ends
     SectionLanes<T, 10, 5> jumpChannels;  // channelNetwork1 and jumpNetwork2
     InputNetworkLanes<T> parallelInputs;
     if constexpr (kJump || kParallel) {
@@ -430,6 +431,8 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     }
     if constexpr (kJump) {
         jumpInput.load(jumpNetwork.coefs.current);
+        jumpState[0] = jumpNetwork.state[0];
+        jumpState[1] = jumpNetwork.state[1];
         jumpChannels.loadCoefs(channelNetwork1, jumpNetwork2);
         jumpChannels.loadStates(channelNetwork1, jumpNetwork2);
     }
@@ -464,7 +467,7 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
                 if constexpr (Ramping) {
                     if (ticked(jumpNetwork.coefs)) jumpInput.load(jumpNetwork.coefs.current);
                 }
-                in = jumpInput.run(jumpNetwork.state, x);
+                in = jumpInput.run(jumpState, x);
             } else {
                 if constexpr (Ramping) {
                     if (ticked(inputNetwork1.coefs, inputNetwork2.coefs)) parallelInputs.load(inputNetwork1, inputNetwork2);
@@ -617,7 +620,11 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     power.store(powerStageA, powerStageB);
     powerNetworks.storeStates(powerNetworkA, powerNetworkB);
     if constexpr (kJump || kParallel) channelStages.store(stage1, stage2);
-    if constexpr (kJump) jumpChannels.storeStates(channelNetwork1, jumpNetwork2);
+    if constexpr (kJump) {
+        jumpNetwork.state[0] = jumpState[0];
+        jumpNetwork.state[1] = jumpState[1];
+        jumpChannels.storeStates(channelNetwork1, jumpNetwork2);
+    }
     if constexpr (kParallel) {
         inputNetwork1.state = parallelInputs.state[0];
         inputNetwork2.state = parallelInputs.state[1];
