@@ -28,7 +28,7 @@ public:
             *obj = static_cast<Steinberg::IPlugFrame*>(this);
             return Steinberg::kResultOk;
         }
-        if (withRunLoop && Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Linux::IRunLoop::iid))
+        if (withRunLoop && Steinberg::FUnknownPrivate::iidEqual(iid, VSTGUI::IRunLoop::iid))
             return runLoop.queryInterface(iid, obj);
         *obj = nullptr;
         return Steinberg::kNoInterface;

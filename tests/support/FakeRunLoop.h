@@ -15,16 +15,16 @@
 
 namespace TestHost {
 
-class FakeRunLoop : public Steinberg::Linux::IRunLoop {
+class FakeRunLoop : public VSTGUI::IRunLoop {
 public:
     using tresult = Steinberg::tresult;
     struct Timer {
-        Steinberg::Linux::ITimerHandler* handler;
+        VSTGUI::ITimerHandler* handler;
         uint64_t interval;
         uint64_t due;
     };
     struct Handler {
-        Steinberg::Linux::IEventHandler* handler;
+        VSTGUI::IEventHandler* handler;
         int fd;
     };
 
@@ -33,13 +33,13 @@ public:
         for (Handler& h : handlers) h.handler->release();
     }
 
-    tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler, int fd) override {
+    tresult PLUGIN_API registerEventHandler(VSTGUI::IEventHandler* handler, int fd) override {
         if (!handler) return Steinberg::kInvalidArgument;
         handler->addRef();
         handlers.push_back({handler, fd});
         return Steinberg::kResultOk;
     }
-    tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override {
+    tresult PLUGIN_API unregisterEventHandler(VSTGUI::IEventHandler* handler) override {
         for (auto it = handlers.begin(); it != handlers.end(); ++it) {
             if (it->handler == handler) {
                 handlers.erase(it);
@@ -49,13 +49,13 @@ public:
         }
         return Steinberg::kResultFalse;
     }
-    tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler, Steinberg::Linux::TimerInterval ms) override {
+    tresult PLUGIN_API registerTimer(VSTGUI::ITimerHandler* handler, VSTGUI::TimerInterval ms) override {
         if (!handler) return Steinberg::kInvalidArgument;
         handler->addRef();
         timers.push_back({handler, ms, now + ms});
         return Steinberg::kResultOk;
     }
-    tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override {
+    tresult PLUGIN_API unregisterTimer(VSTGUI::ITimerHandler* handler) override {
         for (auto it = timers.begin(); it != timers.end(); ++it) {
             if (it->handler == handler) {
                 timers.erase(it);
@@ -75,7 +75,7 @@ public:
             if (next == timers.end() || next->due > end) break;
             now = next->due;
             next->due += std::max<uint64_t>(next->interval, 1);
-            Steinberg::Linux::ITimerHandler* h = next->handler;
+            VSTGUI::ITimerHandler* h = next->handler;
             h->addRef();
             h->onTimer();
             h->release();
@@ -106,7 +106,7 @@ public:
 #endif
 
     tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override {
-        if (Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::Linux::IRunLoop::iid) ||
+        if (Steinberg::FUnknownPrivate::iidEqual(iid, VSTGUI::IRunLoop::iid) ||
             Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid)) {
             *obj = this;
             addRef();

@@ -1,14 +1,12 @@
 #include "editor/vstgui/RunLoopTimer.h"
 
 #if !SMTG_OS_LINUX
-// The ids of the interface that the SDK declares for Linux alone.
-namespace Steinberg {
-namespace Linux {
+// The ids of the layer's own run-loop interface.
+namespace VSTGUI {
 DEF_CLASS_IID(IEventHandler)
 DEF_CLASS_IID(ITimerHandler)
 DEF_CLASS_IID(IRunLoop)
-}  // namespace Linux
-}  // namespace Steinberg
+}  // namespace VSTGUI
 #endif
 
 namespace VSTGUI {
@@ -48,9 +46,9 @@ void PLUGIN_API RunLoopTimer::onTimer() {
 }
 
 tresult PLUGIN_API RunLoopTimer::queryInterface(const TUID iid, void** obj) {
-    if (FUnknownPrivate::iidEqual(iid, Linux::ITimerHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(iid, VSTGUI::ITimerHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
         addRef();
-        *obj = static_cast<Linux::ITimerHandler*>(this);
+        *obj = static_cast<VSTGUI::ITimerHandler*>(this);
         return kResultOk;
     }
     *obj = nullptr;
@@ -87,7 +85,7 @@ void RunLoopEventHandler::destroy() {
     release();
 }
 
-void PLUGIN_API RunLoopEventHandler::onFDIsSet(Linux::FileDescriptor) {
+void PLUGIN_API RunLoopEventHandler::onFDIsSet(VSTGUI::FileDescriptor) {
     if (!runLoop || !callback) return;
     addRef();
     auto cb = callback;
@@ -96,9 +94,9 @@ void PLUGIN_API RunLoopEventHandler::onFDIsSet(Linux::FileDescriptor) {
 }
 
 tresult PLUGIN_API RunLoopEventHandler::queryInterface(const TUID iid, void** obj) {
-    if (FUnknownPrivate::iidEqual(iid, Linux::IEventHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(iid, VSTGUI::IEventHandler::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
         addRef();
-        *obj = static_cast<Linux::IEventHandler*>(this);
+        *obj = static_cast<VSTGUI::IEventHandler*>(this);
         return kResultOk;
     }
     *obj = nullptr;

@@ -12,7 +12,7 @@
 namespace VSTGUI {
 
 // Calls its function every `intervalMs` while started.
-class RunLoopTimer final : public Steinberg::Linux::ITimerHandler {
+class RunLoopTimer final : public VSTGUI::ITimerHandler {
 public:
     RunLoopTimer(std::function<void()> callback, uint32_t intervalMs);
     RunLoopTimer(const RunLoopTimer&) = delete;
@@ -39,7 +39,7 @@ private:
 };
 
 // Calls its function when the run loop sees the descriptor readable.
-class RunLoopEventHandler final : public Steinberg::Linux::IEventHandler {
+class RunLoopEventHandler final : public VSTGUI::IEventHandler {
 public:
     explicit RunLoopEventHandler(std::function<void()> callback);
     RunLoopEventHandler(const RunLoopEventHandler&) = delete;
@@ -49,7 +49,7 @@ public:
     void stop();
     void destroy();
 
-    void PLUGIN_API onFDIsSet(Steinberg::Linux::FileDescriptor fd) override;
+    void PLUGIN_API onFDIsSet(VSTGUI::FileDescriptor fd) override;
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override;
     Steinberg::uint32 PLUGIN_API release() override;

@@ -49,8 +49,8 @@ VSTGUIEditor::~VSTGUIEditor() { dropRunLoop(); }
 
 bool VSTGUIEditor::takeRunLoop() {
     dropRunLoop();
-    Linux::IRunLoop* loop = nullptr;
-    if (plugFrame && plugFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&loop)) == kResultOk)
+    VSTGUI::IRunLoop* loop = nullptr;
+    if (plugFrame && plugFrame->queryInterface(VSTGUI::IRunLoop::iid, reinterpret_cast<void**>(&loop)) == kResultOk)
         runLoop = loop;
     if (!runLoop) runLoop = VSTGUI::getPlatformFactory().createRunLoop();
     return runLoop != nullptr;

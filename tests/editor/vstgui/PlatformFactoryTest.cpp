@@ -151,7 +151,7 @@ TEST(BuildPlatformFactory, RefusesWithoutARunLoopOrAParent) {
 // comes from: the host's on Linux, the platform's own on Windows, where
 // timers run from the thread's message loop.
 #if defined(_WIN32)
-class CountingTimer final : public Steinberg::Linux::ITimerHandler {
+class CountingTimer final : public VSTGUI::ITimerHandler {
 public:
     void PLUGIN_API onTimer() override { ++fired; }
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override {

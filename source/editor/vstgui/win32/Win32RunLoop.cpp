@@ -72,13 +72,13 @@ Win32RunLoop::~Win32RunLoop() {
 
 int Win32RunLoop::liveCount() { return live; }
 
-tresult PLUGIN_API Win32RunLoop::registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) {
+tresult PLUGIN_API Win32RunLoop::registerEventHandler(VSTGUI::IEventHandler*, VSTGUI::FileDescriptor) {
     return kNotImplemented;
 }
 
-tresult PLUGIN_API Win32RunLoop::unregisterEventHandler(Linux::IEventHandler*) { return kNotImplemented; }
+tresult PLUGIN_API Win32RunLoop::unregisterEventHandler(VSTGUI::IEventHandler*) { return kNotImplemented; }
 
-tresult PLUGIN_API Win32RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) {
+tresult PLUGIN_API Win32RunLoop::registerTimer(VSTGUI::ITimerHandler* handler, VSTGUI::TimerInterval milliseconds) {
     if (!handler || milliseconds > USER_TIMER_MAXIMUM) return kInvalidArgument;
     if (std::any_of(timers.begin(), timers.end(), [&](const Timer& t) { return t.handler == handler; }))
         return kInvalidArgument;
@@ -89,7 +89,7 @@ tresult PLUGIN_API Win32RunLoop::registerTimer(Linux::ITimerHandler* handler, Li
     return kResultOk;
 }
 
-tresult PLUGIN_API Win32RunLoop::unregisterTimer(Linux::ITimerHandler* handler) {
+tresult PLUGIN_API Win32RunLoop::unregisterTimer(VSTGUI::ITimerHandler* handler) {
     auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.handler == handler; });
     if (it == timers.end()) return kResultFalse;
     KillTimer(static_cast<HWND>(window), it->id);
@@ -103,7 +103,7 @@ void Win32RunLoop::fire(uintptr_t id) {
     if (it == timers.end()) return;
     // The handler may unregister any timer, or drop the last reference to
     // this run loop: both live until it returns.
-    Linux::ITimerHandler* handler = it->handler;
+    VSTGUI::ITimerHandler* handler = it->handler;
     addRef();
     handler->addRef();
     handler->onTimer();
@@ -112,7 +112,7 @@ void Win32RunLoop::fire(uintptr_t id) {
 }
 
 tresult PLUGIN_API Win32RunLoop::queryInterface(const TUID iid, void** obj) {
-    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
+    if (FUnknownPrivate::iidEqual(iid, VSTGUI::IRunLoop::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
         addRef();
         *obj = static_cast<IRunLoop*>(this);
         return kResultOk;

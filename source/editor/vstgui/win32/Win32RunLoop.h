@@ -22,13 +22,13 @@ public:
     Win32RunLoop& operator=(const Win32RunLoop&) = delete;
 
     // kNotImplemented: Windows has no descriptors to watch.
-    Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
-                                                       Steinberg::Linux::FileDescriptor fd) override;
-    Steinberg::tresult PLUGIN_API unregisterEventHandler(Steinberg::Linux::IEventHandler* handler) override;
+    Steinberg::tresult PLUGIN_API registerEventHandler(VSTGUI::IEventHandler* handler,
+                                                       VSTGUI::FileDescriptor fd) override;
+    Steinberg::tresult PLUGIN_API unregisterEventHandler(VSTGUI::IEventHandler* handler) override;
     // A handler is held (addRef) while registered, at most once.
-    Steinberg::tresult PLUGIN_API registerTimer(Steinberg::Linux::ITimerHandler* handler,
-                                                Steinberg::Linux::TimerInterval milliseconds) override;
-    Steinberg::tresult PLUGIN_API unregisterTimer(Steinberg::Linux::ITimerHandler* handler) override;
+    Steinberg::tresult PLUGIN_API registerTimer(VSTGUI::ITimerHandler* handler,
+                                                VSTGUI::TimerInterval milliseconds) override;
+    Steinberg::tresult PLUGIN_API unregisterTimer(VSTGUI::ITimerHandler* handler) override;
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override;
@@ -44,7 +44,7 @@ public:
 private:
     struct Timer {
         uintptr_t id;
-        Steinberg::Linux::ITimerHandler* handler;
+        VSTGUI::ITimerHandler* handler;
     };
 
     explicit Win32RunLoop(void* window);
