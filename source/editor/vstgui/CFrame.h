@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editor/vstgui/CViewContainer.h"
 #include "editor/vstgui/IPlatformFrame.h"
@@ -84,6 +85,15 @@ public:
     // corner: whole pixels, at least one each way.
     CRect getOverlayPixelRect(int32_t index) const;
     void drawOverlay(int32_t index, CDrawContext* context) const;
+    // Whether a window's overlay windows (each with the frame rectangle
+    // `rect` it was made for) are still the overlays, one for one.
+    template <class Overlay>
+    bool overlaysAre(const std::vector<Overlay>& windows) const {
+        if (static_cast<int32_t>(windows.size()) != getOverlayCount()) return false;
+        for (size_t i = 0; i < windows.size(); ++i)
+            if (!(windows[i].rect == getOverlayRect(static_cast<int32_t>(i)))) return false;
+        return true;
+    }
 
     // Events from the window system (or a test), in frame coordinates.
     void platformOnMouseDown(CPoint where, const CButtonState& buttons);

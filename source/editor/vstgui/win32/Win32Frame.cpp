@@ -562,9 +562,7 @@ void Win32Frame::overlaysChanged() {
     const double zoom = frame->getZoom();
     const CPoint origin = screenOrigin();
     const int32_t count = frame->getOverlayCount();
-    bool same = static_cast<int32_t>(s->overlays.size()) == count;
-    for (int32_t i = 0; same && i < count; ++i) same = s->overlays[static_cast<size_t>(i)].rect == frame->getOverlayRect(i);
-    if (!same) {
+    if (!frame->overlaysAre(s->overlays)) {
         s->destroyOverlays();
         // Owned by the host's top-level window: above it, never in the task bar.
         const HWND owner = GetAncestor(s->window, GA_ROOT);

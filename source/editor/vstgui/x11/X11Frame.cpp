@@ -264,9 +264,7 @@ void X11Frame::overlaysChanged() {
     const double zoom = frame->getZoom();
     const CPoint origin = screenOrigin();
     const int32_t count = frame->getOverlayCount();
-    bool same = static_cast<int32_t>(s->overlays.size()) == count;
-    for (int32_t i = 0; same && i < count; ++i) same = s->overlays[static_cast<size_t>(i)].rect == frame->getOverlayRect(i);
-    if (!same) {
+    if (!frame->overlaysAre(s->overlays)) {
         s->destroyOverlays();
         for (int32_t i = 0; i < count; ++i) {
             const CRect r = frame->getOverlayRect(i);
