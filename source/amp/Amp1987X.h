@@ -298,17 +298,27 @@ private:
 
     template <int Mode>
     void runMain(T* buf, int n);
+    // Runs up to n samples of the mode with its sets at rest, as a trial
+    // where the circuit is stable; returns the number of samples run.
+    template <int Mode, bool Wide>
+    int runSettled(MainCarry& carry, T* buf, int n);
     // Runs up to n samples of the mode; with Ramping the sets are ticked and
     // the span ends after the sample on which the mode's last ramp landed.
-    // Returns the number of samples run.
-    template <int Mode, bool Ramping>
+    // Returns the number of samples run. A Trial (RunawayWatch.h) runs all n
+    // and keeps its states only where no runaway test failed; it returns 0
+    // where one did.
+    template <int Mode, bool Ramping, bool Trial>
     int runSpan(MainCarry& carry, T* buf, int n);
     // The same compiled for AVX2 with FMA (wideLoop).
-    template <int Mode, bool Ramping>
+    template <int Mode, bool Ramping, bool Trial>
     int runSpanWide(MainCarry& carry, T* buf, int n);
     // The arithmetic of both; Wide picks the vectors that suit the build.
-    template <int Mode, bool Ramping, bool Wide>
+    template <int Mode, bool Ramping, bool Wide, bool Trial>
     int spanBody(MainCarry& carry, T* buf, int n);
+
+    // The input of a trial span, to run it again should the trial fail.
+    static constexpr int kTrialSamples = 2048;
+    T trialInput[kTrialSamples];
     // Runs up to n samples of the post shelves and the output fade, as
     // runSpan does.
     template <bool Ramping>

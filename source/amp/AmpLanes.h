@@ -20,6 +20,12 @@
 #include "dsp/LaneVector.h"
 #include "dsp/RampedCoefs.h"
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Declares the compiler's builtins for the instructions of the wide build.
+#include <immintrin.h>
+#define TOLMER_LANE_BUILTINS 1
+#endif
+
 // Four doubles take 32 bytes, which the plain build passes differently from
 // the wide one; every function here is inlined.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -221,12 +227,17 @@ struct TriodeStageLanes {
     }
 };
 
-// The two push-pull halves (CPowerStage::processRaw lane by lane).
+// The two push-pull halves (CPowerStage::processRaw lane by lane). The soft
+// limit is taken on m rather than on d = -m, with the bounds negated: e + the
+// limit's centre, (d - begin) - width, is the exact negative of
+// (m + begin) + width, whose square is the same, and the limited value
+// -(level - curve e^2) is curve e^2 - level, so every lane gives the value
+// of the scalar record.
 template <typename T, int W>
 struct PowerStageLanes {
     using P = LanePair<T>;
     P biasGain, negGain, biasCoef, negTop, offset;
-    P limitBegin, limitEnd, limitLevel, limitCurve, limitWidth;
+    P limitBegin, negLimitBegin, negLimitEnd, limitLevel, negLimitLevel, limitCurve, limitWidth;
     P bias;
     SignedCurveLanes<T, 2, W> curves;
 
@@ -237,8 +248,10 @@ struct PowerStageLanes {
         negTop = lanePair(a.curveNeg.vertexValue[1], b.curveNeg.vertexValue[1]);
         offset = lanePair(a.offset, b.offset);
         limitBegin = lanePair(a.limitBegin, b.limitBegin);
-        limitEnd = lanePair(a.limitEnd, b.limitEnd);
+        negLimitBegin = -limitBegin;
+        negLimitEnd = -lanePair(a.limitEnd, b.limitEnd);
         limitLevel = lanePair(a.limitLevel, b.limitLevel);
+        negLimitLevel = -limitLevel;
         limitCurve = lanePair(a.limitCurve, b.limitCurve);
         limitWidth = lanePair(a.limitWidth, b.limitWidth);
         bias = lanePair(a.bias, b.bias);
@@ -257,9 +270,9 @@ struct PowerStageLanes {
         P p, pos;
         curves.run(u, p, pos);
         const P m = TOLMER_UNFUSED(p * negGain) - negTop;
-        const P d = -m;
-        const P e = d - limitBegin - limitWidth;
-        const P limited = d <= limitBegin ? m : (d >= limitEnd ? -limitLevel : -(limitLevel - TOLMER_UNFUSED(limitCurve * (e * e))));
+        const P e = (m + limitBegin) + limitWidth;
+        const P limited =
+            m >= negLimitBegin ? m : (m <= negLimitEnd ? negLimitLevel : TOLMER_UNFUSED(limitCurve * (e * e)) - limitLevel);
         const P g = p >= zero ? p - negTop : limited;
         const P out = u > zero ? pos : p;
         bias += TOLMER_UNFUSED((g - bias) * biasCoef);
@@ -339,6 +352,31 @@ struct SectionLanes {
     }
 };
 
+// The pairwise sums of the lanes of a and b in the order of the one
+// instruction that forms them where the wide build has it: for four floats
+// (a0+a1, a2+a3, b0+b1, b2+b3), for four doubles (a0+a1, b0+b1, a2+a3,
+// b2+b3). The plain build forms the same sums by shuffles.
+template <bool Wide, typename V>
+TOLMER_ALWAYS_INLINE V pairSums(V a, V b) {
+    constexpr bool kFloats = sizeof(a[0]) == 4;
+    static_assert(sizeof(V) == (kFloats ? 16 : 32), "four lanes");
+#ifdef TOLMER_LANE_BUILTINS
+    if constexpr (Wide) {
+        if constexpr (kFloats) {
+            return __builtin_ia32_haddps(a, b);
+        } else {
+            return __builtin_ia32_haddpd256(a, b);
+        }
+    }
+#endif
+    using I = decltype(a < b);
+    if constexpr (kFloats) {
+        return __builtin_shuffle(a, b, I{0, 2, 4, 6}) + __builtin_shuffle(a, b, I{1, 3, 5, 7});
+    } else {
+        return __builtin_shuffle(a, b, I{0, 4, 2, 6}) + __builtin_shuffle(a, b, I{1, 5, 3, 7});
+    }
+}
+
 // One section of N coefficients and M <= 8 states (CRampedFilter::run, and
 // the phase inverter's two outputs with Outputs = 2) with its states in the
 // lanes of vectors of W = kLoopLanes lanes: the feedback products
@@ -413,31 +451,31 @@ struct SectionVector {
             sum += t[j];
             for (int o = 0; o < Outputs; ++o) taps[o] += tap[o][j] * t[j];
         }
-        // Pairwise sums of the lanes of sum and taps[0]: the rest of v and
-        // the tail of the first output in the first two lanes. The lanes are
-        // interleaved as one instruction does it: within each half of four
-        // doubles, across the lanes of four floats.
+        // The lane sums of sum and taps[0] (the rest of v and the tail of
+        // the first output), and of taps[1], by pairwise sums as one
+        // instruction forms them (pairSums).
         LanePair<T> sums;
+        T tail1 = T(0);
         if constexpr (W == 4 && sizeof(T) == 8) {
-            const V h = __builtin_shuffle(sum, taps[0], I{0, 4, 2, 6}) + __builtin_shuffle(sum, taps[0], I{1, 5, 3, 7});
+            const V h = pairSums<Wide>(sum, taps[0]);  // s0+s1, u0+u1, s2+s3, u2+u3
             sums = lowPair<T>(h) + highPair<T>(h);
+            if constexpr (Outputs == 2) {
+                const V g = pairSums<Wide>(taps[1], taps[1]);
+                tail1 = (lowPair<T>(g) + highPair<T>(g))[0];
+            }
         } else if constexpr (W == 4) {
-            const V h = __builtin_shuffle(sum, taps[0], I{0, 4, 1, 5}) + __builtin_shuffle(sum, taps[0], I{2, 6, 3, 7});
-            sums = lowPair<T>(h) + highPair<T>(h);
+            const V h = pairSums<Wide>(sum, taps[0]);  // s0+s1, s2+s3, u0+u1, u2+u3
+            const V g = Outputs == 2 ? pairSums<Wide>(taps[1], taps[1]) : h;
+            const V all = pairSums<Wide>(h, g);  // sum, tail 0, tail 1 (two outputs)
+            sums = all;
+            if constexpr (Outputs == 2) tail1 = all[2];
         } else {
             sums = __builtin_shuffle(sum, taps[0], I{0, 2}) + __builtin_shuffle(sum, taps[0], I{1, 3});
+            if constexpr (Outputs == 2) tail1 = taps[1][0] + taps[1][1];
         }
         const T v = x + (sums[0] + xOffset);
         out[0] = gain[0] * v + sums[1];
-        if constexpr (Outputs == 2) {
-            LanePair<T> halves;
-            if constexpr (W == 4) {
-                halves = lowPair<T>(taps[1]) + highPair<T>(taps[1]);
-            } else {
-                halves = taps[1];
-            }
-            out[1] = gain[1] * v + (halves[0] + halves[1]);
-        }
+        if constexpr (Outputs == 2) out[1] = gain[1] * v + tail1;
         if constexpr (Wide && sizeof(V) == 16) {
             // The wide build's scalar multiply-add on the first lane of a
             // 16-byte register leaves the others as they are.

@@ -6,24 +6,12 @@
 
 #include "amp/Amp1987X.h"
 #include "amp/AmpLanes.h"
+#include "amp/RunawayWatch.h"
 #include "dsp/VectorOps.h"
 
 namespace Tolmer {
 
 namespace {
-
-// A filter section runs away when its first state leaves the range below
-// kMaxSectionState (NaN included), the phase inverter's second output or the
-// attenuator's output when it swings beyond kMaxStableSwing: from then on the
-// circuit bypasses its filter sections until the engine has faded out and
-// settled it.
-constexpr double kMaxSectionState = 1000.0;
-constexpr double kMaxStableSwing = 10.0;
-
-template <typename T>
-inline bool holds(T firstState) {
-    return firstState <= T(kMaxSectionState);
-}
 
 // The drive envelope follows the output magnitude times its scale, up to
 // kEnvelopeCeiling; the fizz term sounds by the envelope's excess over
@@ -143,11 +131,11 @@ void C1987X<T>::runMain(T* buf, int n) {
     // later.
     int i = 0;
     if (wideLoop) {
-        while (i < n && modeRampsRunning<Mode>()) i += runSpanWide<Mode, true>(carry, buf + i, n - i);
-        if (i < n) runSpanWide<Mode, false>(carry, buf + i, n - i);
+        while (i < n && modeRampsRunning<Mode>()) i += runSpanWide<Mode, true, false>(carry, buf + i, n - i);
+        while (i < n) i += runSettled<Mode, true>(carry, buf + i, n - i);
     } else {
-        while (i < n && modeRampsRunning<Mode>()) i += runSpan<Mode, true>(carry, buf + i, n - i);
-        if (i < n) runSpan<Mode, false>(carry, buf + i, n - i);
+        while (i < n && modeRampsRunning<Mode>()) i += runSpan<Mode, true, false>(carry, buf + i, n - i);
+        while (i < n) i += runSettled<Mode, false>(carry, buf + i, n - i);
     }
 
     driveEnvelope = carry.envelope;
@@ -157,6 +145,28 @@ void C1987X<T>::runMain(T* buf, int n) {
         this->flags |= kFxUnstable;
         recoveryPending = true;
     }
+}
+
+template <typename T>
+template <int Mode, bool Wide>
+int C1987X<T>::runSettled(MainCarry& carry, T* buf, int n) {
+    // A stable circuit runs a trial of up to kTrialSamples samples (see
+    // RunawayWatch.h), which keeps its input to run the span again checked
+    // should a test fail in it.
+    const int m = std::min(n, kTrialSamples);
+    const auto span = [&]<bool Trial>() {
+        if constexpr (Wide) {
+            return runSpanWide<Mode, false, Trial>(carry, buf, m);
+        } else {
+            return runSpan<Mode, false, Trial>(carry, buf, m);
+        }
+    };
+    if (carry.stable) {
+        std::copy_n(buf, m, trialInput);
+        if (span.template operator()<true>() == m) return m;
+        std::copy_n(trialInput, m, buf);
+    }
+    return span.template operator()<false>();
 }
 
 namespace {
@@ -170,16 +180,20 @@ template <bool Ramping, bool Used, bool Wide, typename T, int N, int M, int Outp
 struct SpanSection {
     CRampedCoefs<T, N>& set;
     T* state;
+    const bool& keep;
     SectionVector<T, N, M, Outputs, Wide> vec;
 
-    SpanSection(CRampedCoefs<T, N>& coefs, T* states) : set(coefs), state(states) {
+    SpanSection(CRampedCoefs<T, N>& coefs, T* states, const bool& keepAtEnd)
+        : set(coefs), state(states), keep(keepAtEnd) {
         if constexpr (Used) {
             vec.loadCoefs(coefs.current);
             vec.loadStates(states);
         }
     }
     ~SpanSection() {
-        if constexpr (Used) vec.storeStates(state);
+        if constexpr (Used) {
+            if (keep) vec.storeStates(state);
+        }
     }
     SpanSection(const SpanSection&) = delete;
     SpanSection& operator=(const SpanSection&) = delete;
@@ -196,10 +210,11 @@ struct SpanSection {
         return y;
     }
     // Runs while the circuit is stable and tests the first state.
-    TOLMER_ALWAYS_INLINE T runAfterStage(T raw, T offset, bool& stable) {
-        if (!stable) return raw + offset;
+    template <typename Watch>
+    TOLMER_ALWAYS_INLINE T runAfterStage(T raw, T offset, Watch& watch) {
+        if (!watch.running()) return raw + offset;
         const T y = run(raw, offset);
-        stable = holds(vec.firstState());
+        watch.firstState(vec.s[0]);
         return y;
     }
 };
@@ -213,10 +228,11 @@ struct SpanSection {
 template <bool Ramping, bool Used, typename T>
 struct SpanStage {
     CTriodeStage<T>& stage;
+    const bool& keep;
     CTriodeStage<T> alone;
     T k[3];
 
-    explicit SpanStage(CTriodeStage<T>& s) : stage(s) {
+    SpanStage(CTriodeStage<T>& s, const bool& keepAtEnd) : stage(s), keep(keepAtEnd) {
         if constexpr (Used) {
             alone = s;
             for (int i = 0; i < 3; ++i) k[i] = s.network.current[i];
@@ -224,6 +240,7 @@ struct SpanStage {
     }
     ~SpanStage() {
         if constexpr (Used) {
+            if (!keep) return;
             stage.bias = alone.bias;
             stage.networkState = alone.networkState;
         }
@@ -288,16 +305,19 @@ struct InputNetworkLanes {
 template <bool Ramping, bool Used, typename T>
 struct SpanInput {
     CInputNetwork<T>& network;
+    const bool& keep;
     T a0 = T(0), a2 = T(0), gain = T(0), state = T(0);
 
-    explicit SpanInput(CInputNetwork<T>& n) : network(n) {
+    SpanInput(CInputNetwork<T>& n, const bool& keepAtEnd) : network(n), keep(keepAtEnd) {
         if constexpr (Used) {
             load();
             state = n.state;
         }
     }
     ~SpanInput() {
-        if constexpr (Used) network.state = state;
+        if constexpr (Used) {
+            if (keep) network.state = state;
+        }
     }
     SpanInput(const SpanInput&) = delete;
     SpanInput& operator=(const SpanInput&) = delete;
@@ -326,36 +346,40 @@ TOLMER_ALWAYS_INLINE void loadNetworkLanes(LanePair<T> (&k)[3], const CTriodeSta
 }  // namespace
 
 template <typename T>
-template <int Mode, bool Ramping>
+template <int Mode, bool Ramping, bool Trial>
 int C1987X<T>::runSpan(MainCarry& carry, T* buf, int n) {
-    return spanBody<Mode, Ramping, false>(carry, buf, n);
+    return spanBody<Mode, Ramping, false, Trial>(carry, buf, n);
 }
 
 #ifdef TOLMER_WIDE_VECTORS
 template <typename T>
-template <int Mode, bool Ramping>
+template <int Mode, bool Ramping, bool Trial>
 TOLMER_WIDE_TARGET int C1987X<T>::runSpanWide(MainCarry& carry, T* buf, int n) {
-    return spanBody<Mode, Ramping, true>(carry, buf, n);
+    return spanBody<Mode, Ramping, true, Trial>(carry, buf, n);
 }
 #else
 template <typename T>
-template <int Mode, bool Ramping>
+template <int Mode, bool Ramping, bool Trial>
 int C1987X<T>::runSpanWide(MainCarry& carry, T* buf, int n) {
-    return spanBody<Mode, Ramping, true>(carry, buf, n);
+    return spanBody<Mode, Ramping, true, Trial>(carry, buf, n);
 }
 #endif
 
 template <typename T>
-template <int Mode, bool Ramping, bool Wide>
+template <int Mode, bool Ramping, bool Wide, bool Trial>
 TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
+    static_assert(!(Trial && Ramping), "a trial leaves the ramped sets as they are");
     using P = LanePair<T>;
     constexpr int W = kLoopLanes<T, Wide>;
     constexpr bool kJump = Mode == kChModeJump;
     constexpr bool kParallel = Mode == kChModeParallel;
 
     T* __restrict io = buf;
+    // The states go back to the records when the span ends, unless it was a
+    // trial that did not hold.
+    bool keep = true;
+    RunawayWatch<T, Trial> watch(carry.stable);
     // The followers and the constants of the loop live in registers.
-    bool stable = carry.stable;
     T sag = carry.sag;
     T recip = carry.recip;
     T envelope = carry.envelope;
@@ -377,31 +401,31 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     constexpr bool kStage1Alone = Mode == kChMode1High || Mode == kChModeHigh;
     constexpr bool kStage2Alone = Mode == kChMode2High || Mode == kChModeCascade || Mode == kChModeLow;
     constexpr bool kStage4 = Mode == kChModeCascade || Mode == kChModeHigh;
-    SpanStage<Ramping, kStage1Alone, T> alone1(stage1);
-    SpanStage<Ramping, kStage2Alone, T> alone2(stage2);
-    SpanStage<Ramping, true, T> alone3(stage3);
-    SpanStage<Ramping, kStage4, T> alone4(stage4);
+    SpanStage<Ramping, kStage1Alone, T> alone1(stage1, keep);
+    SpanStage<Ramping, kStage2Alone, T> alone2(stage2, keep);
+    SpanStage<Ramping, true, T> alone3(stage3, keep);
+    SpanStage<Ramping, kStage4, T> alone4(stage4, keep);
 
     // The channel input networks that run alone.
     constexpr bool kInput1Alone = Mode == kChMode1High || Mode == kChModeHigh;
     constexpr bool kInput2Alone = Mode == kChMode2High || Mode == kChModeCascade;
-    SpanInput<Ramping, kInput1Alone, T> input1(inputNetwork1);
-    SpanInput<Ramping, kInput2Alone, T> input2(inputNetwork2);
+    SpanInput<Ramping, kInput1Alone, T> input1(inputNetwork1, keep);
+    SpanInput<Ramping, kInput2Alone, T> input2(inputNetwork2, keep);
 
     // The sections that run alone, each with its states in vector lanes.
     constexpr bool kChannel1 = Mode == kChMode1High || kParallel;
     constexpr bool kChannel2 = Mode == kChMode2High || kParallel;
     constexpr bool kCascadeHigh = Mode == kChModeCascade || Mode == kChModeHigh;
     constexpr bool kHighLow = Mode == kChModeHigh || Mode == kChModeLow;
-    SpanSection<Ramping, kChannel1, Wide, T, 10, 5> channel1(channelNetwork1.coefs, channelNetwork1.state);
-    SpanSection<Ramping, kChannel2, Wide, T, 12, 6> channel2(channelNetwork2.coefs, channelNetwork2.state);
-    SpanSection<Ramping, Mode == kChModeCascade, Wide, T, 4, 2> coupling(cascadeCoupling.coefs, cascadeCoupling.state);
-    SpanSection<Ramping, kCascadeHigh, Wide, T, 8, 4> cascadeHigh(cascadeHighSection.coefs, cascadeHighSection.state);
-    SpanSection<Ramping, kHighLow, Wide, T, 6, 3> highLow(highLowSection.coefs, highLowSection.state);
-    SpanSection<Ramping, Mode == kChModeLow, Wide, T, 7, 3> lowInput(lowInputSection.coefs, lowInputSection.state);
-    SpanSection<Ramping, true, Wide, T, 8, 4> tone(toneStack.coefs, toneStack.state);
-    SpanSection<Ramping, true, Wide, T, 20, 6, 2> inverter(phaseInverter.coefs, phaseInverter.state);
-    SpanSection<Ramping, true, Wide, T, 9, 4> attenuator(attenuatorNetwork.coefs, attenuatorNetwork.state);
+    SpanSection<Ramping, kChannel1, Wide, T, 10, 5> channel1(channelNetwork1.coefs, channelNetwork1.state, keep);
+    SpanSection<Ramping, kChannel2, Wide, T, 12, 6> channel2(channelNetwork2.coefs, channelNetwork2.state, keep);
+    SpanSection<Ramping, Mode == kChModeCascade, Wide, T, 4, 2> coupling(cascadeCoupling.coefs, cascadeCoupling.state, keep);
+    SpanSection<Ramping, kCascadeHigh, Wide, T, 8, 4> cascadeHigh(cascadeHighSection.coefs, cascadeHighSection.state, keep);
+    SpanSection<Ramping, kHighLow, Wide, T, 6, 3> highLow(highLowSection.coefs, highLowSection.state, keep);
+    SpanSection<Ramping, Mode == kChModeLow, Wide, T, 7, 3> lowInput(lowInputSection.coefs, lowInputSection.state, keep);
+    SpanSection<Ramping, true, Wide, T, 8, 4> tone(toneStack.coefs, toneStack.state, keep);
+    SpanSection<Ramping, true, Wide, T, 20, 6, 2> inverter(phaseInverter.coefs, phaseInverter.state, keep);
+    SpanSection<Ramping, true, Wide, T, 9, 4> attenuator(attenuatorNetwork.coefs, attenuatorNetwork.state, keep);
 
     // The pairs that run in the lanes of one vector: the push-pull halves,
     // their networks and the transformer curve of both in every mode; in
@@ -417,7 +441,7 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     const P powerOffsets = power.offset * signs;
     QuadCurveLanes<T, 2> transformer;
     transformer.load(powerTubeCurve.curve, powerTubeCurve.curve);
-    P transformerBias = laneSplat(powerTubeCurve.coefs.current[0]);
+    P negTransformerBias = laneSplat(-powerTubeCurve.coefs.current[0]);
 
     TriodeStageLanes<T, W> channelStages;
     P channelNetworks12[3];
@@ -476,21 +500,21 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
             }
             const P s12 = channelStages.run(channelNetworks12, in);
             if constexpr (kJump) {
-                if (stable) {
+                if (watch.running()) {
                     if constexpr (Ramping) {
                         if (ticked(channelNetwork1.coefs, jumpNetwork2.coefs))
                             jumpChannels.loadCoefs(channelNetwork1, jumpNetwork2);
                     }
                     P next[5];
                     const P y = jumpChannels.runInto(next, s12, channelStages.offset);
-                    if (holds(next[0][0])) {
+                    if (Trial || holds(next[0][0])) {
                         jumpChannels.take(next);
-                        stable = holds(next[0][1]);
+                        watch.firstStates(next[0]);
                         r = y[0] + y[1];
                     } else {
                         // A runaway in channel 1 leaves the second network alone.
                         jumpChannels.takeFirstLane(next);
-                        stable = false;
+                        watch.fail();
                         r = y[0] + (s12[1] + channelStages.offset[1]);
                     }
                 } else {
@@ -498,30 +522,30 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
                     r = y[0] + y[1];
                 }
             } else {
-                const T r1 = channel1.runAfterStage(s12[0], channelStages.offset[0], stable);
-                const T r2 = channel2.runAfterStage(s12[1], channelStages.offset[1], stable);
+                const T r1 = channel1.runAfterStage(s12[0], channelStages.offset[0], watch);
+                const T r2 = channel2.runAfterStage(s12[1], channelStages.offset[1], watch);
                 r = r1 + r2;
             }
         } else if constexpr (Mode == kChMode1High) {
             const T s1 = alone1.run(input1.run(x));
-            r = channel1.runAfterStage(s1, stage1.offset, stable);
+            r = channel1.runAfterStage(s1, stage1.offset, watch);
         } else if constexpr (Mode == kChMode2High) {
             const T s2 = alone2.run(input2.run(x));
-            r = channel2.runAfterStage(s2, stage2.offset, stable);
+            r = channel2.runAfterStage(s2, stage2.offset, watch);
         } else if constexpr (Mode == kChModeCascade) {
             const T s2 = alone2.run(input2.run(x));
-            r = coupling.runAfterStage(s2, stage2.offset, stable);
+            r = coupling.runAfterStage(s2, stage2.offset, watch);
             const T s4 = alone4.run(r);
-            r = cascadeHigh.runAfterStage(s4, stage4.offset, stable);
+            r = cascadeHigh.runAfterStage(s4, stage4.offset, watch);
         } else if constexpr (Mode == kChModeHigh) {
             const T s1 = alone1.run(input1.run(x));
-            r = cascadeHigh.runAfterStage(s1, stage1.offset, stable);
+            r = cascadeHigh.runAfterStage(s1, stage1.offset, watch);
             const T s4 = alone4.run(r);
-            r = highLow.runAfterStage(s4, stage4.offset, stable);
+            r = highLow.runAfterStage(s4, stage4.offset, watch);
         } else if constexpr (Mode == kChModeLow) {
-            r = stable ? lowInput.run(x) : x;
+            r = watch.running() ? lowInput.run(x) : x;
             const T s2 = alone2.run(r);
-            r = highLow.runAfterStage(s2, stage2.offset, stable);
+            r = highLow.runAfterStage(s2, stage2.offset, watch);
         } else {
             r = x;
         }
@@ -544,13 +568,13 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
             toneOffset = T(0);
         }
 
-        const T t = tone.runAfterStage(toneIn, toneOffset, stable);
+        const T t = tone.runAfterStage(toneIn, toneOffset, watch);
 
         // Phase inverter; while unstable a plain split of the drive.
         T pi[2];
-        if (stable) {
+        if (watch.running()) {
             inverter.run(t, T(0), pi);
-            stable = std::abs(pi[1]) <= T(kMaxStableSwing);
+            watch.swing(pi[1]);
         } else {
             pi[0] = T(-0.5) * t;
             pi[1] = T(0);
@@ -562,12 +586,12 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
         const P yAB = power.run(lanePair(t, pi[1]), lanePair(pi[0], -pi[0]));
         // Both run or neither: a runaway in one half does not stop the other.
         P f;
-        if (stable) {
+        if (watch.running()) {
             if constexpr (Ramping) {
                 if (ticked(powerNetworkA.coefs, powerNetworkB.coefs)) powerNetworks.loadCoefs(powerNetworkA, powerNetworkB);
             }
             f = powerNetworks.run(yAB * signs, powerOffsets);
-            stable = holds(powerNetworks.s[0][0]) && holds(powerNetworks.s[0][1]);
+            watch.firstStates(powerNetworks.s[0]);
         } else {
             f = (yAB + power.offset) * signs;
         }
@@ -576,14 +600,15 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
         // curve; its offsets cancel and are left out.
         if constexpr (Ramping) {
             powerTubeCurve.coefs.tick();
-            transformerBias = laneSplat(powerTubeCurve.coefs.current[0]);
+            negTransformerBias = laneSplat(-powerTubeCurve.coefs.current[0]);
         }
-        const P q = transformer(-(transformerBias + f));
+        // -(bias + f), formed as (-bias) - f: the same value.
+        const P q = transformer(negTransformerBias - f);
         T y = q[0] - q[1];
 
-        if (stable) {
+        if (watch.running()) {
             y = attenuator.run(y);
-            stable = std::abs(y) <= T(kMaxStableSwing);
+            watch.swing(y);
         }
 
         // Output clipper.
@@ -615,6 +640,10 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
         }
     }
 
+    if constexpr (Trial) {
+        keep = watch.held();
+        if (!keep) return 0;
+    }
     dcBlocker.s = dc.s;
     fizzFilters.store(fizzHighPass, fizzLowPass);
     power.store(powerStageA, powerStageB);
@@ -630,7 +659,7 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
         inputNetwork2.state = parallelInputs.state[1];
     }
 
-    carry.stable = stable;
+    if constexpr (!Trial) carry.stable = watch.stable;
     carry.sag = sag;
     carry.recip = recip;
     carry.envelope = envelope;

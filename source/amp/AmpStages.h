@@ -82,14 +82,16 @@ struct QuadCurve {
 // (V a vector of T; see AmpLanes.h). The cathode network has coefficients
 // k0, k1, k2 and state s; the drive u = x + k1 w + k2 c + biasGain bias
 // (w = s + x, c = s + k0 w) is formed as (1 + k1 + k2 k0) x + (biasGain bias
-// + k1 s + k2 (s + k0 s)): only one product and one sum wait for x.
+// + (k1 + k2 + k2 k0) s): only one product and one sum wait for x, and the
+// weights of x and s are constant while the network's coefficients are.
 template <typename V>
 TOLMER_ALWAYS_INLINE V triodeGridDrive(const V* k, V x, V& networkState, V biasGain, V bias, V one) {
     const V s = networkState;
     const V w = s + x;
     networkState = s + k[0] * w;
     const V gain = (one + k[1]) + k[2] * k[0];
-    const V rest = (biasGain * bias + k[1] * s) + k[2] * (s + k[0] * s);
+    const V stateGain = (k[1] + k[2]) + k[2] * k[0];
+    const V rest = biasGain * bias + stateGain * s;
     return gain * x + rest;
 }
 

@@ -2,12 +2,14 @@
 // hear of the circuit with its sections wired straight through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "amp/AmpCurves.h"
 #include "amp/AmpTestCircuit.h"
+#include "dsp/WideVectors.h"
 #include "support/Signals.h"
 
 namespace Tolmer {
@@ -161,6 +163,69 @@ TYPED_TEST(AmpCircuitTest, NaNInAnySectionStateIsARunaway) {
         // the same sample.
         if (where == 1) {
             EXPECT_EQ(a.jumpNetwork2.state[0], T(0));
+        }
+    }
+}
+
+TYPED_TEST(AmpCircuitTest, RunawayLateInALongBlockIsHeardAsInSingleSamples) {
+    // A stable circuit tries a long block as if nothing ran away and runs it
+    // again checked when a test failed in it. The samples, the states and
+    // the flag must be those of a run in single samples, where the runaway
+    // is caught on its own sample: here the attenuator's swing, on the first
+    // sounding sample of a pluck in the first or the second part of a block
+    // longer than one trial, in the plain and the wide loop.
+    using T = TypeParam;
+    const int n = 3000;
+    const double tolerance = sizeof(T) == 4 ? 1e-6 : 1e-13;
+    struct Run {
+        std::vector<T> y;
+        int firstUnstable = -1;
+        AmpFixture<T> f{44100};
+    };
+    for (bool wide : {false, true}) {
+        for (int mode : {kChMode1High, kChModeJump, kChModeParallel, kChModeHigh}) {
+            for (int at : {700, 2500}) {
+                SCOPED_TRACE(::testing::Message() << (wide ? "wide" : "plain") << " loop, mode " << mode
+                                                  << ", pluck at " << at);
+                std::vector<T> x(n, T(0));
+                const std::vector<T> p = pluck<T>(n - at, 44100, 0.1);
+                std::copy(p.begin(), p.end(), x.begin() + at);
+                const int sound =
+                    static_cast<int>(std::find_if(x.begin(), x.end(), [](T v) { return v != T(0); }) - x.begin());
+                auto play = [&](Run& r, int block) {
+                    designWiredCircuit(r.f.amp, mode);
+                    r.f.amp.attenuatorNetwork.coefs.current[4] = T(1e6);
+                    r.y = x;
+                    for (int i = 0; i < n; i += block) {
+                        r.f.amp.processMain(r.y.data() + i, std::min(block, n - i));
+                        if (r.firstUnstable < 0 && (r.f.amp.flags & kFxUnstable)) r.firstUnstable = i;
+                    }
+                };
+                allowWideVectors(wide);
+                Run whole, single;
+                allowWideVectors(true);
+                ASSERT_EQ(whole.f.amp.wideLoop, wide && wideVectorsAvailable());
+                play(whole, n);
+                play(single, 1);
+                ASSERT_EQ(single.firstUnstable, sound);
+                EXPECT_TRUE(whole.f.amp.flags & kFxUnstable);
+                EXPECT_TRUE(allFinite(whole.y));
+                for (int i = 0; i < n; ++i) ASSERT_NEAR(double(whole.y[i]), double(single.y[i]), tolerance) << i;
+                const C1987X<T>& a = whole.f.amp;
+                const C1987X<T>& b = single.f.amp;
+                for (int k = 0; k < 5; ++k) {
+                    EXPECT_NEAR(double(a.channelNetwork1.state[k]), double(b.channelNetwork1.state[k]), tolerance);
+                    EXPECT_NEAR(double(a.jumpNetwork2.state[k]), double(b.jumpNetwork2.state[k]), tolerance);
+                }
+                for (int k = 0; k < 6; ++k)
+                    EXPECT_NEAR(double(a.phaseInverter.state[k]), double(b.phaseInverter.state[k]), tolerance);
+                for (int k = 0; k < 4; ++k) {
+                    EXPECT_NEAR(double(a.toneStack.state[k]), double(b.toneStack.state[k]), tolerance);
+                    EXPECT_NEAR(double(a.attenuatorNetwork.state[k]), double(b.attenuatorNetwork.state[k]), tolerance);
+                }
+                for (int s = 0; s < 4; ++s)
+                    EXPECT_NEAR(double(a.triodeStages[s].bias), double(b.triodeStages[s].bias), tolerance);
+            }
         }
     }
 }

@@ -1,0 +1,102 @@
+// The circuit loop's watch for a runaway. A filter section runs away when its
+// first state leaves the range below kMaxSectionState (NaN included), the
+// phase inverter's second output or the attenuator's output when it swings
+// beyond kMaxStableSwing: from then on the circuit bypasses its filter
+// sections until the engine has faded out and settled it.
+//
+// RunawayWatch<T, false> is that rule as the circuit runs it: each test ends
+// the stable state at once, and the sections after it, in the same sample
+// and from then on, are bypassed. RunawayWatch<T, true> serves a trial of a
+// span that starts stable: every section runs, as in a stable circuit, and
+// the tests only note a failure, with vector compares and no branch. A trial
+// that held gave exactly the samples of the checked run; one that did not is
+// thrown away and the span run again checked, so a runaway is handled just
+// as the checked run handles it, at the cost of running its span twice.
+//
+// Private to the circuit loop: include only from .cpp files.
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+#include "amp/AmpLanes.h"
+
+namespace Tolmer {
+
+inline constexpr double kMaxSectionState = 1000.0;
+inline constexpr double kMaxStableSwing = 10.0;
+
+template <typename T>
+inline bool holds(T firstState) {
+    return firstState <= T(kMaxSectionState);
+}
+
+template <typename T, bool Trial>
+struct RunawayWatch;
+
+template <typename T>
+struct RunawayWatch<T, false> {
+    using P = LanePair<T>;
+    bool stable;
+
+    explicit RunawayWatch(bool startsStable) : stable(startsStable) {}
+
+    TOLMER_ALWAYS_INLINE bool running() const { return stable; }
+    // A section's states in lanes, its first state in lane 0.
+    template <typename V>
+    TOLMER_ALWAYS_INLINE void firstState(const V& states) {
+        stable = holds(states[0]);
+    }
+    // Two sections side by side: the first states in lanes 0 and 1.
+    TOLMER_ALWAYS_INLINE void firstStates(P states) { stable = holds(states[0]) && holds(states[1]); }
+    TOLMER_ALWAYS_INLINE void swing(T y) { stable = std::abs(y) <= T(kMaxStableSwing); }
+    TOLMER_ALWAYS_INLINE void fail() { stable = false; }
+};
+
+template <typename T>
+struct RunawayWatch<T, true> {
+    using P = LanePair<T>;
+    using M = LanePairIndex<T>;
+    static constexpr int kLanes = sizeof(P) / sizeof(T);
+    static constexpr T kInf = std::numeric_limits<T>::infinity();
+
+    // Lane k of a mask stays all ones while every test of lane k held.
+    // Beyond lane 0 a section's lanes hold its other states, which only fail
+    // on NaN (a NaN there reaches the first state in the next sample); beyond
+    // lane 1 two sections side by side hold nothing, which the end ignores.
+    M firstHeld = ~M{};
+    M pairHeld = ~M{};
+    bool swingHeld = true;
+    P firstLimit, pairLimit;
+
+    explicit RunawayWatch(bool) {
+        for (int l = 0; l < kLanes; ++l) {
+            firstLimit[l] = l == 0 ? T(kMaxSectionState) : kInf;
+            pairLimit[l] = T(kMaxSectionState);
+        }
+    }
+
+    static constexpr bool running() { return true; }
+    template <typename V>
+    TOLMER_ALWAYS_INLINE void firstState(const V& states) {
+        P low;
+        if constexpr (sizeof(V) == sizeof(P)) {
+            low = states;
+        } else {
+            low = lowPair<T>(states);
+        }
+        firstHeld &= low <= firstLimit;
+    }
+    TOLMER_ALWAYS_INLINE void firstStates(P states) { pairHeld &= states <= pairLimit; }
+    TOLMER_ALWAYS_INLINE void swing(T y) { swingHeld &= std::abs(y) <= T(kMaxStableSwing); }
+    TOLMER_ALWAYS_INLINE void fail() { swingHeld = false; }
+
+    // True when every test held.
+    bool held() const {
+        bool all = swingHeld;
+        for (int l = 0; l < kLanes; ++l) all &= firstHeld[l] != 0 && (l > 1 || pairHeld[l] != 0);
+        return all;
+    }
+};
+
+}  // namespace Tolmer
