@@ -187,42 +187,47 @@ struct SignedCurveLanes {
     }
 };
 
-// Two triode stages (CTriodeStage::run lane by lane).
+// Two triode stages (CTriodeStage::run lane by lane). Their bias and network
+// states, which change every sample, are a record of their own (Moving),
+// which the loop keeps apart from the constants so that it can hold them in
+// registers.
 template <typename T, int W>
 struct TriodeStageLanes {
     using P = LanePair<T>;
+    struct Moving {
+        P bias, networkState;
+    };
     P biasGain, negGain, negFloor, biasCoef, negTop, offset;
-    P bias, networkState;
     SignedCurveLanes<T, 3, W> curves;
 
-    void load(const CTriodeStage<T>& a, const CTriodeStage<T>& b) {
+    void load(const CTriodeStage<T>& a, const CTriodeStage<T>& b, Moving& m) {
         biasGain = lanePair(a.biasGain, b.biasGain);
         negGain = lanePair(a.negGain, b.negGain);
         negFloor = lanePair(a.negFloor, b.negFloor);
         biasCoef = lanePair(a.biasCoef, b.biasCoef);
         negTop = lanePair(a.curveNeg.vertexValue[2], b.curveNeg.vertexValue[2]);
         offset = lanePair(a.offset, b.offset);
-        bias = lanePair(a.bias, b.bias);
-        networkState = lanePair(a.networkState, b.networkState);
+        m.bias = lanePair(a.bias, b.bias);
+        m.networkState = lanePair(a.networkState, b.networkState);
         curves.load(a.curveNeg, b.curveNeg, a.curvePos, b.curvePos);
     }
 
-    void store(CTriodeStage<T>& a, CTriodeStage<T>& b) const {
-        a.bias = bias[0];
-        b.bias = bias[1];
-        a.networkState = networkState[0];
-        b.networkState = networkState[1];
+    static void store(const Moving& m, CTriodeStage<T>& a, CTriodeStage<T>& b) {
+        a.bias = m.bias[0];
+        b.bias = m.bias[1];
+        a.networkState = m.networkState[0];
+        b.networkState = m.networkState[1];
     }
 
     // k: the cathode networks' k0, k1, k2, lane by lane. Without the offset.
-    TOLMER_ALWAYS_INLINE P run(const P* k, P x) {
+    TOLMER_ALWAYS_INLINE P run(const P* k, P x, Moving& m) const {
         const P zero{};
-        const P u = triodeGridDrive(k, x, networkState, biasGain, bias, laneSplat(T(1)));
+        const P u = triodeGridDrive(k, x, m.networkState, biasGain, m.bias, laneSplat(T(1)));
         P a, pos;
         curves.run(u, a, pos);
         const P g = triodeBiasTarget(a, negTop, negGain, negFloor);
         const P out = u > zero ? pos : a;
-        bias += TOLMER_UNFUSED((g - bias) * biasCoef);
+        m.bias += TOLMER_UNFUSED((g - m.bias) * biasCoef);
         return out;
     }
 };
@@ -238,10 +243,11 @@ struct PowerStageLanes {
     using P = LanePair<T>;
     P biasGain, negGain, biasCoef, negTop, offset;
     P limitBegin, negLimitBegin, negLimitEnd, limitLevel, negLimitLevel, limitCurve, limitWidth;
-    P bias;
     SignedCurveLanes<T, 2, W> curves;
 
-    void load(const CPowerStage<T>& a, const CPowerStage<T>& b) {
+    // bias: the moving biases, which the loop keeps apart (as in
+    // TriodeStageLanes).
+    void load(const CPowerStage<T>& a, const CPowerStage<T>& b, P& bias) {
         biasGain = lanePair(a.biasGain, b.biasGain);
         negGain = lanePair(a.negGain, b.negGain);
         biasCoef = lanePair(a.biasCoef, b.biasCoef);
@@ -258,13 +264,13 @@ struct PowerStageLanes {
         curves.load(a.curveNeg, b.curveNeg, a.curvePos, b.curvePos);
     }
 
-    void store(CPowerStage<T>& a, CPowerStage<T>& b) const {
+    static void store(P bias, CPowerStage<T>& a, CPowerStage<T>& b) {
         a.bias = bias[0];
         b.bias = bias[1];
     }
 
     // The grid input a + b; b arrives last. Without the offset.
-    TOLMER_ALWAYS_INLINE P run(P a, P b) {
+    TOLMER_ALWAYS_INLINE P run(P a, P b, P& bias) const {
         const P zero{};
         const P u = (a + biasGain * bias) + b;
         P p, pos;
@@ -306,7 +312,10 @@ struct FirstOrderLanes {
 
 // Two sections of N coefficients and M states (CRampedFilter::run lane by
 // lane), their coefficients copied from the sets and their states carried in
-// the lanes.
+// the lanes. A section of fewer states or weights takes a lane with states
+// added after its own, which stay 0, and weights of 0 added after its own
+// feedback and output weights: its lane adds only zeros to its sums, so it
+// gives the samples of the section's own record.
 template <typename T, int N, int M>
 struct SectionLanes {
     using P = LanePair<T>;
@@ -317,20 +326,28 @@ struct SectionLanes {
 
     template <int Na, int Ma, int Nb, int Mb>
     void loadCoefs(const CRampedFilter<T, Na, Ma>& a, const CRampedFilter<T, Nb, Mb>& b) {
-        static_assert(Na == N && Ma == M && Nb == N && Mb == M, "sections of one shape");
-        for (int i = 0; i < N; ++i) c[i] = lanePair(a.coefs.current[i], b.coefs.current[i]);
+        for (int i = 0; i < N; ++i) c[i] = lanePair(padded<Na, Ma>(a.coefs.current, i), padded<Nb, Mb>(b.coefs.current, i));
         gain = Section::inputGain(static_cast<const P*>(c));
     }
     template <int Na, int Ma, int Nb, int Mb>
     void loadStates(const CRampedFilter<T, Na, Ma>& a, const CRampedFilter<T, Nb, Mb>& b) {
-        for (int i = 0; i < M; ++i) s[i] = lanePair(a.state[i], b.state[i]);
+        for (int i = 0; i < M; ++i) s[i] = lanePair(i < Ma ? a.state[i] : T(0), i < Mb ? b.state[i] : T(0));
     }
     template <int Na, int Ma, int Nb, int Mb>
     void storeStates(CRampedFilter<T, Na, Ma>& a, CRampedFilter<T, Nb, Mb>& b) const {
         for (int i = 0; i < M; ++i) {
-            a.state[i] = s[i][0];
-            b.state[i] = s[i][1];
+            if (i < Ma) a.state[i] = s[i][0];
+            if (i < Mb) b.state[i] = s[i][1];
         }
+    }
+
+    // Coefficient i of this shape from the coefficients c of a section of Na
+    // coefficients and Ma states.
+    template <int Na, int Ma>
+    static T padded(const T* c, int i) {
+        static_assert(Ma <= M && Na - Ma <= N - M, "a section no larger than the lanes' shape");
+        if (i < M) return i < Ma ? c[i] : T(0);
+        return i - M < Na - Ma ? c[Ma + (i - M)] : T(0);
     }
 
     TOLMER_ALWAYS_INLINE P run(P x, P xOffset) {
@@ -424,7 +441,9 @@ struct SectionVector {
     }
     T firstState() const { return s[0][0]; }
 
-    // One sample of x + xOffset, xOffset known early; out[o] per output.
+    // One sample of x + xOffset, xOffset known early, or of x alone
+    // (WithOffset false: adding a zero offset would still cost an
+    // instruction); out[o] per output.
     //
     // The shift of the states by one lane rotates the last lane of the first
     // vector into its first lane, where the feedback weight is 0: that adds
@@ -432,6 +451,7 @@ struct SectionVector {
     // that is not has run away, and the first state's test catches it in
     // this sample or the next). The new first state is formed as
     // t + (c0, 0, ...) v, or, where one instruction does it, in lane 0 alone.
+    template <bool WithOffset = true>
     TOLMER_ALWAYS_INLINE void run(T x, T xOffset, T* out) {
         V t[kVectors];
         for (int j = 0; j < kVectors; ++j) {
@@ -473,7 +493,7 @@ struct SectionVector {
             sums = __builtin_shuffle(sum, taps[0], I{0, 2}) + __builtin_shuffle(sum, taps[0], I{1, 3});
             if constexpr (Outputs == 2) tail1 = taps[1][0] + taps[1][1];
         }
-        const T v = x + (sums[0] + xOffset);
+        const T v = x + (WithOffset ? sums[0] + xOffset : sums[0]);
         out[0] = gain[0] * v + sums[1];
         if constexpr (Outputs == 2) out[1] = gain[1] * v + tail1;
         if constexpr (Wide && sizeof(V) == 16) {

@@ -198,15 +198,22 @@ struct SpanSection {
     SpanSection(const SpanSection&) = delete;
     SpanSection& operator=(const SpanSection&) = delete;
 
+    // One sample of x + xOffset, or of x alone (WithOffset false).
+    template <bool WithOffset = true>
     TOLMER_ALWAYS_INLINE void run(T x, T xOffset, T* out) {
         if constexpr (Ramping) {
             if (ticked(set)) vec.loadCoefs(set.current);
         }
-        vec.run(x, xOffset, out);
+        vec.template run<WithOffset>(x, xOffset, out);
     }
-    TOLMER_ALWAYS_INLINE T run(T x, T xOffset = T(0)) {
+    TOLMER_ALWAYS_INLINE T run(T x, T xOffset) {
         T y;
         run(x, xOffset, &y);
+        return y;
+    }
+    TOLMER_ALWAYS_INLINE T run(T x) {
+        T y;
+        run<false>(x, T(0), &y);
         return y;
     }
     // Runs while the circuit is stable and tests the first state.
@@ -220,8 +227,8 @@ struct SpanSection {
 };
 
 // A triode stage that runs alone, for the samples of a span: a copy of the
-// record, so that the loop knows its constants constant, whose bias and
-// network state go back when the span ends. Its curves keep their branches:
+// record, so that the loop knows its constants constant, and its bias and
+// network state in locals, which go back when the span ends. Its curves keep their branches:
 // a signal stays in one segment for many samples, so the branches are
 // predicted and the curves cost the chain from input to output only their
 // arithmetic (in lanes the chain waits for the choice of segment).
@@ -231,18 +238,21 @@ struct SpanStage {
     const bool& keep;
     CTriodeStage<T> alone;
     T k[3];
+    T bias = T(0), state = T(0);
 
     SpanStage(CTriodeStage<T>& s, const bool& keepAtEnd) : stage(s), keep(keepAtEnd) {
         if constexpr (Used) {
             alone = s;
             for (int i = 0; i < 3; ++i) k[i] = s.network.current[i];
+            bias = s.bias;
+            state = s.networkState;
         }
     }
     ~SpanStage() {
         if constexpr (Used) {
             if (!keep) return;
-            stage.bias = alone.bias;
-            stage.networkState = alone.networkState;
+            stage.bias = bias;
+            stage.networkState = state;
         }
     }
     SpanStage(const SpanStage&) = delete;
@@ -252,9 +262,9 @@ struct SpanStage {
     TOLMER_ALWAYS_INLINE T run(T x) {
         if constexpr (Ramping) {
             stage.network.tick();
-            return alone.run(stage.network.current, x);
+            return alone.runWith(stage.network.current, x, bias, state);
         } else {
-            return alone.run(k, x);
+            return alone.runWith(k, x, bias, state);
         }
     }
 };
@@ -413,8 +423,8 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     SpanInput<Ramping, kInput2Alone, T> input2(inputNetwork2, keep);
 
     // The sections that run alone, each with its states in vector lanes.
-    constexpr bool kChannel1 = Mode == kChMode1High || kParallel;
-    constexpr bool kChannel2 = Mode == kChMode2High || kParallel;
+    constexpr bool kChannel1 = Mode == kChMode1High;
+    constexpr bool kChannel2 = Mode == kChMode2High;
     constexpr bool kCascadeHigh = Mode == kChModeCascade || Mode == kChModeHigh;
     constexpr bool kHighLow = Mode == kChModeHigh || Mode == kChModeLow;
     SpanSection<Ramping, kChannel1, Wide, T, 10, 5> channel1(channelNetwork1.coefs, channelNetwork1.state, keep);
@@ -429,12 +439,15 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
 
     // The pairs that run in the lanes of one vector: the push-pull halves,
     // their networks and the transformer curve of both in every mode; in
-    // "Jump" and "Parallel" triode stages 1 and 2, and the Jump channel
-    // networks or the Parallel input networks. Their coefficients are copied
-    // here, and again after every tick of a ramp.
+    // "Jump" and "Parallel" triode stages 1 and 2 and the two channel
+    // networks after them (channel network 1 and the second Jump network, or
+    // channel networks 1 and 2, the first in the shape of the second), and
+    // the Parallel input networks. Their coefficients are copied here, and
+    // again after every tick of a ramp.
     const P signs = lanePair(T(1), T(-1));
     PowerStageLanes<T, W> power;
-    power.load(powerStageA, powerStageB);
+    P powerBias;
+    power.load(powerStageA, powerStageB, powerBias);
     SectionLanes<T, 10, 5> powerNetworks;
     powerNetworks.loadCoefs(powerNetworkA, powerNetworkB);
     powerNetworks.loadStates(powerNetworkA, powerNetworkB);
@@ -444,21 +457,30 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     P negTransformerBias = laneSplat(-powerTubeCurve.coefs.current[0]);
 
     TriodeStageLanes<T, W> channelStages;
+    typename TriodeStageLanes<T, W>::Moving channelMoving{};
     P channelNetworks12[3];
     JumpInputLanes<T> jumpInput;
     T jumpState[2] = {};  // the Jump network's states, back when the span ends
-    SectionLanes<T, 10, 5> jumpChannels;  // channelNetwork1 and jumpNetwork2
+    auto& secondChannel = [this]() -> auto& {
+        if constexpr (kJump) {
+            return jumpNetwork2;
+        } else {
+            return channelNetwork2;
+        }
+    }();
+    constexpr int kChannelStates = kJump ? 5 : 6;
+    SectionLanes<T, 2 * kChannelStates, kChannelStates> channels;
     InputNetworkLanes<T> parallelInputs;
     if constexpr (kJump || kParallel) {
-        channelStages.load(stage1, stage2);
+        channelStages.load(stage1, stage2, channelMoving);
         loadNetworkLanes(channelNetworks12, stage1, stage2);
+        channels.loadCoefs(channelNetwork1, secondChannel);
+        channels.loadStates(channelNetwork1, secondChannel);
     }
     if constexpr (kJump) {
         jumpInput.load(jumpNetwork.coefs.current);
         jumpState[0] = jumpNetwork.state[0];
         jumpState[1] = jumpNetwork.state[1];
-        jumpChannels.loadCoefs(channelNetwork1, jumpNetwork2);
-        jumpChannels.loadStates(channelNetwork1, jumpNetwork2);
     }
     if constexpr (kParallel) {
         parallelInputs.load(inputNetwork1, inputNetwork2);
@@ -498,33 +520,26 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
                 }
                 in = parallelInputs.run(laneSplat(x));
             }
-            const P s12 = channelStages.run(channelNetworks12, in);
-            if constexpr (kJump) {
-                if (watch.running()) {
-                    if constexpr (Ramping) {
-                        if (ticked(channelNetwork1.coefs, jumpNetwork2.coefs))
-                            jumpChannels.loadCoefs(channelNetwork1, jumpNetwork2);
-                    }
-                    P next[5];
-                    const P y = jumpChannels.runInto(next, s12, channelStages.offset);
-                    if (Trial || holds(next[0][0])) {
-                        jumpChannels.take(next);
-                        watch.firstStates(next[0]);
-                        r = y[0] + y[1];
-                    } else {
-                        // A runaway in channel 1 leaves the second network alone.
-                        jumpChannels.takeFirstLane(next);
-                        watch.fail();
-                        r = y[0] + (s12[1] + channelStages.offset[1]);
-                    }
-                } else {
-                    const P y = s12 + channelStages.offset;
+            const P s12 = channelStages.run(channelNetworks12, in, channelMoving);
+            if (watch.running()) {
+                if constexpr (Ramping) {
+                    if (ticked(channelNetwork1.coefs, secondChannel.coefs)) channels.loadCoefs(channelNetwork1, secondChannel);
+                }
+                P next[kChannelStates];
+                const P y = channels.runInto(next, s12, channelStages.offset);
+                if (Trial || holds(next[0][0])) {
+                    channels.take(next);
+                    watch.firstStates(next[0]);
                     r = y[0] + y[1];
+                } else {
+                    // A runaway in channel 1 leaves the second network alone.
+                    channels.takeFirstLane(next);
+                    watch.fail();
+                    r = y[0] + (s12[1] + channelStages.offset[1]);
                 }
             } else {
-                const T r1 = channel1.runAfterStage(s12[0], channelStages.offset[0], watch);
-                const T r2 = channel2.runAfterStage(s12[1], channelStages.offset[1], watch);
-                r = r1 + r2;
+                const P y = s12 + channelStages.offset;
+                r = y[0] + y[1];
             }
         } else if constexpr (Mode == kChMode1High) {
             const T s1 = alone1.run(input1.run(x));
@@ -573,7 +588,7 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
         // Phase inverter; while unstable a plain split of the drive.
         T pi[2];
         if (watch.running()) {
-            inverter.run(t, T(0), pi);
+            inverter.template run<false>(t, T(0), pi);
             watch.swing(pi[1]);
         } else {
             pi[0] = T(-0.5) * t;
@@ -583,7 +598,7 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
         // Push-pull halves A and B in the lanes, then their networks, B's
         // input and offset negated; the halves' offsets join the networks'
         // early sums.
-        const P yAB = power.run(lanePair(t, pi[1]), lanePair(pi[0], -pi[0]));
+        const P yAB = power.run(lanePair(t, pi[1]), lanePair(pi[0], -pi[0]), powerBias);
         // Both run or neither: a runaway in one half does not stop the other.
         P f;
         if (watch.running()) {
@@ -646,13 +661,15 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     }
     dcBlocker.s = dc.s;
     fizzFilters.store(fizzHighPass, fizzLowPass);
-    power.store(powerStageA, powerStageB);
+    power.store(powerBias, powerStageA, powerStageB);
     powerNetworks.storeStates(powerNetworkA, powerNetworkB);
-    if constexpr (kJump || kParallel) channelStages.store(stage1, stage2);
+    if constexpr (kJump || kParallel) {
+        channelStages.store(channelMoving, stage1, stage2);
+        channels.storeStates(channelNetwork1, secondChannel);
+    }
     if constexpr (kJump) {
         jumpNetwork.state[0] = jumpState[0];
         jumpNetwork.state[1] = jumpState[1];
-        jumpChannels.storeStates(channelNetwork1, jumpNetwork2);
     }
     if constexpr (kParallel) {
         inputNetwork1.state = parallelInputs.state[0];

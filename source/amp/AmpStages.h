@@ -50,12 +50,14 @@ struct QuadCurve {
     //
     // The segment is chosen by branches rather than by an index: a signal
     // stays in one segment for many samples, so the branches are predicted
-    // and the curve costs the circuit's chain only its arithmetic.
+    // and the curve costs the circuit's chain only its arithmetic. Segment 0,
+    // where a signal spends most of its time, is tested first; then the flat
+    // top, then the first segment whose bound v is not above (the bounds
+    // rise, so the order of the tests does not change the choice).
     TOLMER_ALWAYS_INLINE T operator()(T v) const {
+        if (!(v > bound[0])) return segment(0, v);
         if (v >= bound[S - 1]) return vertexValue[S - 1];
-        // The first segment whose bound v is not above, one test per bound
-        // in order.
-        for (int k = 0; k + 1 < S; ++k)
+        for (int k = 1; k + 1 < S; ++k)
             if (!(v > bound[k])) return segment(k, v);
         return segment(S - 1, v);
     }
@@ -130,12 +132,15 @@ struct CTriodeStage {
     }
 
     // The same with the network's coefficients k, no tick (triodeGridDrive).
-    TOLMER_ALWAYS_INLINE T run(const T* k, T x) {
-        const T u = triodeGridDrive(k, x, networkState, biasGain, bias, T(1));
+    TOLMER_ALWAYS_INLINE T run(const T* k, T x) { return runWith(k, x, bias, networkState); }
+
+    // The same with the moving bias and the network state held elsewhere.
+    TOLMER_ALWAYS_INLINE T runWith(const T* k, T x, T& movingBias, T& state) const {
+        const T u = triodeGridDrive(k, x, state, biasGain, movingBias, T(1));
         const T a = curveNeg(-u);
         const T g = triodeBiasTarget(a, curveNeg.vertexValue[2], negGain, negFloor);
         const T out = u > T(0) ? -curvePos(u) : a;
-        bias += TOLMER_UNFUSED((g - bias) * biasCoef);
+        movingBias += TOLMER_UNFUSED((g - movingBias) * biasCoef);
         return out;
     }
 

@@ -56,24 +56,21 @@ struct RunawayWatch<T, false> {
 template <typename T>
 struct RunawayWatch<T, true> {
     using P = LanePair<T>;
-    using M = LanePairIndex<T>;
     static constexpr int kLanes = sizeof(P) / sizeof(T);
-    static constexpr T kInf = std::numeric_limits<T>::infinity();
 
-    // Lane k of a mask stays all ones while every test of lane k held.
-    // Beyond lane 0 a section's lanes hold its other states, which only fail
-    // on NaN (a NaN there reaches the first state in the next sample); beyond
-    // lane 1 two sections side by side hold nothing, which the end ignores.
-    M firstHeld = ~M{};
-    M pairHeld = ~M{};
-    bool swingHeld = true;
-    P firstLimit, pairLimit;
+    // The greatest first states and swings the span has shown, lane by lane
+    // (max as the instruction forms it: a NaN in the newer value is kept, a
+    // NaN in the older one may be dropped). A NaN in a section's states or
+    // outputs stays there in every later sample, so the last sample of the
+    // span shows it if an earlier one did. Only lane 0 of firstMax and lanes
+    // 0 and 1 of pairMax are tests; the other lanes hold other states, or
+    // nothing, and are left out.
+    P firstMax, pairMax;
+    T swingMax = T(0);
 
     explicit RunawayWatch(bool) {
-        for (int l = 0; l < kLanes; ++l) {
-            firstLimit[l] = l == 0 ? T(kMaxSectionState) : kInf;
-            pairLimit[l] = T(kMaxSectionState);
-        }
+        firstMax = laneSplat(std::numeric_limits<T>::lowest());
+        pairMax = firstMax;
     }
 
     static constexpr bool running() { return true; }
@@ -85,17 +82,18 @@ struct RunawayWatch<T, true> {
         } else {
             low = lowPair<T>(states);
         }
-        firstHeld &= low <= firstLimit;
+        firstMax = firstMax > low ? firstMax : low;
     }
-    TOLMER_ALWAYS_INLINE void firstStates(P states) { pairHeld &= states <= pairLimit; }
-    TOLMER_ALWAYS_INLINE void swing(T y) { swingHeld &= std::abs(y) <= T(kMaxStableSwing); }
-    TOLMER_ALWAYS_INLINE void fail() { swingHeld = false; }
+    TOLMER_ALWAYS_INLINE void firstStates(P states) { pairMax = pairMax > states ? pairMax : states; }
+    TOLMER_ALWAYS_INLINE void swing(T y) {
+        const T a = std::abs(y);
+        swingMax = swingMax > a ? swingMax : a;
+    }
+    TOLMER_ALWAYS_INLINE void fail() { swingMax = std::numeric_limits<T>::infinity(); }
 
     // True when every test held.
     bool held() const {
-        bool all = swingHeld;
-        for (int l = 0; l < kLanes; ++l) all &= firstHeld[l] != 0 && (l > 1 || pairHeld[l] != 0);
-        return all;
+        return holds(firstMax[0]) && holds(pairMax[0]) && holds(pairMax[1]) && swingMax <= T(kMaxStableSwing);
     }
 };
 
