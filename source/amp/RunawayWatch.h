@@ -8,10 +8,11 @@
 // the stable state at once, and the sections after it, in the same sample
 // and from then on, are bypassed. RunawayWatch<T, true> serves a trial of a
 // span that starts stable: every section runs, as in a stable circuit, and
-// the tests only note a failure, with vector compares and no branch. A trial
-// that held gave exactly the samples of the checked run; one that did not is
-// thrown away and the span run again checked, so a runaway is handled just
-// as the checked run handles it, at the cost of running its span twice.
+// the tests only keep the greatest values they have seen, with no branch; the
+// span's end judges them. A trial that held ran the arithmetic of the
+// checked run; one that did not is thrown away and the span run again
+// checked, so a runaway is handled just as the checked run handles it, at
+// the cost of running its span twice.
 //
 // Private to the circuit loop: include only from .cpp files.
 #pragma once
