@@ -2,6 +2,7 @@
 
 #include "support/Win32HostWindow.h"
 
+#include "editor/vstgui/win32/TopDownDib.h"
 #include "support/PngFile.h"
 
 namespace TestHost {
@@ -270,13 +271,7 @@ VSTGUI::PixelImage Win32HostWindow::capture() const {
     image.width = area.right - area.left;
     image.height = area.bottom - area.top;
     if (image.width <= 0 || image.height <= 0) return {};
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = image.width;
-    info.bmiHeader.biHeight = -image.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = VSTGUI::topDownDib(image.width, image.height);
     void* bits = nullptr;
     HDC memory = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);

@@ -13,6 +13,7 @@
 #include "editor/vstgui/CFrame.h"
 #include "editor/vstgui/IPlatformGraphics.h"
 #include "editor/vstgui/direct2d/D2DGraphics.h"
+#include "editor/vstgui/win32/TopDownDib.h"
 #include "sdk/ModuleServices.h"
 
 namespace VSTGUI {
@@ -158,13 +159,7 @@ void copyImage(HDC dc, const IPlatformOffscreen& image, const RECT& area) {
         if (SUCCEEDED(source->CopyPixels(&part, stride, stride * static_cast<UINT>(part.Height),
                                          reinterpret_cast<BYTE*>(pixels.data())))) {
             // Opaque BGRA words are a 32-bit DIB's pixels, top down.
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof(info.bmiHeader);
-            info.bmiHeader.biWidth = part.Width;
-            info.bmiHeader.biHeight = -part.Height;
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
+            const BITMAPINFO info = topDownDib(part.Width, part.Height);
             StretchDIBits(dc, part.X, part.Y, part.Width, part.Height, 0, 0, part.Width, part.Height, pixels.data(),
                           &info, DIB_RGB_COLORS, SRCCOPY);
         }
