@@ -3,6 +3,7 @@
 // internal rate.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "amp/Amp1987X.h"
 #include "amp/AmpLanes.h"
@@ -228,10 +229,11 @@ struct SpanSection {
 
 // A triode stage that runs alone, for the samples of a span: a copy of the
 // record, so that the loop knows its constants constant, and its bias and
-// network state in locals, which go back when the span ends. Its curves keep their branches:
-// a signal stays in one segment for many samples, so the branches are
-// predicted and the curves cost the chain from input to output only their
-// arithmetic (in lanes the chain waits for the choice of segment).
+// network state in locals, which go back when the span ends (the copy's own
+// are not read). Its curves keep their branches: a signal stays in one
+// segment for many samples, so the branches are predicted and the curves
+// cost the chain from input to output only their arithmetic (in lanes the
+// chain waits for the choice of segment).
 template <bool Ramping, bool Used, typename T>
 struct SpanStage {
     CTriodeStage<T>& stage;
@@ -468,8 +470,9 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
             return channelNetwork2;
         }
     }();
-    constexpr int kChannelStates = kJump ? 5 : 6;
-    SectionLanes<T, 2 * kChannelStates, kChannelStates> channels;
+    using SecondChannel = std::remove_reference_t<decltype(secondChannel)>;
+    constexpr int kChannelStates = SecondChannel::kStates;
+    SectionLanes<T, SecondChannel::kCoefs, kChannelStates> channels;
     InputNetworkLanes<T> parallelInputs;
     if constexpr (kJump || kParallel) {
         channelStages.load(stage1, stage2, channelMoving);

@@ -254,6 +254,8 @@ struct CRampedValue {
 template <typename T, int N, int M>
 struct CRampedFilter {
     static_assert(M >= 1 && M < N, "a section needs at least one tap");
+    static constexpr int kCoefs = N;
+    static constexpr int kStates = M;
 
     CRampedCoefs<T, N> coefs;
     T state[M] = {};
