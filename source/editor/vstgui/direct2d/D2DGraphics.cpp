@@ -109,13 +109,30 @@ ComPtr<IDWriteFontFallback> makeJapaneseFallback(IDWriteFactory* dwrite) {
     return fallback;
 }
 
+// An entry point of a system DLL, loaded from the system folder only (never
+// from the host's or the current folder) when the first editor draws: a host
+// that scans the plug-in or only plays it never loads Direct2D or DirectWrite.
+// The DLL stays loaded for the rest of the process, as if the host had
+// imported it; null when the system has none.
+template <typename Function>
+Function systemEntry(const wchar_t* dll, const char* name) {
+    const HMODULE module = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!module) return nullptr;
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+using CreateD2DFactory = HRESULT(WINAPI*)(D2D1_FACTORY_TYPE, REFIID, const D2D1_FACTORY_OPTIONS*, void**);
+using CreateDWriteFactory = HRESULT(WINAPI*)(DWRITE_FACTORY_TYPE, REFIID, IUnknown**);
+
 D2DFactories makeFactories() {
     D2DFactories f;
     D2D1_FACTORY_OPTIONS options{};
-    D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), &options,
-                      reinterpret_cast<void**>(f.d2d.GetAddressOf()));
-    DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                        reinterpret_cast<IUnknown**>(f.dwrite.GetAddressOf()));
+    if (const auto create = systemEntry<CreateD2DFactory>(L"d2d1.dll", "D2D1CreateFactory"))
+        create(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), &options,
+               reinterpret_cast<void**>(f.d2d.GetAddressOf()));
+    if (const auto create = systemEntry<CreateDWriteFactory>(L"dwrite.dll", "DWriteCreateFactory"))
+        create(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory), reinterpret_cast<IUnknown**>(f.dwrite.GetAddressOf()));
+    // WIC comes through COM, which loads windowscodecs.dll itself.
     HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&f.wic));
     if (hr == CO_E_NOTINITIALIZED) {
         // A thread without COM (a test program): it gets an apartment.
