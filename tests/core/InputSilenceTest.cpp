@@ -8,6 +8,7 @@
 
 #include "core/Processor.h"
 #include "engine/EngineTypes.h"
+#include "support/CaseNames.h"
 
 namespace {
 
@@ -45,6 +46,14 @@ TEST_P(InputSilence, Bits) {
     EXPECT_EQ(detect<double>(GetParam()), GetParam().after);
 }
 
+std::string silenceCaseName(const ::testing::TestParamInfo<SilenceCase>& info) {
+    constexpr const char* kSources[] = {"Left", "Right", "Avg", "Sum"};
+    constexpr const char* kContents[] = {"zeros", "sound", "NaN"};
+    const SilenceCase& c = info.param;
+    return TestHost::indexedName(info.index, std::string(kSources[c.source]) + "_flags" + std::to_string(c.before) +
+                                                 "_" + kContents[c.left] + "_" + kContents[c.right]);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sources, InputSilence,
     ::testing::Values(
@@ -60,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         SilenceCase{0, kZeros, kZeros, 2, 3}, SilenceCase{0, kSound, kSound, 3, 0},
         SilenceCase{1, kSound, kZeros, 2, 3},
         // Both flagged by the host: nothing is looked at.
-        SilenceCase{3, kSound, kSound, 2, 3}));
+        SilenceCase{3, kSound, kSound, 2, 3}),
+    silenceCaseName);
 
 }  // namespace

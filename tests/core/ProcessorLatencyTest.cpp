@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "core/Processor.h"
+#include "support/CaseNames.h"
 #include "support/TestHost.h"
 
 using namespace TestHost;
@@ -61,6 +62,11 @@ TEST_P(ProcessorLatency, MatchesTheTable) {
     processor->terminate();
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, ProcessorLatency, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Settings, ProcessorLatency, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<LatencyCase>& info) {
+                             const LatencyCase& c = info.param;
+                             return caseName("upSampling" + std::to_string(c.upSampling) +
+                                             (c.linearPhase ? "_linear_" : "_minimum_") + numberName(c.rate) + "Hz");
+                         });
 
 }  // namespace

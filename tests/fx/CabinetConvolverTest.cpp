@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dsp/tables/CabinetTables.h"
+#include "support/CaseNames.h"
 
 namespace Tolmer {
 namespace {
@@ -139,7 +140,11 @@ TEST(CabinetTables, FloatCopyIsTheDoubleCopyRounded) {
         ASSERT_EQ(kCabinetTables.floatCopy[i], static_cast<float>(kCabinetTables.doubleCopy[i])) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, CabinetTableTest, ::testing::ValuesIn(kFamilies));
+std::string familyName(const ::testing::TestParamInfo<FamilyCase>& info) {
+    return "family" + std::to_string(info.param.family) + "_" + TestHost::numberName(info.param.rate) + "Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, CabinetTableTest, ::testing::ValuesIn(kFamilies), familyName);
 
 // --- Response through the stage -----------------------------------------------------
 
@@ -192,7 +197,7 @@ TEST_P(CabinetResponseTest, BandsStayInTheirRanges) {
     for (double hz = 3000.0; hz < c.rate / 2.0; hz += 25.0) EXPECT_LT(magnitudeDb(yt, hz, c.rate), -69.0) << hz;
 }
 
-INSTANTIATE_TEST_SUITE_P(Families, CabinetResponseTest, ::testing::ValuesIn(kFamilies));
+INSTANTIATE_TEST_SUITE_P(Families, CabinetResponseTest, ::testing::ValuesIn(kFamilies), familyName);
 
 // --- Blocks ---------------------------------------------------------------------
 
@@ -223,7 +228,13 @@ INSTANTIATE_TEST_SUITE_P(Lengths, CabinetBlockTest,
                                            BlockCase{512, {3, 2, 13, 1, 511, 5}},
                                            BlockCase{512, {512}}, BlockCase{40, {40, 1, 7, 33}},
                                            // Longer than the set-up size: run in pieces.
-                                           BlockCase{100, {1000, 3, 777}}));
+                                           BlockCase{100, {1000, 3, 777}}),
+                         [](const ::testing::TestParamInfo<BlockCase>& info) {
+                             std::string blocks;
+                             for (int n : info.param.blocks) blocks.append("_").append(std::to_string(n));
+                             return TestHost::indexedName(info.index, "setUp" + std::to_string(info.param.capacity) +
+                                                                          "_blocks" + blocks);
+                         });
 
 TEST(CabinetBlocks, ABlockWithoutAKeptSampleFeedsOnlyTheHighBand) {
     CCabinetConvolver<double> cab;

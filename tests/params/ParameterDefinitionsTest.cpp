@@ -6,6 +6,8 @@
 #include <limits>
 #include <set>
 
+#include "support/CaseNames.h"
+
 using namespace Tolmer;
 
 namespace {
@@ -55,7 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{kParamNoiseGate, 0.0, 1.0}, ConversionCase{kParamCabinetSim, 0.0, 1.0},
         ConversionCase{kParamCabinetSim, 1.0, 1.0}, ConversionCase{kParamGateType, 0.0, 2.0},
         ConversionCase{kParamGateType, kNaN, 2.0}, ConversionCase{kParamStereoizer, 0.0, 1.0},
-        ConversionCase{kParamR3, 1.0, 5.5}, ConversionCase{kParamR45, 0.0, 9.0}));
+        ConversionCase{kParamR3, 1.0, 5.5}, ConversionCase{kParamR45, 0.0, 9.0}),
+    [](const ::testing::TestParamInfo<ConversionCase>& info) {
+        return TestHost::indexedName(info.index, "id" + std::to_string(info.param.id) + "_at_" +
+                                                     TestHost::numberName(info.param.normalized));
+    });
 
 TEST(NormalizedToPlainNaN, RangeGivesNaNSoTheCallerKeepsItsValue) {
     EXPECT_TRUE(std::isnan(normalizedToPlain(parameterDefinitions[kParamInput], kNaN)));

@@ -11,6 +11,7 @@
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstunits.h"
+#include "support/CaseNames.h"
 #include "support/TestHost.h"
 
 using namespace TestHost;
@@ -127,7 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HostParameterCase{84, "Knob Mode", "", 1, 8, 0.0, 0},
                       HostParameterCase{85, "SRC Phase", "", 1, 8, 0.0, 0},
                       HostParameterCase{86, "Latency Notification", "", 1, 0, 1.0, 0},
-                      HostParameterCase{87, "Cyclic Clear Caches (during no input)", "", 1, 0, 0.0, 0}));
+                      HostParameterCase{87, "Cyclic Clear Caches (during no input)", "", 1, 0, 0.0, 0}),
+    [](const ::testing::TestParamInfo<HostParameterCase>& info) {
+        return caseName("id" + std::to_string(info.param.id) + "_" + info.param.title);
+    });
 
 // A fresh instance: every host parameter's default and present value is the
 // value the processor runs, so the host's view, a reset to default and a

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "support/CaseNames.h"
 #include "support/TestHost.h"
 
 using namespace TestHost;
@@ -205,7 +206,12 @@ INSTANTIATE_TEST_SUITE_P(BothSettingsBothPhases, AutomatedLatency,
                                            AutomatedLatencyCase{4, 1.0 / 3.0, 1.0, 1.0, 0.0},
                                            AutomatedLatencyCase{85, 0.0, 1.0, 0.0, 2.0 / 3.0},
                                            AutomatedLatencyCase{85, 1.0, 0.0, 0.0, 2.0 / 3.0},
-                                           AutomatedLatencyCase{85, 0.0, 1.0, 0.0, 1.0}));
+                                           AutomatedLatencyCase{85, 0.0, 1.0, 0.0, 1.0}),
+                         [](const ::testing::TestParamInfo<AutomatedLatencyCase>& info) {
+                             const AutomatedLatencyCase& c = info.param;
+                             return indexedName(info.index, "id" + std::to_string(c.id) + "_from_" +
+                                                                numberName(c.from) + "_to_" + numberName(c.to));
+                         });
 
 TEST_F(LinkTest, UnlinkedProcessorReportsToNoOne) {
     ASSERT_EQ(plugin.setup(48000.0), kResultOk);

@@ -174,7 +174,10 @@ TEST_P(ResamplerBranchSumTest, BranchesSumAsStated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Oversampling, ResamplerBranchSumTest,
-                         ::testing::Values(kOversample2, kOversample4, kOversample8));
+                         ::testing::Values(kOversample2, kOversample4, kOversample8),
+                         [](const ::testing::TestParamInfo<ResamplerType>& info) {
+                             return "by" + std::to_string(kResamplerTypes[info.param].factor);
+                         });
 
 TEST(ResamplerKernelTables, FloatTableIsTheDoubleTableRounded) {
     for (int32_t i = 0; i < kResamplerKernelTableSize; ++i)
