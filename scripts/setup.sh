@@ -8,9 +8,10 @@ cd "$(dirname "$0")/.."
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
+echo "== installing the build's packages from Debian (apt-get, about a minute on a new machine)"
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
-    cmake make g++ pkg-config \
+    cmake make g++ pkg-config ccache \
     googletest libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev \
     juce-modules-source-data \
     python3 python3-numpy python3-scipy python3-cairo fonts-liberation2 locales \
@@ -21,6 +22,7 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     $SUDO locale-gen >/dev/null || true
 fi
 
+echo "== building Tolmer, its tests and benchmarks in build/ (Release, $(nproc) jobs; minutes on a new machine)"
 # shellcheck disable=SC2086
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release ${TOLMER_CMAKE_ARGS:-}
 cmake --build build -j"$(nproc)"
