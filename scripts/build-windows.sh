@@ -5,16 +5,19 @@
 #   Tolmer.vst3/Contents/x86_64-win/Tolmer.vst3   (64-bit)
 #   Tolmer.vst3/Contents/x86_64-linux/Tolmer.so   (scripts/setup.sh)
 #   Tolmer.vst3/Contents/Resources                (shared)
-# then checks both DLLs' exports and class names, runs the 64-bit tests under
-# Wine and a smoke test of the 32-bit module (natively where the machine runs
-# 32-bit code, else through qemu-i386). Installs what it needs from Debian.
+# then checks both DLLs' exports, imports and machine, and runs the tests of
+# both widths under Wine: the 64-bit ones with wine64, the 32-bit ones with
+# the 32-bit Wine (natively where the kernel runs 32-bit code, else through
+# qemu-i386). Installs what it needs from Debian.
 #
 #   scripts/build-windows.sh [--no-tests]
 #
 # TOLMER_BUNDLE_DIR: the bundle (default build/Tolmer.vst3, Linux's);
 # TOLMER_WINDOWS_BUILD: the build folders' parent (default build-windows);
 # TOLMER_WINDOWS_JOBS: parallel jobs (default: the number of cores).
-# Each step's time goes to $TOLMER_WINDOWS_BUILD/timings.txt.
+# Each step's time, a failed one's too, goes to $TOLMER_WINDOWS_BUILD/timings.txt;
+# the logs of this run to $TOLMER_WINDOWS_BUILD/logs/, those of the two runs
+# before to logs.1/ and logs.2/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -25,17 +28,32 @@ runTests=1
 bundle="$(realpath -m "${TOLMER_BUNDLE_DIR:-build/Tolmer.vst3}")"
 work="$(realpath -m "${TOLMER_WINDOWS_BUILD:-build-windows}")"
 jobs="${TOLMER_WINDOWS_JOBS:-$(nproc)}"
+logs="$work/logs"
 mkdir -p "$work"
+rm -rf "$logs.2"
+[ -d "$logs.1" ] && mv "$logs.1" "$logs.2"
+[ -d "$logs" ] && mv "$logs" "$logs.1"
+mkdir -p "$logs"
 timings="$work/timings.txt"
 : >"$timings"
 
-# step <name> <command...>: runs the command and notes its time.
+# step <name> <what it does> <command...>: runs the command (a failure of any
+# command in it fails the step), says what it is doing and notes its time;
+# a failed step is named with its logs, and the script stops.
 step() {
-    local name="$1"
-    shift
-    local start=$SECONDS
-    echo "== $name"
-    "$@"
+    local name="$1" doing="$2"
+    shift 2
+    local start=$SECONDS status=0
+    echo "== $name: $doing ($(date +%T))"
+    set +e
+    (set -e; "$@")
+    status=$?
+    set -e
+    if [ "$status" -ne 0 ]; then
+        echo "$name: FAILED after $((SECONDS - start)) s" | tee -a "$timings"
+        echo "build-windows.sh: step \"$name\" failed; its logs are in $logs" >&2
+        exit "$status"
+    fi
     echo "$name: $((SECONDS - start)) s" | tee -a "$timings"
 }
 
@@ -43,126 +61,166 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
-# Whether this machine runs the 32-bit Wine: natively (most 64-bit kernels)
-# or through qemu-i386 registered with the kernel's binfmt_misc.
-runs32bit() {
-    [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1
-}
-
-# Where the kernel runs no 32-bit code (some virtual machines), 32-bit
-# programs are handed to qemu-i386 through binfmt_misc: the one change to the
-# machine this script makes, and only there. Needs root.
-# Where neither works (no binfmt_misc in a container), the 32-bit smoke test
-# is left out with a notice; the 32-bit build and its checks still run.
-emulate32bit() {
-    runs32bit && return 0
-    local binfmt=/proc/sys/fs/binfmt_misc
-    [ -e "$binfmt/register" ] || $SUDO mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
-    if [ -e "$binfmt/register" ] && [ ! -e "$binfmt/qemu-i386" ]; then
-        printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' |
-            $SUDO tee "$binfmt/register" >/dev/null || true
-    fi
-    if runs32bit; then
-        echo "32-bit programs run through qemu-i386"
-    else
-        echo "NOTICE: this machine runs no 32-bit programs and binfmt_misc cannot hand them to qemu-i386:" \
-            "the 32-bit smoke test will be left out"
-    fi
-}
+wine32=/usr/lib/wine/wine
+wine64=/usr/lib/wine/wine64
+binfmt=/proc/sys/fs/binfmt_misc
 
 install() {
-    local packages=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+    local packages=(cmake make ccache g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
         binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 googletest wine wine64 locales)
     if [ "$runTests" = 1 ]; then
-        # The 32-bit Wine, and qemu-i386 where the kernel cannot run it.
+        # The 32-bit Wine (i386 packages), and qemu-i386 where the kernel
+        # cannot run it.
         if ! dpkg --print-foreign-architectures | grep -qx i386; then
             $SUDO dpkg --add-architecture i386
         fi
-        # The 32-bit Direct2D of Wine draws through the 32-bit OpenGL (the
-        # smoke test opens the editor).
+        # The 32-bit Direct2D of Wine draws through the 32-bit OpenGL.
         packages+=(wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 qemu-user-static xvfb xauth)
     fi
-    $SUDO apt-get update -qq
-    $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >"$work/apt.log" 2>&1 ||
-        { tail -n 30 "$work/apt.log"; return 1; }
+    $SUDO apt-get update -qq >"$logs/apt.log" 2>&1 || { tail -n 30 "$logs/apt.log"; return 1; }
+    $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >>"$logs/apt.log" 2>&1 ||
+        { tail -n 30 "$logs/apt.log"; return 1; }
 }
+
+# How this machine runs 32-bit programs, written to $work/32bit: "native"
+# (the kernel runs them), or "qemu" (binfmt_misc hands them to
+# qemu-i386-static: the one change to the machine this script makes, and
+# only where the kernel cannot run them). Fails, naming what is missing,
+# where neither works.
+find32bit() {
+    if [ -e "$binfmt/qemu-i386" ] && grep -qx enabled "$binfmt/qemu-i386"; then
+        echo qemu >"$work/32bit"
+    elif "$wine32" --version >/dev/null 2>&1; then
+        echo native >"$work/32bit"
+    else
+        [ -e "$binfmt/register" ] || $SUDO mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
+        if [ ! -e "$binfmt/register" ]; then
+            echo "This kernel runs no 32-bit programs, and binfmt_misc ($binfmt) cannot be mounted to hand" \
+                "them to qemu-i386: the 32-bit tests cannot run here (run with --no-tests to build only)."
+            return 1
+        fi
+        printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' |
+            $SUDO tee "$binfmt/register" >/dev/null
+        echo qemu >"$work/32bit"
+    fi
+    if ! QEMU_RESERVED_VA=$reservedVa "$wine32" --version >/dev/null 2>&1; then
+        echo "The 32-bit Wine ($wine32) does not start here ($(cat "$work/32bit")): the 32-bit tests cannot run."
+        return 1
+    fi
+    echo "32-bit programs run $(cat "$work/32bit")ly" | sed 's/qemuly/through qemu-i386-static/'
+}
+
+# 32-bit Wine under qemu needs the guest's address space reserved up front
+# (the environment form of `qemu-i386 -R`): without it Wine cannot map its
+# shared user data and every 32-bit program fails. Ignored where 32-bit
+# programs run natively.
+reservedVa=0x81000000
 
 # build <arch folder> <toolchain> <targets...>
 build() {
-    local dir="$work/$1" toolchain="$2"
+    local dir="$work/$1" toolchain="$2" name="$1"
     shift 2
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTOLMER_WERROR=ON \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" -DTOLMER_BUNDLE_DIR="$bundle" \
-        -DTOLMER_BUILD_TESTS="$runTests" >"$dir.configure.log" 2>&1 ||
-        { tail -n 30 "$dir.configure.log"; return 1; }
-    cmake --build "$dir" -j"$jobs" --target "$@" >"$dir.build.log" 2>&1 ||
-        { grep -E "error|warning" "$dir.build.log" | head -n 40; return 1; }
+        -DTOLMER_BUILD_TESTS="$runTests" >"$logs/$name.configure.log" 2>&1 ||
+        { tail -n 30 "$logs/$name.configure.log"; return 1; }
+    cmake --build "$dir" -j"$jobs" --target "$@" >"$logs/$name.build.log" 2>&1 ||
+        { grep -E "error|warning" "$logs/$name.build.log" | head -n 40; return 1; }
     # No warning passes, even from the resource compiler or the linker.
-    if grep -E "warning" "$dir.build.log"; then return 1; fi
+    if grep -E "warning" "$logs/$name.build.log"; then return 1; fi
 }
 
 # checkModule <objdump> <dll> <format> <exports...>: the machine the module
 # is built for (its class names follow from it: "Tolmer (32 bit)" on pei-i386,
 # "Tolmer (64 bit)" on pei-x86-64, which the tests check in the loaded
-# module), exactly these exports, and no runtime DLL beside the module.
+# module), exactly these exports, and only the system DLLs below imported:
+# no runtime DLL beside the module, and no Direct2D, DirectWrite or WIC (they
+# are loaded when an editor opens).
 checkModule() {
     local objdump="$1" dll="$2" format="$3"
     shift 3
-    local dump expected actual
+    local dump expected actual imports allowed
     dump="$("$objdump" -p "$dll")"
     actual="$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | awk '/\]/ && NR > 1 {print $NF}' | sort)"
     expected="$(printf '%s\n' "$@" | sort)"
     if [ "$actual" != "$expected" ]; then
         echo "$dll exports:"; echo "$actual"; echo "expected:"; echo "$expected"; return 1
     fi
-    if grep -iE "DLL Name: (libstdc|libgcc|libwinpthread)" <<<"$dump"; then
-        echo "$dll needs a runtime DLL"; return 1
-    fi
+    imports="$(awk '/DLL Name:/ {print tolower($3)}' <<<"$dump" | sort -u)"
+    allowed="advapi32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll user32.dll"
+    local import
+    for import in $imports; do
+        case " $allowed " in
+            *" $import "*) ;;
+            *) echo "$dll imports $import (allowed: $allowed)"; return 1 ;;
+        esac
+    done
     grep -q "file format $format\$" <<<"$dump" || { echo "$dll is not $format"; return 1; }
-    echo "$dll: $format, exports $(tr '\n' ' ' <<<"$actual")"
+    echo "$(basename "$(dirname "$dll")")/$(basename "$dll"): $format, exports $(tr '\n' ' ' <<<"$actual"), imports $(tr '\n' ' ' <<<"$imports")"
 }
 
-step "install" install
-[ "$runTests" = 1 ] && step "32-bit programs" emulate32bit
+step "install" "Windows compilers, Wine; for the tests the i386 architecture and its Wine, qemu-user-static, Xvfb (apt, 1-5 minutes)" install
+[ "$runTests" = 1 ] && step "32-bit programs" "how this machine runs them" find32bit
 
 targets=()
 if [ "$runTests" = 1 ]; then targets=(all); else targets=(tolmer_vst3); fi
-# Both widths build the editor; its tests draw under Wine, which needs the X
-# display CI provides.
-step "build x86_64" build x86_64 x86_64-w64-mingw32.cmake "${targets[@]}"
-# Every 32-bit test is built (warnings are errors there too); only the smoke
-# test runs, see below.
-step "build x86" build x86 i686-w64-mingw32.cmake "${targets[@]}"
-step "check x86_64" checkModule x86_64-w64-mingw32-objdump "$bundle/Contents/x86_64-win/Tolmer.vst3" pei-x86-64 \
-    InitDll ExitDll GetPluginFactory
-step "check x86" checkModule i686-w64-mingw32-objdump "$bundle/Contents/x86-win/Tolmer.vst3" pei-i386 \
-    InitDll ExitDll GetPluginFactory _GetPluginFactory@0
+step "build x86_64" "the 64-bit module and its tests (log: $logs/x86_64.build.log)" \
+    build x86_64 x86_64-w64-mingw32.cmake "${targets[@]}"
+step "build x86" "the 32-bit module and its tests (log: $logs/x86.build.log)" \
+    build x86 i686-w64-mingw32.cmake "${targets[@]}"
+step "check x86_64" "exports and imports" checkModule x86_64-w64-mingw32-objdump \
+    "$bundle/Contents/x86_64-win/Tolmer.vst3" pei-x86-64 InitDll ExitDll GetPluginFactory
+step "check x86" "exports and imports" checkModule i686-w64-mingw32-objdump \
+    "$bundle/Contents/x86-win/Tolmer.vst3" pei-i386 InitDll ExitDll GetPluginFactory _GetPluginFactory@0
 
 [ "$runTests" = 1 ] || exit 0
 
-# A fresh Wine prefix of our own, one wineserver for all test programs, and a
+if [ "$(cat "$work/32bit")" = qemu ]; then export QEMU_RESERVED_VA=$reservedVa; fi
+
+# A Wine prefix of our own, one wineserver for all test programs, and a
 # generated ja_JP.UTF-8 locale for the locale test (no change to the system).
 # Debian's 64-bit Wine is /usr/lib/wine/wine64; /usr/bin/wine picks the
-# 32-bit one when it is installed.
-wine64=/usr/lib/wine/wine64
+# 32-bit one when it is installed. Wine's errors are kept in the logs.
 export WINELOADER="$wine64"
 export WINEPREFIX="$work/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=fixme-all
+# No debugger for a crash (it would wait for one): the process just ends.
+export WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
 export LOCPATH="$work/locales"
-rm -rf "$WINEPREFIX"
 stopWine() { wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; }
 trap stopWine EXIT
+
+# The prefix is kept from the last run when it is whole (made by this Wine,
+# both its 64-bit and its 32-bit system folders filled); else it is made anew.
+prefixStamp() { echo "$("$wine64" --version) $(cat "$work/32bit")"; }
+prefixWhole() {
+    [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ] &&
+        [ -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]
+}
 prefix() {
     mkdir -p "$LOCPATH"
     for locale in ja_JP en_US; do
-        localedef -i "$locale" -f UTF-8 "$LOCPATH/$locale.UTF-8" >/dev/null 2>&1 || true
+        [ -d "$LOCPATH/$locale.UTF-8" ] || localedef -i "$locale" -f UTF-8 "$LOCPATH/$locale.UTF-8" >/dev/null 2>&1 || true
     done
+    if prefixWhole && [ "$(cat "$WINEPREFIX/.tolmer-stamp" 2>/dev/null)" = "$(prefixStamp)" ]; then
+        echo "the prefix of the last run is whole: kept"
+        return 0
+    fi
+    rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     wineserver -p >/dev/null 2>&1
-    "$wine64" wineboot -i >"$work/wineboot.log" 2>&1
+    "$wine64" wineboot -i >"$logs/wineboot.log" 2>&1 || { tail -n 30 "$logs/wineboot.log"; return 1; }
+    # Everything it started has ended, its files written.
+    stopWine
+    # wineboot succeeds even where its 32-bit half could not run.
+    if ! prefixWhole; then
+        echo "The Wine prefix has no 32-bit system folder (syswow64/kernel32.dll is missing): the 32-bit Wine" \
+            "failed while wineboot made it ($(cat "$work/32bit"); see $logs/wineboot.log)."
+        return 1
+    fi
+    prefixStamp >"$WINEPREFIX/.tolmer-stamp"
 }
-step "wine prefix" prefix
+step "wine prefix" "a Wine prefix with its 32-bit half (kept from the last run when whole; about 1.5 minutes when made)" prefix
 
 # Runs a command on a virtual X display of our own, with a wineserver started
 # on it: Wine's Direct2D draws through the display, the editor's window tests
@@ -175,32 +233,57 @@ withDisplay() {
         withDisplay "$@"
 }
 
+# runSuite <arch folder> <wine> <parallel jobs> [ctest arguments...]: the
+# test programs of the build; the verdict is printed, the failed programs'
+# output too. Each program's output is kept in $logs/<arch folder>.programs/.
+runSuite() {
+    local name="$1" wine="$2" parallel="$3"
+    shift 3
+    TOLMER_WINE_LOGS="$logs/$name.programs" WINELOADER="$wine" LANG=en_US.UTF-8 withDisplay \
+        ctest --test-dir "$work/$name" -j"$parallel" --output-on-failure "$@" >"$logs/$name.tests.log" 2>&1 ||
+        { grep -E "Failed|FAILED|\*\*\*|wine-run:|err:" "$logs/$name.tests.log" | head -n 80; return 1; }
+    grep -E "tests passed|Total Test time" "$logs/$name.tests.log"
+}
+
 run64() {
-    LANG=en_US.UTF-8 withDisplay ctest --test-dir "$work/x86_64" -j"$jobs" --output-on-failure >"$work/x86_64.tests.log" 2>&1 ||
-        { grep -E "Failed|FAILED|\*\*\*" "$work/x86_64.tests.log" | head -n 60; return 1; }
-    tail -n 3 "$work/x86_64.tests.log"
+    runSuite x86_64 "$wine64" "$jobs"
     # The locale: Japanese and English users.
     local exe="$work/x86_64/tests/test_plugin_WindowsUserLocaleTest.exe"
-    LANG=ja_JP.UTF-8 TOLMER_EXPECTED_LANGUAGE=ja scripts/wine-run.sh "$wine64" "$exe" >"$work/locale-ja.log" 2>&1 ||
-        { cat "$work/locale-ja.log"; return 1; }
-    LANG=en_US.UTF-8 TOLMER_EXPECTED_LANGUAGE=en scripts/wine-run.sh "$wine64" "$exe" >"$work/locale-en.log" 2>&1 ||
-        { cat "$work/locale-en.log"; return 1; }
-    grep -h "PASSED\|SKIPPED" "$work/locale-ja.log" "$work/locale-en.log"
+    LANG=ja_JP.UTF-8 TOLMER_EXPECTED_LANGUAGE=ja scripts/wine-run.sh "$wine64" "$exe" >"$logs/locale-ja.log" 2>&1 ||
+        { cat "$logs/locale-ja.log"; return 1; }
+    LANG=en_US.UTF-8 TOLMER_EXPECTED_LANGUAGE=en scripts/wine-run.sh "$wine64" "$exe" >"$logs/locale-en.log" 2>&1 ||
+        { cat "$logs/locale-en.log"; return 1; }
+    grep -h "PASSED\|SKIPPED" "$logs/locale-ja.log" "$logs/locale-en.log"
 }
-step "tests x86_64 under wine64" run64
+step "tests x86_64" "every 64-bit test program under wine64 (log: $logs/x86_64.tests.log)" run64
 
-# The 32-bit smoke test with the 32-bit Wine (through qemu-i386 where the
-# kernel runs no 32-bit code: slow, and a crash there shows as a crash); it
-# opens the editor in a window too.
-smoke32() {
-    local exe="$work/x86/tests/test_plugin_WindowsSmokeTest.exe"
-    if ! runs32bit; then
-        echo "NOTICE: 32-bit smoke test left out: this machine runs no 32-bit programs"
-        return 0
-    fi
-    LANG=en_US.UTF-8 WINELOADER=/usr/lib/wine/wine withDisplay scripts/wine-run.sh /usr/lib/wine/wine "$exe" \
-        >"$work/x86.smoke.log" 2>&1 || { cat "$work/x86.smoke.log"; return 1; }
-    grep -E "PASSED|OK \]" "$work/x86.smoke.log"
+# The 32-bit module as a host that never opens its editor uses it: load,
+# play, save, restore, unload; the process must end cleanly.
+host32() {
+    WINELOADER="$wine32" LANG=en_US.UTF-8 withDisplay scripts/wine-run.sh "$wine32" \
+        "$work/x86/tests/test_plugin_WindowsSmokeTest.exe" --gtest_filter='WindowsSmoke.LoadPlaySaveRestoreUnload' \
+        >"$logs/x86.host.log" 2>&1 || { cat "$logs/x86.host.log"; return 1; }
+    grep -E "PASSED|wine-run:" "$logs/x86.host.log"
 }
-step "smoke test x86" smoke32
+step "host x86" "the 32-bit module loaded, played, saved, restored and unloaded" host32
+
+# The 32-bit tests with the 32-bit Wine. Natively, every test program runs.
+# Through qemu-i386 (8 to 10 times slower) Wine cannot handle a processor
+# fault that it expects ("segv_handler Got unexpected trap -1": qemu hands its
+# signal handler no trap number), so each path where Wine or the C runtime
+# catches one crashes: locale look-ups, some of the loader's checks, Vulkan's
+# probe when a window draws. There the module's own tests of audio, state and
+# the editor's opening run (the design's own build is the 32-bit one): the
+# plug-in driven through the test host, whole blocks rendered against the
+# committed render, its threads, and its editor opened in a host window.
+qemuTests32='^test_plugin_(Processor|Controller|Link|Allocation|AmpWholePlugin|PresetDifferences|ReferenceRender|Threading|WindowsModule|WindowsSmoke)Test$'
+run32() {
+    if [ "$(cat "$work/32bit")" = qemu ]; then
+        echo "through qemu-i386: the audio, state and editor-opening tests of the module"
+        runSuite x86 "$wine32" "$jobs" -R "$qemuTests32"
+    else
+        runSuite x86 "$wine32" "$jobs"
+    fi
+}
+step "tests x86" "the 32-bit tests under the 32-bit Wine (log: $logs/x86.tests.log)" run32
 cat "$timings"

@@ -172,8 +172,8 @@ TEST_F(WindowsEditorWindowTest, ScreenshotsMatchTheLinuxReferencesInBothLanguage
             // The pointer rests on the input-source menu until its tooltip
             // shows, as in the references.
             window->movePointer(300 * zoom, 50 * zoom);
-            window->pump(1400);
-            EXPECT_EQ(window->popups().size(), 1u);
+            EXPECT_TRUE(window->pumpUntil([&] { return window->popups().size() == 1u; }));
+            window->pump();
             const PixelImage shown = cropped(window->capture(), kPanelWidth * zoom, kPanelHeight * zoom);
             writePng(shown, "windows_" + name + ".png");
             const PixelImage reference = loadPng(referencePath(name + ".png"));
@@ -295,8 +295,8 @@ TEST_F(WindowsEditorWindowTest, KnobDragMenuZoomTypedValueAndAboutBox) {
     ASSERT_TRUE(window->screenshot(editorOutputPath("windows_zoom_submenu.png")));
     window->movePointer(relativeX(sub, 20), itemCentreY(sub, 2));
     window->click(relativeX(sub, 20), itemCentreY(sub, 2));
-    window->pump(150);
-    EXPECT_TRUE(window->popups().empty());
+    EXPECT_TRUE(window->pumpUntil([&] { return window->popups().empty(); }));
+    window->pump();
     EXPECT_DOUBLE_EQ(controller->getParamNormalized(kParamZoom), 0.5);
     ASSERT_EQ(window->plugFrame().resizes.size(), 2u);
     EXPECT_EQ(window->plugFrame().resizes.back().getWidth(), 1080);
@@ -344,8 +344,8 @@ TEST_F(WindowsEditorWindowTest, KnobDragMenuZoomTypedValueAndAboutBox) {
     window->movePointer(relativeX(levels[0], 30), itemCentreY(levels[0], kMenuAbout, 1.5));
     window->click(relativeX(levels[0], 30), itemCentreY(levels[0], kMenuAbout, 1.5));
     window->movePointer(1150, 800);
-    window->pump(150);
-    EXPECT_TRUE(window->popups().empty());
+    EXPECT_TRUE(window->pumpUntil([&] { return window->popups().empty(); }));
+    window->pump();
     const PixelImage about = window->capture();
     writePng(cropped(about, 1080, 750), "windows_about.png");
     EXPECT_GT(differingPixels(about, panel), panel.pixels.size() / 3);
@@ -354,7 +354,7 @@ TEST_F(WindowsEditorWindowTest, KnobDragMenuZoomTypedValueAndAboutBox) {
     window->movePointer(cornerX, cornerY);
     window->click(cornerX, cornerY);
     window->movePointer(1150, 800);
-    window->pump(150);
+    window->pumpUntil([&] { return differingPixels(window->capture(), panel) == 0u; });
     EXPECT_EQ(differingPixels(window->capture(), panel), 0u);
 }
 

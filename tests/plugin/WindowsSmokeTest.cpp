@@ -76,7 +76,8 @@ TEST(WindowsSmoke, EditorOpensInAHostWindowAndCloses) {
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->setFrame(&window.plugFrame()), kResultOk);
     ASSERT_EQ(view->attached(window.parent(), kPlatformTypeHWND), kResultOk);
-    window.pump(300);
+    window.pumpUntil([&] { return window.children().size() == 1u; });
+    window.pump();
     ASSERT_EQ(window.children().size(), 1u);
     EXPECT_EQ(window.childSize(), std::make_pair(720, 500));
     EXPECT_EQ(window.clientSize(), std::make_pair(720, 500));  // the host followed the view

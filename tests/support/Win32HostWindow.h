@@ -6,6 +6,7 @@
 // the window's pixels as shown.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,11 @@ public:
     // Runs the message loop (translating keys, as a host does) for about
     // `ms` milliseconds: posted input, paints and timers are handled.
     void pump(int ms = 60);
+    // Runs the message loop until `done` holds, checked after every message
+    // (a timer's, a paint's, posted input's), for at most `timeoutMs`: a
+    // wait on the event itself, which a loaded machine only delays. Returns
+    // whether `done` held.
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
     struct Rect {
         int x, y, width, height;  // screen coordinates
