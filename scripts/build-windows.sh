@@ -77,8 +77,8 @@ install() {
         # The 32-bit Direct2D of Wine draws through the 32-bit OpenGL.
         packages+=(wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 qemu-user-static xvfb xauth)
     fi
-    $SUDO apt-get update -qq >"$logs/apt.log" 2>&1 || { tail -n 30 "$logs/apt.log"; return 1; }
-    $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}" >>"$logs/apt.log" 2>&1 ||
+    $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq >"$logs/apt.log" 2>&1 || { tail -n 30 "$logs/apt.log"; return 1; }
+    $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${packages[@]}" >>"$logs/apt.log" 2>&1 ||
         { tail -n 30 "$logs/apt.log"; return 1; }
 }
 
