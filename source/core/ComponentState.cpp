@@ -20,11 +20,18 @@ uint64_t toLittleEndian(uint64_t v) {
 
 // The SDK's IBStreamer reads and writes the same little-endian values but
 // drops the stream's result code; these helpers check it as well as the count.
+// A read may deliver fewer bytes than asked: it is asked again for the rest
+// until the stream has none (it has ended) or reports an error.
 bool readExactly(Steinberg::IBStream* stream, void* buffer, int32_t bytes) {
     if (!stream) return false;
-    Steinberg::int32 got = 0;
-    if (stream->read(buffer, bytes, &got) != Steinberg::kResultOk) return false;
-    return got == bytes;
+    auto* at = static_cast<unsigned char*>(buffer);
+    while (bytes > 0) {
+        Steinberg::int32 got = 0;
+        if (stream->read(at, bytes, &got) != Steinberg::kResultOk || got <= 0 || got > bytes) return false;
+        at += got;
+        bytes -= got;
+    }
+    return true;
 }
 
 bool writeExactly(Steinberg::IBStream* stream, void* buffer, int32_t bytes) {
@@ -36,21 +43,20 @@ bool writeExactly(Steinberg::IBStream* stream, void* buffer, int32_t bytes) {
 
 }  // namespace
 
-bool readStateValue(Steinberg::IBStream* stream, double& value) {
-    uint64_t raw = 0;
-    if (!readExactly(stream, &raw, kStateValueBytes)) return false;
-    value = std::bit_cast<double>(toLittleEndian(raw));
+bool readState(Steinberg::IBStream* stream, StateValues& values) {
+    unsigned char bytes[kStateSize];
+    if (!readExactly(stream, bytes, kStateSize)) return false;
+    for (int32_t id = kFirstStateId; id <= kLastStateId; ++id) {
+        uint64_t raw = 0;
+        std::memcpy(&raw, bytes + kStateReservedBytes + kStateValueBytes * (id - kFirstStateId), sizeof raw);
+        values[static_cast<size_t>(id)] = stateValueForId(id, std::bit_cast<double>(toLittleEndian(raw)));
+    }
     return true;
 }
 
 bool writeStateValue(Steinberg::IBStream* stream, double value) {
     uint64_t raw = toLittleEndian(std::bit_cast<uint64_t>(value));
     return writeExactly(stream, &raw, kStateValueBytes);
-}
-
-bool readStateHeader(Steinberg::IBStream* stream) {
-    unsigned char head[kStateReservedBytes];
-    return readExactly(stream, head, kStateReservedBytes);
 }
 
 bool writeStateHeader(Steinberg::IBStream* stream) {

@@ -1,6 +1,7 @@
 #include "core/Controller.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -128,14 +129,14 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state) {
     }
 }
 
+// From where the stream stands, as the processor reads it; a state is
+// applied whole or not at all.
 tresult Controller::readComponentState(IBStream* state) {
-    if (!state) return kResultFalse;
-    if (state->seek(kStateReservedBytes, IBStream::kIBSeekSet, nullptr) != kResultOk) return kResultFalse;
+    StateValues stored{};
+    if (!readState(state, stored)) return kResultFalse;
     for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
-        double stored = 0.0;
-        if (!readStateValue(state, stored)) return kResultFalse;
-        const ParamValue plain = stateValueForId(id, stored);
-        setParamNormalized(static_cast<ParamID>(id), plainParamToNormalized(static_cast<ParamID>(id), plain));
+        const auto tag = static_cast<ParamID>(id);
+        setParamNormalized(tag, plainParamToNormalized(tag, stored[static_cast<size_t>(id)]));
     }
     return kResultOk;
 }
@@ -146,6 +147,8 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
             sendClearMessage();
             return kResultOk;
         }
+        // Not a number is no value: refused, the parameter keeps its own.
+        if (std::isnan(value)) return kResultFalse;
         tresult result = EditControllerEx1::setParamNormalized(tag, value);
         if (result != kResultOk) return result;
         if (tag == kFactoryPresetListId) {

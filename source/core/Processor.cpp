@@ -94,7 +94,11 @@ tresult PLUGIN_API Processor::setBusArrangements(SpeakerArrangement* inputs, int
     } catch (...) {
         return kInternalError;
     }
-    return numIns == 1 && numOuts == 1 ? kResultTrue : kResultFalse;
+    // The nearest arrangement we run is taken either way; true only when it
+    // is the one asked for (else the host reads what is in force).
+    const bool asked = numIns == 1 && numOuts == 1 && inBus->getArrangement() == inputs[0] &&
+                       outBus->getArrangement() == outputs[0];
+    return asked ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API Processor::canProcessSampleSize(int32 symbolicSampleSize) {
@@ -102,10 +106,13 @@ tresult PLUGIN_API Processor::canProcessSampleSize(int32 symbolicSampleSize) {
 }
 
 tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup) {
+    // Blocks of no samples at most would all be silence: refused, nothing changes.
+    if (setup.maxSamplesPerBlock <= 0) return kResultFalse;
     tresult result = kResultFalse;
     bool statusChanged = false;
     try {
         std::lock_guard<std::mutex> lock(engineLock);
+        const uint32 latencyBefore = latencyFigure();
         if (AudioEffect::setupProcessing(setup) != kResultOk) return kResultFalse;
         const double sr = setup.sampleRate;
         const int32 rate = (sr >= 1.0 && sr < 2147483648.0) ? static_cast<int32>(sr) : 0;
@@ -126,6 +133,8 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup) {
             resetAndReportLatency();
             result = kResultOk;
         }
+        // A refused rate gives silence, which has no latency.
+        if (latencyFigure() != latencyBefore) latencyReportPending = true;
     } catch (...) {
         result = kInternalError;
     }
@@ -278,7 +287,7 @@ uint32 PLUGIN_API Processor::getLatencySamples() {
 }
 
 uint32 Processor::latencyFigure() const {
-    if (values[kParamLatencyNotification] == 0.0) return 0;
+    if (values[kParamLatencyNotification] == 0.0 || !(status & kStatusSampleRateOk)) return 0;
     // The settings the engine has received count from then on, before it
     // applies them at the bottom of its change fade: a host told of the
     // change reads the latency that the chain runs once the fade is through.

@@ -112,7 +112,10 @@ private:
     void checkHostTimeGap(const ProcessContext* context);
 
     template <typename T>
-    void processBlock(Tolmer::CDSP<T>& dsp, ProcessData& data);
+    // kResultOk for a block served (a refused rate's silence included); for
+    // one that cannot be (not active, no samples to write into), silence and
+    // the reason.
+    tresult processBlock(Tolmer::CDSP<T>& dsp, ProcessData& data);
     // One piece of at most the engine's block size; returns the mask of the
     // written output channels that are silent. The first piece that runs the
     // chain tests the host's clock and sets context to null, so that a block

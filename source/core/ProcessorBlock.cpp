@@ -158,6 +158,7 @@ tresult PLUGIN_API Processor::process(ProcessData& data) {
         writeSilence(data);
         return kResultOk;
     }
+    tresult result = kResultOk;
     try {
         if (processingStartPending.exchange(false)) startProcessing();
         applyHeldChanges();
@@ -166,22 +167,24 @@ tresult PLUGIN_API Processor::process(ProcessData& data) {
             // Samples of another size than the set-up's: nothing to run them through.
             writeSilence(data);
             if (currentDspFlags() & kDspRateSet) resetAndReportLatency();
+            result = kInvalidArgument;
         } else if (useDouble()) {
-            processBlock(doubleDsp, data);
+            result = processBlock(doubleDsp, data);
         } else {
-            processBlock(floatDsp, data);
+            result = processBlock(floatDsp, data);
         }
         withCurrentDsp([&](auto& dsp) {
             if (dsp.takeLatencyChange()) latencyReportPending = true;
         });
     } catch (...) {
         writeSilence(data);
+        result = kInternalError;
     }
-    return kResultOk;
+    return result;
 }
 
 template <typename T>
-void Processor::processBlock(CDSP<T>& dsp, ProcessData& data) {
+tresult Processor::processBlock(CDSP<T>& dsp, ProcessData& data) {
     const int32 n = data.numSamples;
     AudioBusBuffers* inBus = data.numInputs > 0 ? data.inputs : nullptr;
     AudioBusBuffers* outBus = data.numOutputs > 0 ? data.outputs : nullptr;
@@ -199,9 +202,15 @@ void Processor::processBlock(CDSP<T>& dsp, ProcessData& data) {
         if (outBus && n > 0) outBus->silenceFlags = zeroBus<T>(*outBus, n);
         // A block without samples is how hosts hand over parameter changes
         // between blocks (already applied above): the chain keeps ringing.
-        if (n == 0 && (status & kStatusSampleRateOk)) return;
+        if (n == 0 && (status & kStatusSampleRateOk)) return kResultOk;
         if (dsp.flags & kDspRateSet) resetAndReportLatency();
-        return;
+        if (n == 0) return kResultOk;
+        if (n < 0) return kInvalidArgument;
+        if (!active) return kNotInitialized;
+        // A refused rate's silence is what the plug-in gives at that rate.
+        if (!(status & kStatusSampleRateOk)) return kResultOk;
+        if (!(dsp.flags & kDspRateSet) || capacity <= 0) return kNotInitialized;
+        return kInvalidArgument;  // no input or output channel to serve
     }
 
     const int32 written = outStereo ? 2 : 1;
@@ -216,6 +225,7 @@ void Processor::processBlock(CDSP<T>& dsp, ProcessData& data) {
     // Channels beyond the arrangement carry silence rather than whatever the
     // host left in them.
     outBus->silenceFlags = silentOut | zeroBus<T>(*outBus, n, written);
+    return kResultOk;
 }
 
 template <typename T>

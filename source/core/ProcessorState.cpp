@@ -38,12 +38,12 @@ tresult PLUGIN_API Processor::setState(IBStream* state) {
     return result;
 }
 
+// A state is applied whole or not at all.
 tresult Processor::readState(IBStream* state) {
-    if (!readStateHeader(state)) return kResultFalse;
+    StateValues stored{};
+    if (!Tolmer::readState(state, stored)) return kResultFalse;
     for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
-        double stored = 0.0;
-        if (!readStateValue(state, stored)) return kResultFalse;
-        values[static_cast<size_t>(id)] = stateValueForId(id, stored);
+        values[static_cast<size_t>(id)] = stored[static_cast<size_t>(id)];
         notifyCurrentDsp(id);
     }
     return kResultOk;

@@ -241,17 +241,45 @@ TEST_F(ControllerTest, ComponentStateReplacesValuesItCannotShow) {
 
 TEST_F(ControllerTest, ShortOrMissingComponentState) {
     auto state = stateWith({{1, 1.0}, {3, 3.0}, {4, 1.0}, {6, 10.0}});
-    state.resize(8 + 40);  // ids 1 to 5
+    state.resize(8 + 40);  // ids 1 to 5: refused whole
     EXPECT_EQ(plugin.controller->setComponentState(streamOf(state)), kResultFalse);
-    EXPECT_DOUBLE_EQ(normalized(1), 1.0);
-    EXPECT_DOUBLE_EQ(normalized(3), 1.0);
-    EXPECT_DOUBLE_EQ(normalized(4), 1.0 / 3.0);
-    EXPECT_DOUBLE_EQ(normalized(6), 0.5);  // not reached
+    EXPECT_DOUBLE_EQ(normalized(1), 0.0);
+    EXPECT_DOUBLE_EQ(normalized(3), 0.0);
+    EXPECT_DOUBLE_EQ(normalized(4), 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(normalized(6), 0.5);
     state.resize(5);
     EXPECT_EQ(plugin.controller->setComponentState(streamOf(state)), kResultFalse);
     EXPECT_EQ(plugin.controller->setComponentState(nullptr), kResultFalse);
     // Still unlinked: every call asked the processor to link.
     EXPECT_EQ(plugin.toProcessor->count("Address"), 3);
+}
+
+// A normalized value outside 0..1 is held to it; not a number is refused and
+// the parameter keeps its value.
+TEST_F(ControllerTest, NormalizedValuesAreHeldToTheRangeAndNaNIsRefused) {
+    struct ValueCase {
+        const char* name;
+        ParamValue value;
+        tresult result;
+        double held;  // -1: the value before
+    };
+    const ValueCase cases[] = {
+        {"inside", 0.25, kResultOk, 0.25},
+        {"below", -1.0, kResultOk, 0.0},
+        {"above", 2.0, kResultOk, 1.0},
+        {"plus infinity", INFINITY, kResultOk, 1.0},
+        {"minus infinity", -INFINITY, kResultOk, 0.0},
+        {"not a number", std::nan(""), kResultFalse, -1.0},
+    };
+    for (ParamID id : {ParamID(1), ParamID(6), ParamID(12), ParamID(85)}) {
+        for (const ValueCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", id " + std::to_string(id));
+            ASSERT_EQ(plugin.controller->setParamNormalized(id, 1.0), kResultOk);
+            const double before = normalized(id);
+            EXPECT_EQ(plugin.controller->setParamNormalized(id, c.value), c.result);
+            EXPECT_EQ(normalized(id), c.held < 0.0 ? before : c.held);
+        }
+    }
 }
 
 TEST_F(ControllerTest, PresetLoadsRowAndReportsEdits) {

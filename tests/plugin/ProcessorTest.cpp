@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "params/ParameterDefinitions.h"
@@ -101,21 +105,94 @@ TEST_F(ProcessorTest, StateReaderKeepsValuesInRange) {
     EXPECT_EQ(stored(back, 12), 0.0);
 }
 
-TEST_F(ProcessorTest, StreamThatEndsEarly) {
-    auto full = plugin.state();
-    auto changed = full;
-    for (int id : {1, 3, 86, 87}) setStateValueAt(changed, static_cast<size_t>(offsetOf(id)), 1.0);
-    changed.resize(696);  // ids 1 to 86
-    EXPECT_EQ(plugin.setState(changed), kResultFalse);
-    auto s = plugin.state();
-    EXPECT_EQ(stored(s, 3), 1.0);
-    EXPECT_EQ(stored(s, 86), 1.0);
-    EXPECT_EQ(stored(s, 87), 0.0);  // unchanged
+namespace {
+// A host's stream over bytes, standing at `offset`, that delivers at most
+// `chunk` bytes a read.
+class TrickleStream : public IBStream {
+public:
+    TrickleStream(std::vector<uint8_t> bytes, size_t offset, int32 chunk)
+        : bytes(std::move(bytes)), at(offset), chunk(chunk) {}
+    tresult PLUGIN_API read(void* buffer, int32 n, int32* got) override {
+        const size_t left = bytes.size() - at;
+        const size_t take = std::min({static_cast<size_t>(std::max(n, 0)), left, static_cast<size_t>(chunk)});
+        if (take > 0) std::memcpy(buffer, bytes.data() + at, take);
+        at += take;
+        if (got) *got = static_cast<int32>(take);
+        return kResultOk;
+    }
+    tresult PLUGIN_API write(void*, int32, int32* n) override {
+        if (n) *n = 0;
+        return kResultFalse;
+    }
+    tresult PLUGIN_API seek(int64 pos, int32 mode, int64* result) override {
+        const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? static_cast<int64>(at) : static_cast<int64>(bytes.size());
+        if (base + pos < 0 || base + pos > static_cast<int64>(bytes.size())) return kResultFalse;
+        at = static_cast<size_t>(base + pos);
+        if (result) *result = static_cast<int64>(at);
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell(int64* pos) override {
+        if (pos) *pos = static_cast<int64>(at);
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
 
-    EXPECT_EQ(plugin.setState({1, 2, 3}), kResultFalse);  // not even the head
-    EXPECT_EQ(plugin.state(), s);
+private:
+    std::vector<uint8_t> bytes;
+    size_t at;
+    int32 chunk;
+};
+
+std::vector<ParamValue> controllerValues(Plugin& plugin) {
+    std::vector<ParamValue> v;
+    for (ParamID id = 1; id <= 87; ++id) v.push_back(plugin.controller->getParamNormalized(id));
+    return v;
+}
+}  // namespace
+
+// Both sides read a state from where the host's stream stands, in reads of
+// any size, and take it whole or not at all: a shorter one changes nothing.
+TEST_F(ProcessorTest, StatesAreTakenWholeFromWhereTheStreamStandsOrNotAtAll) {
+    const auto before = plugin.state();
+    ASSERT_EQ(plugin.syncController(), kResultOk);
+    const auto controllerBefore = controllerValues(plugin);
+    auto changed = before;
+    for (int id : {1, 3, 12, 86, 87}) setStateValueAt(changed, static_cast<size_t>(offsetOf(id)), 1.0);
+    for (size_t length = 0; length < changed.size(); ++length) {
+        const std::vector<uint8_t> cut(changed.begin(), changed.begin() + static_cast<std::ptrdiff_t>(length));
+        ASSERT_EQ(plugin.setState(cut), kResultFalse) << length;
+        ASSERT_EQ(plugin.controller->setComponentState(streamOf(cut)), kResultFalse) << length;
+    }
+    EXPECT_EQ(plugin.state(), before);
+    EXPECT_EQ(controllerValues(plugin), controllerBefore);
     EXPECT_EQ(plugin.component->setState(nullptr), kResultFalse);
     EXPECT_EQ(plugin.component->getState(nullptr), kResultFalse);
+
+    Plugin reference(module);
+    ASSERT_EQ(reference.controller->setComponentState(streamOf(changed)), kResultOk);
+    struct Delivery {
+        const char* name;
+        size_t offset;  // bytes of the host's own before the state
+        int32 chunk;    // at most this many bytes a read
+    };
+    for (const Delivery& d : {Delivery{"at the start, whole", 0, 1 << 20}, Delivery{"after 16 bytes", 16, 1 << 20},
+                              Delivery{"3 bytes a read", 0, 3}, Delivery{"after 16 bytes, 3 a read", 16, 3}}) {
+        SCOPED_TRACE(d.name);
+        ASSERT_EQ(plugin.setState(before), kResultOk);
+        ASSERT_EQ(plugin.syncController(), kResultOk);
+        std::vector<uint8_t> bytes(d.offset, 0x7F);
+        bytes.insert(bytes.end(), changed.begin(), changed.end());
+        TrickleStream toProcessor(bytes, d.offset, d.chunk), toController(bytes, d.offset, d.chunk);
+        EXPECT_EQ(plugin.component->setState(&toProcessor), kResultOk);
+        EXPECT_EQ(plugin.controller->setComponentState(&toController), kResultOk);
+        EXPECT_EQ(plugin.state(), changed);
+        EXPECT_EQ(controllerValues(plugin), controllerValues(reference));
+    }
 }
 
 namespace {
@@ -153,7 +230,9 @@ TEST_F(ProcessorTest, FailedWritesAndReadsAreReported) {
     EXPECT_EQ(plugin.controller->setComponentState(&unreadable), kResultFalse);
 }
 
-TEST_F(ProcessorTest, BusArrangements) {
+// The nearest arrangement the plug-in runs (mono or stereo) is taken; the
+// answer is true only when it is the one asked for.
+TEST_F(ProcessorTest, BusArrangementsAnswerWhetherWhatWasAskedIsInForce) {
     plugin.stop();
     auto name = [&](BusDirection dir) {
         BusInfo info{};
@@ -162,11 +241,31 @@ TEST_F(ProcessorTest, BusArrangements) {
         for (size_t i = 0; info.name[i]; ++i) s.push_back(static_cast<char>(info.name[i]));
         return s + "/" + std::to_string(info.channelCount);
     };
-    EXPECT_EQ(plugin.arrange(SpeakerArr::kMono, SpeakerArr::kMono), kResultTrue);
-    EXPECT_EQ(name(kInput), "Mono In/1");
-    EXPECT_EQ(name(kOutput), "Mono Out/1");
-    EXPECT_EQ(plugin.arrange(SpeakerArr::k51, SpeakerArr::kStereo), kResultTrue);
-    EXPECT_EQ(name(kInput), "Stereo In/2");
+    struct ArrangementCase {
+        const char* name;
+        SpeakerArrangement in, out;
+        tresult result;
+        const char *inBus, *outBus;  // in force afterwards
+    };
+    const ArrangementCase cases[] = {
+        {"mono", SpeakerArr::kMono, SpeakerArr::kMono, kResultTrue, "Mono In/1", "Mono Out/1"},
+        {"stereo", SpeakerArr::kStereo, SpeakerArr::kStereo, kResultTrue, "Stereo In/2", "Stereo Out/2"},
+        {"mono to stereo", SpeakerArr::kMono, SpeakerArr::kStereo, kResultTrue, "Mono In/1", "Stereo Out/2"},
+        {"5.1 in", SpeakerArr::k51, SpeakerArr::kStereo, kResultFalse, "Stereo In/2", "Stereo Out/2"},
+        {"7.1", SpeakerArr::k71Cine, SpeakerArr::k71Cine, kResultFalse, "Stereo In/2", "Stereo Out/2"},
+        {"empty in", SpeakerArr::kEmpty, SpeakerArr::kMono, kResultFalse, "Stereo In/2", "Mono Out/1"},
+        {"every bit", ~SpeakerArrangement(0), SpeakerArr::kStereo, kResultFalse, "Stereo In/2", "Stereo Out/2"},
+    };
+    for (const ArrangementCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(plugin.arrange(c.in, c.out), c.result);
+        EXPECT_EQ(name(kInput), c.inBus);
+        EXPECT_EQ(name(kOutput), c.outBus);
+        SpeakerArrangement in = 0, out = 0;
+        ASSERT_EQ(plugin.processor->getBusArrangement(kInput, 0, in), kResultOk);
+        ASSERT_EQ(plugin.processor->getBusArrangement(kOutput, 0, out), kResultOk);
+        EXPECT_EQ(in == c.in && out == c.out, c.result == kResultTrue);
+    }
     SpeakerArrangement ins[2] = {SpeakerArr::kMono, SpeakerArr::kStereo};
     SpeakerArrangement outs[1] = {SpeakerArr::kMono};
     EXPECT_EQ(plugin.processor->setBusArrangements(ins, 2, outs, 1), kResultFalse);
@@ -174,6 +273,104 @@ TEST_F(ProcessorTest, BusArrangements) {
     EXPECT_EQ(name(kOutput), "Mono Out/1");
     EXPECT_EQ(plugin.processor->setBusArrangements(ins, 0, outs, 1), kResultFalse);
     EXPECT_EQ(plugin.processor->setBusArrangements(nullptr, 1, outs, 1), kResultFalse);
+}
+
+// A set-up the plug-in cannot run is refused; a refused rate gives silence
+// (and no latency, as silence has none), a refused block size or sample size
+// changes nothing.
+TEST_F(ProcessorTest, SetUpsItCannotRunAreRefused) {
+    struct SetupCase {
+        const char* name;
+        double rate;
+        int32 sampleSize, maxBlock;
+        tresult result;
+        bool plays;  // afterwards
+    };
+    const SetupCase cases[] = {
+        {"48 kHz", 48000.0, kSample32, kBlock, kResultOk, true},
+        {"no sample a block", 48000.0, kSample32, 0, kResultFalse, true},
+        {"a negative block", 48000.0, kSample32, -64, kResultFalse, true},
+        {"an unknown sample size", 48000.0, 7, kBlock, kResultFalse, true},
+        {"22.05 kHz", 22050.0, kSample32, kBlock, kResultFalse, false},
+        {"not a number", std::nan(""), kSample32, kBlock, kResultFalse, false},
+    };
+    for (const SetupCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        plugin.stop();
+        ASSERT_EQ(plugin.setup(48000.0, kSample32, kBlock), kResultOk);
+        EXPECT_EQ(plugin.setup(c.rate, c.sampleSize, c.maxBlock), c.result);
+        ASSERT_EQ(plugin.start(), kResultOk);
+        AudioBlock<float> block(2, 2, kBlock);
+        sine(block);
+        EXPECT_EQ(plugin.process(block), kResultOk);
+        EXPECT_EQ(block.outputPeak() > 0.0f, c.plays);
+        EXPECT_EQ(plugin.processor->getLatencySamples() > 0, c.plays);
+    }
+}
+
+// A block that cannot be served gives silence where it can be written, and
+// says why; one that can be served, even on fewer channels, says so.
+TEST_F(ProcessorTest, BlocksThatCannotBeServedAreSilentAndSayWhy) {
+    struct BlockCase {
+        const char* name;
+        void (*spoil)(AudioBlock<float>&);
+        tresult result;
+    };
+    const BlockCase cases[] = {
+        {"a whole block", [](AudioBlock<float>&) {}, kResultOk},
+        {"no samples", [](AudioBlock<float>& b) { b.data.numSamples = 0; }, kResultOk},
+        {"a second channel missing",
+         [](AudioBlock<float>& b) {
+             b.inPtr[1] = nullptr;
+             b.outPtr[1] = nullptr;
+         },
+         kResultOk},
+        {"one channel each",
+         [](AudioBlock<float>& b) {
+             b.inBus.numChannels = 1;
+             b.outBus.numChannels = 1;
+         },
+         kResultOk},
+        {"a negative count", [](AudioBlock<float>& b) { b.data.numSamples = -5; }, kInvalidArgument},
+        {"an unknown sample size", [](AudioBlock<float>& b) { b.data.symbolicSampleSize = 5; }, kInvalidArgument},
+        {"no first input channel", [](AudioBlock<float>& b) { b.inPtr[0] = nullptr; }, kInvalidArgument},
+        {"no input bus",
+         [](AudioBlock<float>& b) {
+             b.data.numInputs = 0;
+             b.data.inputs = nullptr;
+         },
+         kInvalidArgument},
+        {"no output bus",
+         [](AudioBlock<float>& b) {
+             b.data.numOutputs = 0;
+             b.data.outputs = nullptr;
+         },
+         kInvalidArgument},
+    };
+    for (const BlockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioBlock<float> block(2, 2, kBlock);
+        sine(block);
+        block.out[0][0] = 5.0f;
+        c.spoil(block);
+        EXPECT_EQ(plugin.process(block), c.result);
+        EXPECT_TRUE(block.outputIsFinite());
+        // What cannot be served is silent, where the samples' type is known.
+        if (c.result != kResultOk && block.data.outputs && block.data.numSamples > 0 &&
+            block.data.symbolicSampleSize == kSample32) {
+            EXPECT_EQ(block.outputPeak(), 0.0f);
+        }
+    }
+    AudioBlock<double> doubles(2, 2, kBlock);  // after a float set-up
+    doubles.out[0][0] = 1.0;
+    EXPECT_EQ(plugin.process(doubles), kInvalidArgument);
+    EXPECT_EQ(doubles.outputPeak(), 0.0);
+    plugin.stop();
+    AudioBlock<float> block(2, 2, kBlock);
+    sine(block);
+    block.out[0][0] = 5.0f;
+    EXPECT_EQ(plugin.process(block), kNotInitialized);  // not active
+    EXPECT_EQ(block.outputPeak(), 0.0f);
 }
 
 TEST_F(ProcessorTest, SampleSizesRatesAndTail) {
@@ -196,6 +393,7 @@ TEST_F(ProcessorTest, SampleSizesRatesAndTail) {
     EXPECT_EQ(plugin.process(block), kResultOk);
     EXPECT_EQ(block.outputPeak(), 0.0f);
     EXPECT_EQ(block.outBus.silenceFlags, 3u);
+    EXPECT_EQ(plugin.processor->getLatencySamples(), 0u);  // silence has none
     EXPECT_EQ(plugin.processor->getTailSamples(), 8192u);
     plugin.stop();
     EXPECT_EQ(plugin.setup(48000.0), kResultOk);
@@ -389,30 +587,6 @@ TEST_F(ProcessorTest, BadBlocksNeverCrash) {
     EXPECT_TRUE(big.outputIsFinite());
     EXPECT_GT(big.outputPeak(), 0.0f);
 
-    // Missing channel pointers or buses, and fewer channels than arranged.
-    AudioBlock<float> holes(2, 2, kBlock);
-    sine(holes);
-    holes.inPtr[1] = nullptr;
-    holes.outPtr[1] = nullptr;
-    EXPECT_EQ(plugin.process(holes), kResultOk);
-    holes.inBus.numChannels = 1;
-    holes.outBus.numChannels = 1;
-    EXPECT_EQ(plugin.process(holes), kResultOk);
-    holes.inPtr[0] = nullptr;
-    holes.out[0][0] = 5.0f;
-    EXPECT_EQ(plugin.process(holes), kResultOk);
-    EXPECT_EQ(holes.out[0][0], 0.0f);
-    holes.data.numInputs = 0;
-    holes.data.inputs = nullptr;
-    EXPECT_EQ(plugin.process(holes), kResultOk);
-    holes.data.numOutputs = 0;
-    holes.data.outputs = nullptr;
-    EXPECT_EQ(plugin.process(holes), kResultOk);
-    // Samples of the other size than the set-up's: silence.
-    AudioBlock<double> other(2, 2, kBlock);
-    other.out[0][0] = 1.0;
-    EXPECT_EQ(plugin.process(other), kResultOk);
-    EXPECT_EQ(other.outputPeak(), 0.0);
     // More output channels than arranged carry silence.
     AudioBlock<float> extra(2, 3, kBlock);
     sine(extra);
@@ -466,7 +640,7 @@ TEST_F(ProcessorTest, ClearBeforeAnySetUp) {
     EXPECT_EQ(fresh.toProcessor->count("Clear"), 1);
     AudioBlock<float> block(2, 2, kBlock);
     block.out[0][0] = 1.0f;
-    EXPECT_EQ(fresh.process(block), kResultOk);  // not set up: silence
+    EXPECT_EQ(fresh.process(block), kNotInitialized);  // not set up: silence
     EXPECT_EQ(block.outputPeak(), 0.0f);
 }
 
