@@ -1,0 +1,132 @@
+// What one change costs the block that pays for it: the whole plug-in through
+// the test host at 48 kHz, the default up-sampling, stereo, blocks of 32 and
+// 64 samples, 32-bit and 64-bit samples. Each iteration moves one amp
+// parameter (ids 12 to 79) to the far end of its range and back by turns, or
+// loads one factory preset and then the defaults by turns, and times each of
+// the 40 blocks that follow by this thread's processor time (which another
+// program on the machine does not inflate). Counters: the worst of those
+// blocks as a multiple of the median block of steady playing
+// ("worst_x_median"), and as a share of the block's real-time budget
+// ("worst_pct_budget").
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+#include "core/FactoryPresets.h"
+#include "params/ParameterDefinitions.h"
+#include "support/TestHost.h"
+
+using namespace TestHost;
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kBlocksAfter = 40;
+constexpr int kFirstAmpId = 12;
+constexpr int kLastAmpId = 79;
+
+// This thread's processor time: a block's cost, not the time another
+// program held the core meanwhile.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+template <typename T>
+double secondsOf(Plugin& plugin, AudioBlock<T>& block, IParameterChanges* changes = nullptr) {
+    const double start = threadSeconds();
+    plugin.process(block, changes);
+    benchmark::DoNotOptimize(block.out[0].data());
+    return threadSeconds() - start;
+}
+
+// range(0): an amp parameter's id, or minus a factory preset's index;
+// range(1): the block's length.
+template <typename T>
+void worstBlockAfterAChange(benchmark::State& state) {
+    const int64_t what = state.range(0);
+    const auto samples = static_cast<int32>(state.range(1));
+    Module module;
+    Plugin plugin(module);
+    AudioBlock<T> block(2, 2, samples);
+    if (!plugin.ok() || plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo) != kResultTrue ||
+        plugin.setup(kRate, sizeof(T) == 8 ? kSample64 : kSample32, samples) != kResultOk ||
+        plugin.start() != kResultOk) {
+        state.SkipWithError("the plug-in did not start");
+        return;
+    }
+    // A guitar-like tone that keeps the chain awake; the phase runs on.
+    int64_t at = 0;
+    auto nextInput = [&] {
+        block.generate([&](int32 c, int32 i) {
+            const double s = static_cast<double>(at + i) / kRate;
+            return static_cast<T>(0.2 * std::sin(2 * M_PI * 110.0 * s + c) + 0.1 * std::sin(2 * M_PI * 330.0 * s));
+        });
+        at += samples;
+    };
+    for (int i = 0; i < 400; ++i) {
+        nextInput();
+        plugin.process(block);
+    }
+    std::vector<double> steady;
+    for (int i = 0; i < 201; ++i) {
+        nextInput();
+        steady.push_back(secondsOf(plugin, block));
+    }
+    std::nth_element(steady.begin(), steady.begin() + 100, steady.end());
+    const double median = steady[100];
+
+    // The change and its way back.
+    ParameterChanges there, back;
+    if (what > 0) {
+        const auto id = static_cast<ParamID>(what);
+        const Tolmer::ParameterDefinition& def = Tolmer::parameterDefinitions[static_cast<size_t>(what)];
+        const double home = (def.defaultValue - def.minValue) / (def.maxValue - def.minValue);
+        there.add(id, home < 0.5 ? 1.0 : 0.0);
+        back.add(id, home);
+    } else {
+        there.add(Tolmer::kFactoryPresetListId, (static_cast<double>(-what) + 0.5) / Tolmer::kNumPrograms);
+        back.add(Tolmer::kFactoryPresetListId, 0.5 / Tolmer::kNumPrograms);  // "No Preset": the defaults
+    }
+    double worst = 0.0;
+    bool away = false;
+    for (auto _ : state) {
+        away = !away;
+        nextInput();
+        double blockWorst = secondsOf(plugin, block, away ? &there : &back);
+        for (int i = 1; i < kBlocksAfter; ++i) {
+            nextInput();
+            blockWorst = std::max(blockWorst, secondsOf(plugin, block));
+        }
+        worst = std::max(worst, blockWorst);
+    }
+    state.counters["worst_x_median"] = worst / median;
+    state.counters["worst_pct_budget"] = 100.0 * worst / (samples / kRate);
+    state.counters["median_us"] = 1e6 * median;
+}
+
+void ampParameters(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"id", "block"});
+    for (int64_t samples : {32, 64})
+        for (int64_t id = kFirstAmpId; id <= kLastAmpId; ++id)
+            if (!Tolmer::parameterDefinitions[static_cast<size_t>(id)].notAvailable) b->Args({id, samples});
+}
+
+void factoryPresets(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"minusPreset", "block"});
+    for (int64_t samples : {32, 64})
+        for (int64_t preset = 1; preset < Tolmer::kNumFactoryPresets; ++preset) b->Args({-preset, samples});
+}
+
+}  // namespace
+
+BENCHMARK_TEMPLATE(worstBlockAfterAChange, float)->Apply(ampParameters)->Iterations(6);
+BENCHMARK_TEMPLATE(worstBlockAfterAChange, double)->Apply(ampParameters)->Iterations(6);
+BENCHMARK_TEMPLATE(worstBlockAfterAChange, float)->Apply(factoryPresets)->Iterations(6);
+BENCHMARK_TEMPLATE(worstBlockAfterAChange, double)->Apply(factoryPresets)->Iterations(6);
+
+BENCHMARK_MAIN();
