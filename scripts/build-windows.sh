@@ -162,12 +162,34 @@ checkModule() {
 step "install" "Windows compilers, Wine; for the tests the i386 architecture and its Wine, qemu-user-static, Xvfb (apt, 1-5 minutes)" install
 [ "$runTests" = 1 ] && step "32-bit programs" "how this machine runs them" find32bit
 
-targets=()
-if [ "$runTests" = 1 ]; then targets=(all); else targets=(tolmer_vst3); fi
+# The 32-bit tests with the 32-bit Wine. Natively, every test program runs.
+# Through qemu-i386 (8 to 10 times slower) Wine cannot handle a processor
+# fault that it expects ("segv_handler Got unexpected trap -1": qemu hands its
+# signal handler no trap number), so each path where Wine or the C runtime
+# catches one crashes: locale look-ups, some of the loader's checks, Vulkan's
+# probe when a window draws. There the module's own tests of audio, state and
+# the editor's opening run (the design's own build is the 32-bit one): the
+# plug-in driven through the test host, whole blocks rendered against the
+# committed render, its threads, and its editor opened in a host window;
+# only those are built.
+qemuTests32=(Processor Controller Link Allocation AmpWholePlugin PresetDifferences ReferenceRender Threading
+    WindowsModule WindowsSmoke)
+qemuTestPattern32="^test_plugin_($(IFS='|'; echo "${qemuTests32[*]}"))Test\$"
+
+targets=(tolmer_vst3)
+targets32=(tolmer_vst3)
+if [ "$runTests" = 1 ]; then
+    targets=(all)
+    targets32=(all)
+    if [ "$(cat "$work/32bit")" = qemu ]; then
+        targets32=(tolmer_vst3)
+        for name in "${qemuTests32[@]}"; do targets32+=("test_plugin_${name}Test"); done
+    fi
+fi
 step "build x86_64" "the 64-bit module and its tests (log: $logs/x86_64.build.log)" \
     build x86_64 x86_64-w64-mingw32.cmake "${targets[@]}"
-step "build x86" "the 32-bit module and its tests (log: $logs/x86.build.log)" \
-    build x86 i686-w64-mingw32.cmake "${targets[@]}"
+step "build x86" "the 32-bit module and the tests that run (log: $logs/x86.build.log)" \
+    build x86 i686-w64-mingw32.cmake "${targets32[@]}"
 step "check x86_64" "exports and imports" checkModule x86_64-w64-mingw32-objdump \
     "$bundle/Contents/x86_64-win/Tolmer.vst3" pei-x86-64 InitDll ExitDll GetPluginFactory
 step "check x86" "exports and imports" checkModule i686-w64-mingw32-objdump \
@@ -267,20 +289,10 @@ host32() {
 }
 step "host x86" "the 32-bit module loaded, played, saved, restored and unloaded" host32
 
-# The 32-bit tests with the 32-bit Wine. Natively, every test program runs.
-# Through qemu-i386 (8 to 10 times slower) Wine cannot handle a processor
-# fault that it expects ("segv_handler Got unexpected trap -1": qemu hands its
-# signal handler no trap number), so each path where Wine or the C runtime
-# catches one crashes: locale look-ups, some of the loader's checks, Vulkan's
-# probe when a window draws. There the module's own tests of audio, state and
-# the editor's opening run (the design's own build is the 32-bit one): the
-# plug-in driven through the test host, whole blocks rendered against the
-# committed render, its threads, and its editor opened in a host window.
-qemuTests32='^test_plugin_(Processor|Controller|Link|Allocation|AmpWholePlugin|PresetDifferences|ReferenceRender|Threading|WindowsModule|WindowsSmoke)Test$'
 run32() {
     if [ "$(cat "$work/32bit")" = qemu ]; then
         echo "through qemu-i386: the audio, state and editor-opening tests of the module"
-        runSuite x86 "$wine32" "$jobs" -R "$qemuTests32"
+        runSuite x86 "$wine32" "$jobs" -R "$qemuTestPattern32"
     else
         runSuite x86 "$wine32" "$jobs"
     fi

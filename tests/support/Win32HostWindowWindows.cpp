@@ -111,17 +111,7 @@ Win32HostWindow::~Win32HostWindow() {
 }
 
 void Win32HostWindow::pump(int ms) {
-    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms > 0 ? ms : 0);
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        const ULONGLONG now = GetTickCount64();
-        if (now >= end) break;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
-    }
+    pumpUntil([] { return false; }, ms);
 }
 
 bool Win32HostWindow::pumpUntil(const std::function<bool()>& done, int timeoutMs) {
