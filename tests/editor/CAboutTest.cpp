@@ -34,7 +34,7 @@ public:
 class CAboutTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        CBitmap::setResourceDirectory(std::string(TOLMER_EDITOR_REFERENCE_DIR) + "/../../../resource");
+        CBitmap::setResourceDirectory(TestHost::sourcePath("resource"));
     }
     void SetUp() override {
         frame = new CFrame(CRect(0, 0, 720, 500), nullptr);

@@ -135,7 +135,7 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the editor window tests need an X server";
         ASSERT_TRUE(screen.ok()) << "cannot open the display";
-        VSTGUI::CBitmap::setResourceDirectory(TOLMER_RESOURCE_SOURCE_DIR);
+        VSTGUI::CBitmap::setResourceDirectory(TestHost::sourcePath("resource"));
         controller = new TolmerController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         controller->setComponentHandler(&handler);

@@ -30,7 +30,7 @@ namespace {
 class InvalidOverlayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        VSTGUI::CBitmap::setResourceDirectory(TOLMER_RESOURCE_SOURCE_DIR);
+        VSTGUI::CBitmap::setResourceDirectory(TestHost::sourcePath("resource"));
         processor = new Processor();
         controller = new TolmerController();
         ASSERT_EQ(processor->initialize(&host), kResultOk);

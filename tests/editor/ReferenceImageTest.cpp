@@ -30,7 +30,7 @@ namespace {
 class ReferenceImageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        VSTGUI::CBitmap::setResourceDirectory(TOLMER_RESOURCE_SOURCE_DIR);
+        VSTGUI::CBitmap::setResourceDirectory(TestHost::sourcePath("resource"));
         controller = new TolmerController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         controller->setComponentHandler(&handler);

@@ -48,7 +48,7 @@ const std::set<int32> kPartsIds = {37, 38, 41, 47, 60, 61, 62, 63, 64, 65, 66, 6
 class TolmerPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        VSTGUI::CBitmap::setResourceDirectory(TOLMER_RESOURCE_SOURCE_DIR);
+        VSTGUI::CBitmap::setResourceDirectory(TestHost::sourcePath("resource"));
         controller = new TolmerController();
         ASSERT_EQ(controller->initialize(&host), kResultOk);
         controller->setComponentHandler(&handler);

@@ -18,6 +18,7 @@
 #include "dsp/WideVectors.h"
 #include "sdk/ModuleHook.h"
 #include "support/TestHost.h"
+#include "support/TestPaths.h"
 
 using namespace TestHost;
 
@@ -28,7 +29,7 @@ constexpr int32 kBlock = 480;
 constexpr int32 kBlocks = 20;  // 0.2 s at 48 kHz
 
 std::string referencePath(const char* kind) {
-    return std::string(TOLMER_SOURCE_DIR) + "/tests/plugin/reference/render48k_" + kind + ".f64";
+    return TestHost::sourcePath(std::string("tests/plugin/reference/render48k_") + kind + ".f64");
 }
 
 // A driven guitar-like input: a decaying 110 Hz tone with overtones, left

@@ -25,6 +25,7 @@
 #include "support/PanelProbes.h"
 #include "support/RegionCompare.h"
 #include "support/TestHost.h"
+#include "support/TestPaths.h"
 #include "support/Win32HostWindow.h"
 
 using namespace TestHost;
@@ -43,7 +44,7 @@ constexpr uint32_t kTooltipBack = 0xFFFFE1;
 constexpr int kTooltipLine = 17;  // the padding and a line of text
 
 std::string referencePath(const std::string& name) {
-    return std::string(TOLMER_SOURCE_DIR) + "/tests/editor/reference/" + name;
+    return sourcePath("tests/editor/reference/" + name);
 }
 
 int controlSize(PanelControlKind kind, bool height) {

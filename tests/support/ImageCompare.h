@@ -20,20 +20,14 @@
 
 #include "editor/vstgui/IPlatformGraphics.h"
 #include "support/PngFile.h"
+#include "support/TestPaths.h"
 
 namespace TestHost {
 
-#ifndef TOLMER_EDITOR_TEST_OUTPUT
-#define TOLMER_EDITOR_TEST_OUTPUT "."
-#endif
-#ifndef TOLMER_EDITOR_REFERENCE_DIR
-#define TOLMER_EDITOR_REFERENCE_DIR "."
-#endif
-
 // Where tests write their renders (the build tree).
 inline std::string editorOutputPath(const std::string& name) {
-    std::filesystem::create_directories(TOLMER_EDITOR_TEST_OUTPUT);
-    return std::string(TOLMER_EDITOR_TEST_OUTPUT) + "/" + name;
+    std::filesystem::create_directories(buildPath("tests/editor-renders"));
+    return buildPath("tests/editor-renders/" + name);
 }
 
 // Writes the image as <name> in the output folder.
@@ -151,10 +145,10 @@ inline std::ostream& operator<<(std::ostream& out, const ImageDifference& d) {
 // a little differently from pango (see kAcrossPlatformsRule). Against its
 // own references the render rule holds on Windows as it does on Linux.
 inline std::string referencePath(const std::string& name) {
-    return std::string(TOLMER_EDITOR_REFERENCE_DIR) + "/" + name;
+    return sourcePath("tests/editor/reference/" + name);
 }
 inline std::string windowsReferencePath(const std::string& name) {
-    return std::string(TOLMER_EDITOR_REFERENCE_DIR) + "/windows/" + name;
+    return sourcePath("tests/editor/reference/windows/" + name);
 }
 
 inline void expectMatchesFile(const VSTGUI::PixelImage& render, const std::string& name, const std::string& reference,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/TableCompare.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::vector<GeneratedTable> generatedTables() {
 }
 
 std::string committedPath(const GeneratedTable& t) {
-    return std::string(TOLMER_SOURCE_DIR) + "/source/dsp/tables/" + t.table;
+    return TestHost::sourcePath("source/dsp/tables/" + t.table);
 }
 
 std::string tableName(const ::testing::TestParamInfo<GeneratedTable>& info) {
@@ -72,7 +73,7 @@ TEST_P(RecordedScriptHash, IsTheHashOfTheScript) {
 
 TEST_P(GeneratorRerun, ReproducesTheCommittedTable) {
     const GeneratedTable& t = GetParam();
-    const std::string generated = std::string(TOLMER_GENERATED_TABLES_DIR) + "/" + t.table;
+    const std::string generated = TestHost::buildPath("tests/generated/" + t.table);
     if (!std::filesystem::exists(generated))
         GTEST_SKIP() << generated << " is absent: the build runs " << t.script
                      << " only when it differs from the one that made the committed table. Run it with "

@@ -14,6 +14,7 @@
 #ifdef _WIN32
 #include "editor/vstgui/direct2d/D2DGraphics.h"
 #endif
+#include "support/TestPaths.h"
 
 using namespace VSTGUI;
 
@@ -25,13 +26,6 @@ constexpr CColor kGreen{0, 255, 0, 255};
 constexpr CColor kWhite{255, 255, 255, 255};
 constexpr CColor kBlack{0, 0, 0, 255};
 
-#ifndef TOLMER_RESOURCE_SOURCE_DIR
-#define TOLMER_RESOURCE_SOURCE_DIR "resource"
-#endif
-#ifndef TOLMER_EDITOR_TEST_OUTPUT
-#define TOLMER_EDITOR_TEST_OUTPUT "."
-#endif
-
 // Pixels that differ from white in a rectangle of the image.
 int inkIn(const PixelImage& image, int left, int top, int right, int bottom) {
     int n = 0;
@@ -42,8 +36,8 @@ int inkIn(const PixelImage& image, int left, int top, int right, int bottom) {
 
 // The image as a binary PPM in the test output, to be looked at.
 void writePpm(const PixelImage& image, const std::string& name) {
-    std::filesystem::create_directories(TOLMER_EDITOR_TEST_OUTPUT);
-    std::ofstream out(std::string(TOLMER_EDITOR_TEST_OUTPUT) + "/" + name, std::ios::binary);
+    std::filesystem::create_directories(TestHost::buildPath("tests/editor-renders"));
+    std::ofstream out(TestHost::buildPath("tests/editor-renders/" + name), std::ios::binary);
     out << "P6\n" << image.width << " " << image.height << "\n255\n";
     for (uint32_t p : image.pixels) {
         const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
@@ -123,7 +117,7 @@ TEST(GraphicsBackendTest, TextFindsJapaneseGlyphsAndBitmapsDrawClipped) {
     EXPECT_EQ(CDrawContext::textSize("", kNormalFont).x, 0);
 
     const IPlatformGraphics& g = getPlatformGraphics();
-    auto knob = g.loadResource(TOLMER_RESOURCE_SOURCE_DIR, "knob_L.png");
+    auto knob = g.loadResource(TestHost::sourcePath("resource"), "knob_L.png");
     ASSERT_NE(knob, nullptr);
     auto image = g.createOffscreen(200, 100);
     ASSERT_NE(image, nullptr);
@@ -152,7 +146,7 @@ TEST(GraphicsBackendTest, TextFindsJapaneseGlyphsAndBitmapsDrawClipped) {
 TEST(GraphicsBackendTest, ModuleResourcesDecode) {
     const IPlatformGraphics& g = getPlatformGraphics();
     EXPECT_EQ(g.moduleResourceDirectory(), "");
-    auto file = g.loadResource(TOLMER_RESOURCE_SOURCE_DIR, "knob_L.png");
+    auto file = g.loadResource(TestHost::sourcePath("resource"), "knob_L.png");
     auto built = g.loadResource("", "knob_L.png");
     auto doubled = g.loadResource("", "knob_L@2x.png");
     ASSERT_NE(file, nullptr);
