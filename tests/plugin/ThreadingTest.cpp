@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "support/TestHost.h"
@@ -34,6 +35,10 @@ TEST(ThreadingTest, StateAndClearWhileBlocksRun) {
             if (++n % 8 == 0) changes.add(16, (n % 80) / 80.0);
             plugin.process(block, &changes);
             if (!block.outputIsFinite()) finite = false;
+            // A host's audio thread waits for the next buffer between
+            // blocks; one that never did would starve the user-interface
+            // thread of the engine (tens of seconds under ThreadSanitizer).
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     for (int i = 0; i < 40; ++i) {
