@@ -111,10 +111,10 @@ private:
     void applyHeldChanges();
     void checkHostTimeGap(const ProcessContext* context);
 
-    template <typename T>
     // kResultOk for a block served (a refused rate's silence included); for
     // one that cannot be (not active, no samples to write into), silence and
     // the reason.
+    template <typename T>
     tresult processBlock(Tolmer::CDSP<T>& dsp, ProcessData& data);
     // One piece of at most the engine's block size; returns the mask of the
     // written output channels that are silent. The first piece that runs the

@@ -5,7 +5,6 @@
 // Japanese, and bitmaps draw from the module's PNGs.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <iostream>
 #include <fstream>
 
@@ -14,6 +13,7 @@
 #ifdef _WIN32
 #include "editor/vstgui/direct2d/D2DGraphics.h"
 #endif
+#include "support/ImageCompare.h"
 #include "support/TestPaths.h"
 
 using namespace VSTGUI;
@@ -36,8 +36,7 @@ int inkIn(const PixelImage& image, int left, int top, int right, int bottom) {
 
 // The image as a binary PPM in the test output, to be looked at.
 void writePpm(const PixelImage& image, const std::string& name) {
-    std::filesystem::create_directories(TestHost::buildPath("tests/editor-renders"));
-    std::ofstream out(TestHost::buildPath("tests/editor-renders/" + name), std::ios::binary);
+    std::ofstream out(TestHost::editorOutputPath(name), std::ios::binary);
     out << "P6\n" << image.width << " " << image.height << "\n255\n";
     for (uint32_t p : image.pixels) {
         const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
