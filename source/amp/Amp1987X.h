@@ -33,7 +33,7 @@
 
 namespace Tolmer {
 
-// The most passes of one operating-point iteration.
+// The most evaluations of one operating-point search.
 inline constexpr int32_t kSettleMaxPasses = 100001;
 
 template <typename T>
@@ -73,11 +73,21 @@ public:
     void setStageRates();
     // The output-transformer curve with its offset, and the clipper halves.
     void initOutputCurves();
-    // Settles triode stage 2 and brings stages 3 and 4 to their resting bias.
+    // The drive envelope and the sag moved on by the given number of silent
+    // oversampled samples, as the circuit would have moved them had it run
+    // them (processMain calls it when it wakes from idle).
+    void relaxWhileIdle(int32_t samples);
+
+    // The circuit rings on after its input stops: it turns idle after 0.1 s
+    // of silence once a block comes out quiet (CFX::kRestLevel), and after
+    // this long at most.
+    static constexpr double kLongestTailSeconds = 1.0;
+    // Settles triode stages 2, 3 and 4.
     void settleStage2();
-    // Moves a stage to its resting operating point: iterates it at zero input
-    // until its bias stops moving and folds the zero-input output into its
-    // offset, so that it returns 0 for 0.
+    // Moves a stage to its resting operating point: the bias at which its
+    // follower stays put with no input (restingBias in AmpSettle.cpp), the
+    // carry empty, and the output there folded into its offset, so that it
+    // returns 0 for 0.
     template <typename Stage>
     static void settleStage(Stage& stage);
 
@@ -240,7 +250,9 @@ public:
     T driveEnvelope = T(0);
     T driveEnvelopeRest = T(0);
     T driveEnvelopeCoef = T(0);
+    T driveEnvelopeCarry = T(0);  // what the follower has yet to take (followBias)
     T sagLevel = T(1);
+    T sagCarry = T(0);
     T sagRest = T(1);
     T sagCoef = T(0);
     // 1 / sagLevel, carried from sample to sample (see processMain).
@@ -291,8 +303,10 @@ private:
     // The followers of the circuit loop between its spans of samples.
     struct MainCarry {
         T sag;
+        T sagCarry;
         T recip;
         T envelope;
+        T envelopeCarry;
         bool stable;
     };
 

@@ -139,24 +139,22 @@ void C1987X<T>::setupRamps(int domain) {
     driveEnvelopeCoef = k10;
     sagCoef = onePoleCoef<T>(kTwoPiTenthHz, rate);
 
-    // The only full iteration of stages 3 and 4: their offsets and resting
-    // bias hold until the next rate change.
+    // Every stage settles again at the new rate.
     for (CTriodeStage<T>& s : triodeStages) {
         s.rate = fs;
         s.biasCoef = k10;
-        s.bias = s.prevBias;
-        s.networkState = T(0);
-        s.network.snap();
+        s.rest();
         settleStage(s);
     }
     for (CPowerStage<T>* s : {&powerStageA, &powerStageB}) {
         s->biasCoef = k10;
-        s->bias = s->prevBias;
+        s->rest();
         settleStage(*s);
     }
 
     IdleTracker& tracker = this->trackers[kDomainOversampled];
     tracker.tailSamples = static_cast<int32_t>(fs * T(0.1));
+    tracker.longestTailSamples = static_cast<int32_t>(fs * T(kLongestTailSeconds));
     tracker.silentCount = 0;
 }
 
@@ -225,15 +223,26 @@ void C1987X<T>::clearState(int domain) {
     attenuatorNetwork.clearState();
     powerNetworkA.clearState();
     powerNetworkB.clearState();
-    for (CTriodeStage<T>& s : triodeStages) {
-        s.bias = s.prevBias;
-        s.networkState = T(0);
-        s.network.snap();
+    for (CTriodeStage<T>& s : triodeStages) s.rest();
+    powerStageA.rest();
+    powerStageB.rest();
+    // The drive envelope and the sag keep relaxing while the circuit is idle
+    // (relaxWhileIdle): they are left where they are.
+}
+
+template <typename T>
+void C1987X<T>::relaxWhileIdle(int32_t samples) {
+    // Silence drives both followers to their rest: each has moved by the
+    // power of its one-pole over the samples skipped.
+    const double n = static_cast<double>(samples);
+    const double envelopeLeft = std::pow(1.0 - static_cast<double>(driveEnvelopeCoef), n);
+    const double sagLeft = std::pow(1.0 - static_cast<double>(sagCoef), n);
+    if (std::isfinite(envelopeLeft) && std::isfinite(sagLeft)) {
+        driveEnvelope = driveEnvelopeRest + static_cast<T>(envelopeLeft) * (driveEnvelope + driveEnvelopeCarry - driveEnvelopeRest);
+        sagLevel = sagRest + static_cast<T>(sagLeft) * (sagLevel + sagCarry - sagRest);
+        driveEnvelopeCarry = T(0);
+        sagCarry = T(0);
     }
-    powerStageA.bias = powerStageA.prevBias;
-    powerStageB.bias = powerStageB.prevBias;
-    driveEnvelope = driveEnvelopeRest;
-    sagLevel = sagRest;
 }
 
 template <typename T>
@@ -279,6 +288,8 @@ template void C1987X<float>::setupRamps(int);
 template void C1987X<double>::setupRamps(int);
 template void C1987X<float>::setupFixedFilters(int);
 template void C1987X<double>::setupFixedFilters(int);
+template void C1987X<float>::relaxWhileIdle(int32_t);
+template void C1987X<double>::relaxWhileIdle(int32_t);
 template void C1987X<float>::clearState(int);
 template void C1987X<double>::clearState(int);
 template void C1987X<float>::snapRamps(int);

@@ -195,7 +195,7 @@ template <typename T, int W>
 struct TriodeStageLanes {
     using P = LanePair<T>;
     struct Moving {
-        P bias, networkState;
+        P bias, biasCarry, networkState;
     };
     P biasGain, negGain, negFloor, biasCoef, negTop, offset;
     SignedCurveLanes<T, 3, W> curves;
@@ -208,6 +208,7 @@ struct TriodeStageLanes {
         negTop = lanePair(a.curveNeg.vertexValue[2], b.curveNeg.vertexValue[2]);
         offset = lanePair(a.offset, b.offset);
         m.bias = lanePair(a.bias, b.bias);
+        m.biasCarry = lanePair(a.biasCarry, b.biasCarry);
         m.networkState = lanePair(a.networkState, b.networkState);
         curves.load(a.curveNeg, b.curveNeg, a.curvePos, b.curvePos);
     }
@@ -215,6 +216,8 @@ struct TriodeStageLanes {
     static void store(const Moving& m, CTriodeStage<T>& a, CTriodeStage<T>& b) {
         a.bias = m.bias[0];
         b.bias = m.bias[1];
+        a.biasCarry = m.biasCarry[0];
+        b.biasCarry = m.biasCarry[1];
         a.networkState = m.networkState[0];
         b.networkState = m.networkState[1];
     }
@@ -227,7 +230,7 @@ struct TriodeStageLanes {
         curves.run(u, a, pos);
         const P g = triodeBiasTarget(a, negTop, negGain, negFloor);
         const P out = u > zero ? pos : a;
-        m.bias += TOLMER_UNFUSED((g - m.bias) * biasCoef);
+        followBias(m.bias, m.biasCarry, g, biasCoef);
         return out;
     }
 };
@@ -245,9 +248,13 @@ struct PowerStageLanes {
     P limitBegin, negLimitBegin, negLimitEnd, limitLevel, negLimitLevel, limitCurve, limitWidth;
     SignedCurveLanes<T, 2, W> curves;
 
-    // bias: the moving biases, which the loop keeps apart (as in
+    // The moving biases and their carries, which the loop keeps apart (as in
     // TriodeStageLanes).
-    void load(const CPowerStage<T>& a, const CPowerStage<T>& b, P& bias) {
+    struct Moving {
+        P bias, biasCarry;
+    };
+
+    void load(const CPowerStage<T>& a, const CPowerStage<T>& b, Moving& m) {
         biasGain = lanePair(a.biasGain, b.biasGain);
         negGain = lanePair(a.negGain, b.negGain);
         biasCoef = lanePair(a.biasCoef, b.biasCoef);
@@ -260,19 +267,22 @@ struct PowerStageLanes {
         negLimitLevel = -limitLevel;
         limitCurve = lanePair(a.limitCurve, b.limitCurve);
         limitWidth = lanePair(a.limitWidth, b.limitWidth);
-        bias = lanePair(a.bias, b.bias);
+        m.bias = lanePair(a.bias, b.bias);
+        m.biasCarry = lanePair(a.biasCarry, b.biasCarry);
         curves.load(a.curveNeg, b.curveNeg, a.curvePos, b.curvePos);
     }
 
-    static void store(P bias, CPowerStage<T>& a, CPowerStage<T>& b) {
-        a.bias = bias[0];
-        b.bias = bias[1];
+    static void store(const Moving& m, CPowerStage<T>& a, CPowerStage<T>& b) {
+        a.bias = m.bias[0];
+        b.bias = m.bias[1];
+        a.biasCarry = m.biasCarry[0];
+        b.biasCarry = m.biasCarry[1];
     }
 
     // The grid input a + b; b arrives last. Without the offset.
-    TOLMER_ALWAYS_INLINE P run(P a, P b, P& bias) const {
+    TOLMER_ALWAYS_INLINE P run(P a, P b, Moving& moving) const {
         const P zero{};
-        const P u = (a + biasGain * bias) + b;
+        const P u = (a + biasGain * moving.bias) + b;
         P p, pos;
         curves.run(u, p, pos);
         const P m = TOLMER_UNFUSED(p * negGain) - negTop;
@@ -281,7 +291,7 @@ struct PowerStageLanes {
             m >= negLimitBegin ? m : (m <= negLimitEnd ? negLimitLevel : TOLMER_UNFUSED(limitCurve * (e * e)) - limitLevel);
         const P g = p >= zero ? p - negTop : limited;
         const P out = u > zero ? pos : p;
-        bias += TOLMER_UNFUSED((g - bias) * biasCoef);
+        followBias(moving.bias, moving.biasCarry, g, biasCoef);
         return out;
     }
 };

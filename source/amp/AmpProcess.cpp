@@ -38,6 +38,11 @@ void C1987X<T>::processPre(T* buf, int n) {
 template <typename T>
 void C1987X<T>::processMain(T* buf, int n) {
     if (n < 1 || !circuitDesigned) return;
+    IdleTracker& tracker = this->trackers[kDomainOversampled];
+    if (tracker.idleSamples > 0) {
+        relaxWhileIdle(tracker.idleSamples);
+        tracker.idleSamples = 0;
+    }
     // The channel mode changes only between blocks: one choice per block.
     switch (channelMode) {
         case kChMode1High:
@@ -121,9 +126,11 @@ void C1987X<T>::runMain(T* buf, int n) {
     MainCarry carry;
     carry.stable = !(this->flags & kFxUnstable);
     carry.sag = sagLevel;
+    carry.sagCarry = sagCarry;
     carry.recip = sagRecip;
     if (!(std::abs(carry.sag * carry.recip - T(1)) < T(1e-4))) carry.recip = T(1) / carry.sag;
     carry.envelope = driveEnvelope;
+    carry.envelopeCarry = driveEnvelopeCarry;
 
     // While a ramp of the mode's sets runs, the sets are ticked sample by
     // sample; once every one sits on its target, the rest of the block runs
@@ -140,7 +147,9 @@ void C1987X<T>::runMain(T* buf, int n) {
     }
 
     driveEnvelope = carry.envelope;
+    driveEnvelopeCarry = carry.envelopeCarry;
     sagLevel = carry.sag;
+    sagCarry = carry.sagCarry;
     sagRecip = carry.recip;
     if (!carry.stable) {
         this->flags |= kFxUnstable;
@@ -240,13 +249,14 @@ struct SpanStage {
     const bool& keep;
     CTriodeStage<T> alone;
     T k[3];
-    T bias = T(0), state = T(0);
+    T bias = T(0), biasCarry = T(0), state = T(0);
 
     SpanStage(CTriodeStage<T>& s, const bool& keepAtEnd) : stage(s), keep(keepAtEnd) {
         if constexpr (Used) {
             alone = s;
             for (int i = 0; i < 3; ++i) k[i] = s.network.current[i];
             bias = s.bias;
+            biasCarry = s.biasCarry;
             state = s.networkState;
         }
     }
@@ -254,6 +264,7 @@ struct SpanStage {
         if constexpr (Used) {
             if (!keep) return;
             stage.bias = bias;
+            stage.biasCarry = biasCarry;
             stage.networkState = state;
         }
     }
@@ -264,9 +275,9 @@ struct SpanStage {
     TOLMER_ALWAYS_INLINE T run(T x) {
         if constexpr (Ramping) {
             stage.network.tick();
-            return alone.runWith(stage.network.current, x, bias, state);
+            return alone.runWith(stage.network.current, x, bias, biasCarry, state);
         } else {
-            return alone.runWith(k, x, bias, state);
+            return alone.runWith(k, x, bias, biasCarry, state);
         }
     }
 };
@@ -393,8 +404,10 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     RunawayWatch<T, Trial> watch(carry.stable);
     // The followers and the constants of the loop live in registers.
     T sag = carry.sag;
+    T sagCarry = carry.sagCarry;
     T recip = carry.recip;
     T envelope = carry.envelope;
+    T envelopeCarry = carry.envelopeCarry;
     const T envelopeScale = driveEnvelopeScale;
     const T envelopeCoef = driveEnvelopeCoef;
     const T sagK = sagCoef;
@@ -448,8 +461,8 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     // again after every tick of a ramp.
     const P signs = lanePair(T(1), T(-1));
     PowerStageLanes<T, W> power;
-    P powerBias;
-    power.load(powerStageA, powerStageB, powerBias);
+    typename PowerStageLanes<T, W>::Moving powerMoving;
+    power.load(powerStageA, powerStageB, powerMoving);
     SectionLanes<T, 10, 5> powerNetworks;
     powerNetworks.loadCoefs(powerNetworkA, powerNetworkB);
     powerNetworks.loadStates(powerNetworkA, powerNetworkB);
@@ -601,7 +614,7 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
         // Push-pull halves A and B in the lanes, then their networks, B's
         // input and offset negated; the halves' offsets join the networks'
         // early sums.
-        const P yAB = power.run(lanePair(t, pi[1]), lanePair(pi[0], -pi[0]), powerBias);
+        const P yAB = power.run(lanePair(t, pi[1]), lanePair(pi[0], -pi[0]), powerMoving);
         // Both run or neither: a runaway in one half does not stop the other.
         P f;
         if (watch.running()) {
@@ -644,11 +657,11 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
 
         // Drive envelope and supply sag follow the output.
         const T a = std::abs(y);
-        envelope += (std::min(a * envelopeScale, T(kEnvelopeCeiling)) - envelope) * envelopeCoef;
+        followBias(envelope, envelopeCarry, std::min(a * envelopeScale, T(kEnvelopeCeiling)), envelopeCoef);
         const T drop = T(kSagPerOutput) * a;
         const T sagTarget = drop > T(kSagMaxDrop) ? T(kSagFloor) : T(1) - drop;
         recip = recipRest - sagTarget * recipSlope;
-        sag += (sagTarget - sag) * sagK;
+        followBias(sag, sagCarry, sagTarget, sagK);
 
         if constexpr (Ramping) {
             if (!modeRampsRunning<Mode>()) {
@@ -664,7 +677,7 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     }
     dcBlocker.s = dc.s;
     fizzFilters.store(fizzHighPass, fizzLowPass);
-    power.store(powerBias, powerStageA, powerStageB);
+    power.store(powerMoving, powerStageA, powerStageB);
     powerNetworks.storeStates(powerNetworkA, powerNetworkB);
     if constexpr (kJump || kParallel) {
         channelStages.store(channelMoving, stage1, stage2);
@@ -681,8 +694,10 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
 
     if constexpr (!Trial) carry.stable = watch.stable;
     carry.sag = sag;
+    carry.sagCarry = sagCarry;
     carry.recip = recip;
     carry.envelope = envelope;
+    carry.envelopeCarry = envelopeCarry;
     return i;
 }
 

@@ -105,6 +105,22 @@ TOLMER_ALWAYS_INLINE V triodeBiasTarget(V a, V negTop, V negGain, V negFloor) {
     return a >= V{} ? a - negTop : (m < negFloor ? negFloor : m);
 }
 
+// The bias follower b += (g - b) k, with the part of each step that the sum
+// could not take (a step under half a unit in the last place of b) carried
+// into the next one. Without the carry a follower in float stops once its
+// steps fall under that, up to 1 / (2k) units in the last place short of its
+// target (thousands at the oversampled rates): off the operating point that
+// settling found, with a DC left in the circuit, the rounding noise it brings
+// at -100 dBFS, and a rest that depends on what was played last. With it the
+// follower comes to rest within a unit or two of where double does.
+template <typename V>
+TOLMER_ALWAYS_INLINE void followBias(V& bias, V& carry, V target, V coef) {
+    const V step = TOLMER_UNFUSED((target - bias) * coef) + carry;
+    const V next = bias + step;
+    carry = step - (next - bias);
+    bias = next;
+}
+
 // A triode gain stage: a first-order cathode network at the grid, a transfer
 // curve per side and a bias that follows the drive through a 10 Hz one-pole,
 // so that a stage driven hard shifts its operating point.
@@ -118,6 +134,7 @@ struct CTriodeStage {
     T negGain = T(0);
     T negFloor = T(0);
     T bias = T(0);
+    T biasCarry = T(0);         // what the bias follower has yet to take (followBias)
     T prevBias = T(0);          // resting bias of the last settling
     T biasCoef = T(0);
     CRampedCoefs<T, 3> network; // k0, k1, k2 of the cathode network
@@ -132,19 +149,34 @@ struct CTriodeStage {
     }
 
     // The same with the network's coefficients k, no tick (triodeGridDrive).
-    TOLMER_ALWAYS_INLINE T run(const T* k, T x) { return runWith(k, x, bias, networkState); }
+    TOLMER_ALWAYS_INLINE T run(const T* k, T x) { return runWith(k, x, bias, biasCarry, networkState); }
 
-    // The same with the moving bias and the network state held elsewhere.
-    TOLMER_ALWAYS_INLINE T runWith(const T* k, T x, T& movingBias, T& state) const {
+    // The same with the moving bias, its carry and the network state held
+    // elsewhere.
+    TOLMER_ALWAYS_INLINE T runWith(const T* k, T x, T& movingBias, T& carry, T& state) const {
         const T u = triodeGridDrive(k, x, state, biasGain, movingBias, T(1));
         const T a = curveNeg(-u);
         const T g = triodeBiasTarget(a, curveNeg.vertexValue[2], negGain, negFloor);
         const T out = u > T(0) ? -curvePos(u) : a;
-        movingBias += TOLMER_UNFUSED((g - movingBias) * biasCoef);
+        followBias(movingBias, carry, g, biasCoef);
         return out;
     }
 
     TOLMER_ALWAYS_INLINE T process(T x) { return processRaw(x) + offset; }
+
+    // The bias target at rest (no input, the network at rest: the drive is
+    // biasGain b), in the loop's arithmetic.
+    T restTarget(T b) const {
+        return triodeBiasTarget(curveNeg(-(biasGain * b)), curveNeg.vertexValue[2], negGain, negFloor);
+    }
+
+    // Back on the resting bias of the last settling, the network at rest.
+    void rest() {
+        bias = prevBias;
+        biasCarry = T(0);
+        networkState = T(0);
+        network.snap();
+    }
 
     // Targets of the cathode network from the capacitance C at the stage's
     // rate: a first-order shelf with its corner at 1 / (C (Ra || Rb)).
@@ -159,6 +191,7 @@ struct CPowerStage {
     T biasGain = T(0);
     T negGain = T(0);
     T bias = T(0);
+    T biasCarry = T(0);
     T prevBias = T(0);
     T biasCoef = T(0);
     QuadCurve<T, 2> curvePos;
@@ -176,25 +209,30 @@ struct CPowerStage {
     TOLMER_ALWAYS_INLINE T processRaw(T a, T b) {
         const T u = (a + biasGain * bias) + b;
         const T p = curveNeg(-u);
-        const T h = curveNeg.vertexValue[1];
-        T g;
-        if (p >= T(0)) {
-            g = p - h;
-        } else {
-            const T m = TOLMER_UNFUSED(p * negGain) - h;
-            const T d = -m;
-            if (d <= limitBegin) {
-                g = m;
-            } else if (d >= limitEnd) {
-                g = -limitLevel;
-            } else {
-                const T e = d - limitBegin - limitWidth;
-                g = -(limitLevel - TOLMER_UNFUSED(limitCurve * (e * e)));
-            }
-        }
         const T out = u > T(0) ? -curvePos(u) : p;
-        bias += TOLMER_UNFUSED((g - bias) * biasCoef);
+        followBias(bias, biasCarry, biasTarget(p), biasCoef);
         return out;
+    }
+
+    // The bias target from the negative curve's value p, softly limited.
+    TOLMER_ALWAYS_INLINE T biasTarget(T p) const {
+        const T h = curveNeg.vertexValue[1];
+        if (p >= T(0)) return p - h;
+        const T m = TOLMER_UNFUSED(p * negGain) - h;
+        const T d = -m;
+        if (d <= limitBegin) return m;
+        if (d >= limitEnd) return -limitLevel;
+        const T e = d - limitBegin - limitWidth;
+        return -(limitLevel - TOLMER_UNFUSED(limitCurve * (e * e)));
+    }
+
+    // The bias target at rest (no grid input: the drive is biasGain b).
+    T restTarget(T b) const { return biasTarget(curveNeg(-(biasGain * b))); }
+
+    // Back on the resting bias of the last settling.
+    void rest() {
+        bias = prevBias;
+        biasCarry = T(0);
     }
 };
 

@@ -1,9 +1,13 @@
 // The idle rule shared by the chain's stages: a silent block that finds the
 // stage idle is skipped; a silent block that finds it running is processed and
 // counted, and when the count reaches the tail the stage turns idle; a
-// non-silent block makes it running again.
+// non-silent block makes it running again. A stage that rings on after its
+// input stops (the amp's circuit) also has a longest tail: past its tail it
+// turns idle only once a block it ran came out quiet, or at the longest tail,
+// so that clearing it cuts nothing that can be heard.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace Tolmer {
@@ -12,6 +16,12 @@ struct IdleTracker {
     bool idle = true;
     int32_t tailSamples = 0;
     int32_t silentCount = 0;
+    int32_t longestTailSamples = 0;  // 0: idle at the tail, quiet or not
+    // Silent samples skipped since the stage turned idle (it stops counting
+    // at kMaxIdleSamples): what a stage that relaxes while idle catches up on.
+    int32_t idleSamples = 0;
+
+    static constexpr int32_t kMaxIdleSamples = 1 << 30;
 
     // Before a block of n samples: true when the stage must run the block.
     bool shouldProcess(bool silentIn) {
@@ -23,17 +33,25 @@ struct IdleTracker {
         return !idle;
     }
 
+    // A silent block of n samples that the idle stage skipped.
+    void countIdle(int n) { idleSamples = std::min(idleSamples, kMaxIdleSamples - n) + n; }
+
     // After a processed block of n samples whose input was silent: true when the
-    // stage has just turned idle (the caller then clears its state).
-    bool countSilent(bool silentIn, int n) {
+    // stage has just turned idle (the caller then clears its state). quiet:
+    // the block came out below the stage's rest level.
+    bool countSilent(bool silentIn, int n, bool quiet = true) {
         if (!silentIn) return false;
-        silentCount += n;
-        if (silentCount >= tailSamples) {
-            idle = true;
-            return true;
-        }
-        return false;
+        silentCount = std::min(silentCount, kMaxIdleSamples - n) + n;
+        if (silentCount < tailSamples) return false;
+        if (!quiet && silentCount < longestTailSamples) return false;
+        idle = true;
+        idleSamples = 0;
+        return true;
     }
+
+    // True when the next block decides whether the stage turns idle, so that
+    // it must be measured.
+    bool atTail(int n) const { return silentCount + n >= tailSamples && longestTailSamples > 0; }
 
     // After a block that was run: a non-silent input makes the stage running,
     // a silent one is counted. True when the stage has just turned idle.
@@ -51,6 +69,7 @@ struct IdleTracker {
         silentCount = 0;
         if (idle) return false;
         idle = true;
+        idleSamples = 0;
         return true;
     }
 };

@@ -45,6 +45,7 @@ BlockPath triageBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inS
     if (allSilent) {
         std::memset(out[0], 0, bytes);
         if (outStereo) std::memset(out[1], 0, bytes);
+        dsp.passSilence(n);
         dsp.applyPendingSettings();
         return BlockPath::kSilent;
     }

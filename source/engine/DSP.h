@@ -104,6 +104,9 @@ public:
     void processChangeFade(T* const* ch, int n);
     void processChangeFadeMono(T* const* ch, int n);
     void clearStages();
+    // A silent block of n host samples that skips the idle chain: the time
+    // passes for the amp's followers all the same.
+    void passSilence(int n);
     // Stages cleared, the change fade at full gain; until audio runs again,
     // deferred settings take effect without the fade.
     void resetState();
@@ -171,7 +174,11 @@ private:
     // Gate amount and ambience level at their targets, stereoizer and
     // ambience idle and cleared.
     void restOutputEffects();
-    // A waiting wiring change: the deferred amp ids brought in, the amp settled.
+    // The waiting deferred settings and the held direct values, put in use;
+    // true when the applied bypass changed.
+    bool applyWaitingSettings();
+    // A waiting wiring change: the deferred amp ids brought in and a settle
+    // of the amp asked for.
     void applyTopology();
     void clearResampler(CResamplerStage<T>& stage);
     void mirrorUpsampler();

@@ -215,6 +215,15 @@ void CDSP<T>::clearStages() {
 }
 
 template <typename T>
+void CDSP<T>::passSilence(int n) {
+    const int32_t hostRate = domainRates[kDomainHost].rate;
+    if (n <= 0 || hostRate <= 0 || !amp.trackers[kDomainOversampled].idle) return;
+    const int64_t oversampled = static_cast<int64_t>(n) * domainRates[kDomainOversampled].rate / hostRate;
+    amp.trackers[kDomainOversampled].countIdle(
+        static_cast<int32_t>(std::min<int64_t>(oversampled, IdleTracker::kMaxIdleSamples)));
+}
+
+template <typename T>
 void CDSP<T>::resetState() {
     fade.reset();
     clearStages();
@@ -246,6 +255,7 @@ void CDSP<T>::beginAudio() {
     template bool CDSP<T>::changeFade(T* const*, int, int); \
     template void CDSP<T>::clearResampler(CResamplerStage<T>&); \
     template void CDSP<T>::clearStages(); \
+    template void CDSP<T>::passSilence(int); \
     template void CDSP<T>::resetState(); \
     template void CDSP<T>::beginAudio();
 TOLMER_INSTANTIATE(float)

@@ -25,11 +25,19 @@ bool CDSP<T>::applyPendingSettings() {
     // Nothing is designed from an unknown rate: the settings wait for it.
     if (!(flags & kDspRateSet)) return false;
 
+    const bool bypassChanged = (flags & kDspSettingsPending) && applyWaitingSettings();
+    // The amp settles last, on every value it now has: the direct values held
+    // back while settings waited (a "Presence Type" or an "R18" among them)
+    // move the operating point as much as the wiring does.
     if (flags & kDspSettleRequested) {
         flags &= ~kDspSettleRequested;
         amp.settle();
     }
-    if (!(flags & kDspSettingsPending)) return false;
+    return bypassChanged;
+}
+
+template <typename T>
+bool CDSP<T>::applyWaitingSettings() {
     flags &= ~kDspSettingsPending;
 
     const float latencyBefore = reportedLatencySeconds();
@@ -106,12 +114,13 @@ void CDSP<T>::applyTopology() {
     if (topology.target != 1.0) return;
     for (int id = kFirstAmpParam; id <= kLastAmpParam; ++id)
         if (parameterDefinitions[id].route == kRouteDeferred) amp.updateParam(id, kDomainAll);
-    amp.settle();
+    flags |= kDspSettleRequested;
     topology.target = -1.0;
 }
 
 #define TOLMER_INSTANTIATE(T) \
     template bool CDSP<T>::applyPendingSettings(); \
+    template bool CDSP<T>::applyWaitingSettings(); \
     template float CDSP<T>::reportedLatencySeconds() const; \
     template bool CDSP<T>::takeUpSampling(); \
     template void CDSP<T>::applyCabinet(); \

@@ -1,5 +1,7 @@
 #include "fx/FX.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace Tolmer {
@@ -53,13 +55,19 @@ bool CFX<T>::runStage(int domain, T* buf, int n, bool silentIn) {
     if (domain == kDomainHost && !(flags & kFxHasPre)) return silentIn;
     if (domain == kDomainInternal && !(flags & kFxHasPost)) return silentIn;
     IdleTracker& tracker = trackers[domain];
-    if (!tracker.shouldProcess(silentIn)) return true;
+    if (!tracker.shouldProcess(silentIn)) {
+        tracker.countIdle(n);
+        return true;
+    }
     switch (domain) {
         case kDomainHost: processPre(buf, n); break;
         case kDomainOversampled: processMain(buf, n); break;
         default: processPost(buf, n); break;
     }
-    if (tracker.countSilent(silentIn, n)) {
+    bool quiet = true;
+    if (silentIn && tracker.atTail(n))
+        quiet = std::all_of(buf, buf + n, [](T x) { return std::abs(x) <= T(kRestLevel); });
+    if (tracker.countSilent(silentIn, n, quiet)) {
         clearState(domain);
         snapRamps(domain);
     }

@@ -63,6 +63,10 @@ public:
     // Finishes every running ramp of the domain at its target.
     virtual void snapRamps(int domain);
 
+    // A domain with a longest tail (IdleTracker) turns idle after a block
+    // that stays within this level (-140 dBFS).
+    static constexpr double kRestLevel = 1.0e-7;
+
     // The current rate of a domain (Hz).
     int32_t rate(int domain) const { return *rates[domain]; }
 
@@ -70,7 +74,8 @@ public:
     // kDomainInternal) over a block under the idle rule and returns the
     // outgoing silence flag. The pre and post stages pass the flag through
     // while the module lacks kFxHasPre or kFxHasPost. A stage that turns idle
-    // has its domain cleared and its ramps snapped.
+    // has its domain cleared and its ramps snapped; an idle stage counts the
+    // samples it skips.
     bool runStage(int domain, T* buf, int n, bool silentIn);
 
     // Runs the two host-rate output sections under the idle rule while

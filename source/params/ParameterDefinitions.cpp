@@ -32,7 +32,7 @@ const std::array<ParameterDefinition, kNumParameters> parameterDefinitions = {{
     ParameterDefinition("High", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 7.0, "", false),  // 23 kParamHigh
     ParameterDefinition("Boost", kParamKindRange, kRouteDirect, 0, 0, 20.0, 0.0, 0.0, "dB", false),  // 24 kParamBoost
     ParameterDefinition("P.Tube Bias", kParamKindRange, kRouteDirect, 0, 0, -20.0, -50.0, -34.5, "V", false),  // 25 kParamPTubeBias
-    ParameterDefinition("Presence Type", kParamKindList, kRouteDirect, 0, 0, 1.0, 0.0, 0.0, "", false),  // 26 kParamPresenceType
+    ParameterDefinition("Presence Type", kParamKindList, kRouteDirectSettle, 0, 0, 1.0, 0.0, 0.0, "", false),  // 26 kParamPresenceType
     ParameterDefinition("Bypass Master", kParamKindSwitch, kRouteDirect, 0, 0, 1.0, 0.0, 1.0, "", false),  // 27 kParamBypassMaster
     ParameterDefinition("Dumping Factor", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 5.0, "", false),  // 28 kParamDumpingFactor
     ParameterDefinition("R1", kParamKindRange, kRouteDeferred, 6, 0, 10.0, 0.0, 2.75, "", false),  // 29 kParamR1

@@ -49,7 +49,9 @@ TYPED_TEST(AmpCircuitTest, SilenceInSilenceOutInEveryModeAndStagesRestAtZero) {
         }
         std::vector<T> x(4096, T(0));
         f.amp.processMain(x.data(), 4096);
-        EXPECT_LE(double(peak(x)), 1e-15);
+        // Below the level at which the circuit counts as quiet (the bias
+        // followers move by a unit in the last place now and then).
+        EXPECT_LE(double(peak(x)), CFX<T>::kRestLevel);
         EXPECT_FALSE(f.amp.flags & kFxUnstable);
         // And sound comes through every mode.
         std::vector<T> p = pluck<T>(4096, 88200, 0.05);
@@ -74,19 +76,61 @@ TYPED_TEST(AmpCircuitTest, SettleKeepsOneStoredBiasPerWiringAndBeginsThePendingF
     EXPECT_EQ(a.outputFade.current, T(1.5));
     EXPECT_FALSE(a.outputFade.running);
     // With one it starts again from silence: the first sample gets 1.5 / length.
+    a.trackers[kDomainInternal].idle = false;
     a.fadeInPending = true;
     a.settle();
     EXPECT_FALSE(a.fadeInPending);
     std::vector<T> one(1, T(1));
     a.processPost(one.data(), 1);
     EXPECT_NEAR(double(one[0]), 1.5 / 22050, 1e-9);
+    // An idle post stage would pass nothing but silence while the fade ran:
+    // the fade ends at once.
+    a.trackers[kDomainInternal].idle = true;
+    a.fadeInPending = true;
+    a.settle();
+    EXPECT_EQ(a.outputFade.current, T(1.5));
+    EXPECT_FALSE(a.outputFade.running);
     // settle never touches the engine's flag.
     a.flags |= kFxUnstable;
     a.settle();
     EXPECT_TRUE(a.flags & kFxUnstable);
 }
 
-TYPED_TEST(AmpCircuitTest, AnIterationThatNeverSettlesStopsAtThePassLimit) {
+// Settling finds, for every stage in every wiring, the bias at which the
+// follower rests with no input: within two units in the last place of the
+// root of restTarget(b) = b, in float as in double; a second of silence then
+// leaves it there (within what the rounding of the stages before it moves it:
+// some units in the last place).
+TYPED_TEST(AmpCircuitTest, SettledBiasIsTheFollowersRest) {
+    using T = TypeParam;
+    for (int mode : kAllModes) {
+        SCOPED_TRACE(mode);
+        AmpFixture<T> f(48000, 4);
+        designWiredCircuit(f.amp, mode);
+        auto brackets = [](const auto& stage) {
+            const T b = stage.prevBias;
+            T below = b, above = b;
+            for (int k = 0; k < 2; ++k) {
+                below = std::nextafter(below, -std::numeric_limits<T>::infinity());
+                above = std::nextafter(above, std::numeric_limits<T>::infinity());
+            }
+            const T hBelow = stage.restTarget(below) - below, hAbove = stage.restTarget(above) - above;
+            return stage.restTarget(b) == b || (hBelow > T(0)) != (hAbove > T(0));
+        };
+        for (const auto& s : f.amp.triodeStages) EXPECT_TRUE(brackets(s)) << s.prevBias;
+        EXPECT_TRUE(brackets(f.amp.powerStageA));
+        EXPECT_TRUE(brackets(f.amp.powerStageB));
+
+        std::vector<T> x(192000, T(0));
+        f.amp.processMain(x.data(), static_cast<int>(x.size()));
+        for (int i = 0; i < 4; ++i) {
+            const CTriodeStage<T>& s = f.amp.triodeStages[i];
+            EXPECT_LE(std::abs(s.bias - s.prevBias), 64 * std::numeric_limits<T>::epsilon() * std::abs(s.prevBias)) << i;
+        }
+    }
+}
+
+TYPED_TEST(AmpCircuitTest, SettleEndsWithAFiniteOffsetForAnyFollower) {
     using T = TypeParam;
     // A bias that alternates sign every pass: bias follows -bias fully.
     CPowerStage<T> s;
@@ -256,7 +300,7 @@ TYPED_TEST(AmpCircuitTest, FizzGainStaysWithinHalf) {
     std::vector<T> x = pluck<T>(20000, 44100, 1.0);
     for (int i = 0; i < 20000; i += 100) {
         a.processMain(x.data() + i, 100);
-        EXPECT_LE(double(a.driveEnvelope), 1.7);
+        EXPECT_LE(a.driveEnvelope, T(1.7));
         EXPECT_GE(double(a.driveEnvelope), 0.0);
     }
     EXPECT_GT(double(a.driveEnvelope), 1.2);  // the fizz term is on

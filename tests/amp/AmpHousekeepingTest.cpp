@@ -149,18 +149,21 @@ TYPED_TEST(AmpHousekeepingTest, IdleDomainComesToRest) {
     std::vector<T> x = testing::pluck<T>(2000, 48000);
     f.run(x);
     const T offset3 = a.triodeStages[2].offset;
+    const T sag = a.sagLevel, envelope = a.driveEnvelope;
     a.channelNetwork1.coefs.setTarget(1, T(0.1));
     a.triodeStages[0].network.setTarget(0, T(-0.5));
     a.clearState(kDomainOversampled);
     // States zero, stages at their resting bias, offsets and ramps untouched,
-    // except the stage networks, which snap.
+    // except the stage networks, which snap. The sag and the drive envelope
+    // go on relaxing while the domain is idle (the engine's wake-up test).
     EXPECT_EQ(a.channelNetwork1.state[0], T(0));
     EXPECT_EQ(a.dcBlocker.s, T(0));
     EXPECT_EQ(a.triodeStages[0].bias, a.triodeStages[0].prevBias);
     EXPECT_EQ(a.triodeStages[0].network.running, 0u);
     EXPECT_EQ(a.triodeStages[2].offset, offset3);
-    EXPECT_EQ(a.sagLevel, T(1));
-    EXPECT_EQ(a.driveEnvelope, T(0));
+    EXPECT_LT(sag, T(1));
+    EXPECT_EQ(a.sagLevel, sag);
+    EXPECT_EQ(a.driveEnvelope, envelope);
     EXPECT_NE(a.channelNetwork1.coefs.running, 0u);
     a.triodeStages[0].network.setTarget(0, T(-0.25));
     a.snapRamps(kDomainOversampled);

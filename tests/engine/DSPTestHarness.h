@@ -25,6 +25,9 @@ struct EngineHost {
     std::array<double, kNumParameters> values{};
     std::unique_ptr<CTolmerDSP<T>> dsp;
     int32_t silence = kSilentStage;
+    // Every block counts as sound: no stage ever turns idle (the reference of
+    // an instance that never went idle).
+    bool neverIdle = false;
 
     EngineHost() {
         for (int id = 1; id < kNumParameters; ++id) values[id] = parameterDefinitions[id].defaultValue;
@@ -60,8 +63,8 @@ struct EngineHost {
     void block(const T* in0, const T* in1, T* out0, T* out1, int n) {
         const bool stereoIn = in1 != nullptr;
         const bool stereoOut = out1 != nullptr;
-        const bool silent0 = std::all_of(in0, in0 + n, [](T x) { return x == T(0); });
-        const bool silent1 = !stereoIn || std::all_of(in1, in1 + n, [](T x) { return x == T(0); });
+        const bool silent0 = !neverIdle && std::all_of(in0, in0 + n, [](T x) { return x == T(0); });
+        const bool silent1 = !neverIdle && (!stereoIn || std::all_of(in1, in1 + n, [](T x) { return x == T(0); }));
         silence = (silence & kSilentStage) | (silent0 ? kSilentInput0 : 0) | (silent1 ? kSilentInput1 : 0);
 
         T* in[2] = {const_cast<T*>(in0), const_cast<T*>(in1)};

@@ -121,7 +121,7 @@ TEST(ParameterTable, RoutesAndSlots) {
     }
     EXPECT_EQ(deferred, (std::set<int>{1, 3, 4, 5, 8, 12, 29, 30, 39, 43, 46, 85}));
     EXPECT_EQ(ramped, (std::set<int>{6, 7, 9, 11}));
-    EXPECT_EQ(settle, (std::set<int>{44, 47, 63}));
+    EXPECT_EQ(settle, (std::set<int>{26, 44, 47, 63}));
     EXPECT_EQ(parameterDefinitions[kParamSrcPhase].routeSlot, kPendingSrcPhase);
     EXPECT_EQ(parameterDefinitions[kParamGateType].routeSlot, kPendingGateType);
     EXPECT_EQ(parameterDefinitions[kParamR20].routeSlot, kPendingTopology);
