@@ -2,12 +2,14 @@
 // the test host at 48 kHz, the default up-sampling, stereo, blocks of 32 and
 // 64 samples, 32-bit and 64-bit samples. Each iteration moves one amp
 // parameter (ids 12 to 79) to the far end of its range and back by turns, or
-// loads one factory preset and then the defaults by turns, and times each of
+// loads one factory preset and then another by turns, and times each of
 // the 40 blocks that follow by this thread's processor time (which another
-// program on the machine does not inflate). Counters: the worst of those
-// blocks as a multiple of the median block of steady playing
-// ("worst_x_median"), and as a share of the block's real-time budget
-// ("worst_pct_budget").
+// program on the machine does not inflate), over 7 rounds after one untimed
+// round. Counters: the costliest place after the change (a block's median
+// cost over the rounds) as a multiple of the median block of steady playing
+// ("worst_x_median") and as a share of the block's real-time budget
+// ("worst_pct_budget"); the largest single block of all rounds, interrupts
+// and all ("largest_x_median").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -89,23 +91,51 @@ void worstBlockAfterAChange(benchmark::State& state) {
         there.add(id, home < 0.5 ? 1.0 : 0.0);
         back.add(id, home);
     } else {
+        // Back by another preset ("No Preset" loads nothing): "1987X", or
+        // "JMP 1987" when the one measured is "1987X".
+        const int64_t other = what == -1 ? 2 : 1;
         there.add(Tolmer::kFactoryPresetListId, (static_cast<double>(-what) + 0.5) / Tolmer::kNumPrograms);
-        back.add(Tolmer::kFactoryPresetListId, 0.5 / Tolmer::kNumPrograms);  // "No Preset": the defaults
+        back.add(Tolmer::kFactoryPresetListId, (static_cast<double>(other) + 0.5) / Tolmer::kNumPrograms);
+    }
+    // One round untimed: the first change touches code and tables for the
+    // first time, a cost that a session pays once, not per change.
+    auto round = [&](bool timed, std::vector<double>& times) {
+        for (ParameterChanges* changes : {&there, &back}) {
+            nextInput();
+            const double first = secondsOf(plugin, block, changes);
+            if (timed) times.push_back(first);
+            for (int i = 1; i < kBlocksAfter; ++i) {
+                nextInput();
+                const double t = secondsOf(plugin, block);
+                if (timed) times.push_back(t);
+            }
+        }
+    };
+    std::vector<double> unused;
+    round(false, unused);
+    // Each block's cost by its place after the change, over the rounds: the
+    // median over rounds is what the change costs there (a timer interrupt
+    // in one round is not the change's); the largest single block is kept
+    // as well.
+    std::vector<std::vector<double>> byPlace(2 * kBlocksAfter);
+    double largest = 0.0;
+    for (auto _ : state) {
+        std::vector<double> times;
+        round(true, times);
+        for (size_t k = 0; k < times.size(); ++k) {
+            byPlace[k].push_back(times[k]);
+            largest = std::max(largest, times[k]);
+        }
     }
     double worst = 0.0;
-    bool away = false;
-    for (auto _ : state) {
-        away = !away;
-        nextInput();
-        double blockWorst = secondsOf(plugin, block, away ? &there : &back);
-        for (int i = 1; i < kBlocksAfter; ++i) {
-            nextInput();
-            blockWorst = std::max(blockWorst, secondsOf(plugin, block));
-        }
-        worst = std::max(worst, blockWorst);
+    for (std::vector<double>& place : byPlace) {
+        if (place.empty()) continue;
+        std::nth_element(place.begin(), place.begin() + place.size() / 2, place.end());
+        worst = std::max(worst, place[place.size() / 2]);
     }
     state.counters["worst_x_median"] = worst / median;
     state.counters["worst_pct_budget"] = 100.0 * worst / (samples / kRate);
+    state.counters["largest_x_median"] = largest / median;
     state.counters["median_us"] = 1e6 * median;
 }
 
@@ -124,9 +154,9 @@ void factoryPresets(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(worstBlockAfterAChange, float)->Apply(ampParameters)->Iterations(6);
-BENCHMARK_TEMPLATE(worstBlockAfterAChange, double)->Apply(ampParameters)->Iterations(6);
-BENCHMARK_TEMPLATE(worstBlockAfterAChange, float)->Apply(factoryPresets)->Iterations(6);
-BENCHMARK_TEMPLATE(worstBlockAfterAChange, double)->Apply(factoryPresets)->Iterations(6);
+BENCHMARK_TEMPLATE(worstBlockAfterAChange, float)->Apply(ampParameters)->Iterations(7);
+BENCHMARK_TEMPLATE(worstBlockAfterAChange, double)->Apply(ampParameters)->Iterations(7);
+BENCHMARK_TEMPLATE(worstBlockAfterAChange, float)->Apply(factoryPresets)->Iterations(7);
+BENCHMARK_TEMPLATE(worstBlockAfterAChange, double)->Apply(factoryPresets)->Iterations(7);
 
 BENCHMARK_MAIN();

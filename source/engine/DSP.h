@@ -89,7 +89,8 @@ public:
     void onRampedParameterChanged(int id);
     // Applies every waiting deferred setting; true when the applied bypass changed.
     bool applyPendingSettings();
-    void applyDirectParameters();
+    // The direct action of every direct id in [from, to), in id order.
+    void applyDirectParameters(int from = 1, int to = kLastAmpParam + 1);
     void applyGateType();
 
     // --- Block path ------------------------------------------------------------
@@ -121,6 +122,9 @@ public:
         flags &= ~kDspLatencyChanged;
         return changed;
     }
+
+    // True while settings go in over several blocks at the fade's bottom.
+    bool settingsStaged() const { return stagedDirectId > 0; }
 
     // Largest block given to allocateBuffers (0 while no buffers are held).
     int32_t maxBlockSize() const { return blockCapacity; }
@@ -160,6 +164,17 @@ private:
     // The change fade over the given channels; true when the rest of the block
     // was dropped because the applied bypass changed at the fade's bottom.
     bool changeFade(T* const* ch, int channels, int n);
+    // At the fade's bottom in a block of n samples: true when the waiting
+    // settings went in and the direct values that follow them are left for
+    // the next blocks (a new amp wiring in short blocks; not with a bypass
+    // flip, which takes effect in its own block).
+    bool stageSettings(int n);
+    // One block's share of the staged direct values; true once they are all
+    // in, the amp settled and the rest of what waited applied (the fade may
+    // rise). flipped: the bypass changed on the way.
+    bool continueStagedSettings(int n, bool* flipped);
+    // The staged direct values still to come, all at once.
+    void finishStagedSettings();
     void applyDirectAction(int id);
     void applyGateThreshold();
     // The deferred settings, one step each (DSPPending.cpp).
@@ -176,7 +191,7 @@ private:
     void restOutputEffects();
     // The waiting deferred settings and the held direct values, put in use;
     // true when the applied bypass changed.
-    bool applyWaitingSettings();
+    bool applyWaitingSettings(bool stageDirect = false);
     // A waiting wiring change: the deferred amp ids brought in and a settle
     // of the amp asked for.
     void applyTopology();
@@ -185,6 +200,9 @@ private:
     double appliedValue(PendingSetting slot) const { return pending[slot].applied; }
 
     int32_t blockCapacity = 0;
+    // The next direct id to apply while the settings go in over several
+    // blocks at the fade's bottom; 0 when nothing is staged.
+    int32_t stagedDirectId = 0;
 };
 
 extern template class CDSP<float>;

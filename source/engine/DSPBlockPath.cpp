@@ -90,7 +90,9 @@ void CDSP<T>::runChainPiece(T* buf, int n, int32_t* silence) {
 
     if (amp.flags & kFxUnstable) {
         if (fade.isAtBottom()) {
-            fade.rise();
+            // While settings are staged the fade stays down; the settle
+            // comes with their last share.
+            if (stagedDirectId == 0) fade.rise();
             flags |= kDspSettleRequested;
         } else if (!fade.isFalling()) {
             fade.request();
@@ -155,6 +157,21 @@ void CDSP<T>::processChangeFadeMono(T* const* ch, int n) {
 
 template <typename T>
 bool CDSP<T>::changeFade(T* const* ch, int channels, int n) {
+    // Settings going in over several blocks: the output rests at the fade's
+    // bottom, silent, until their last share; then the fade rises.
+    if (stagedDirectId > 0) {
+        for (int c = 0; c < channels; ++c)
+            if (n > 0) std::memset(ch[c], 0, static_cast<size_t>(n) * sizeof(T));
+        bool flipped = false;
+        if (continueStagedSettings(n, &flipped)) {
+            fade.rise();
+            if (flipped) {
+                fade.dropRequest();
+                return n > 0;
+            }
+        }
+        return false;
+    }
     // The previous call ended on the fade's bottom: whatever was requested
     // since is applied now, while the output is still at 0, and the fade goes
     // on rising. Aiming it at 0 again from there would leave it stopped at 0
@@ -177,6 +194,11 @@ bool CDSP<T>::changeFade(T* const* ch, int channels, int n) {
 
         if (fade.reachedBottom()) {
             amp.flags &= ~kFxUnstable;
+            if (stageSettings(n)) {
+                for (int c = 0; c < channels; ++c)
+                    std::memset(ch[c] + i + 1, 0, static_cast<size_t>(n - i - 1) * sizeof(T));
+                return false;
+            }
             fade.rise();
             if (applyPendingSettings()) {
                 for (int c = 0; c < channels; ++c)
@@ -225,6 +247,7 @@ void CDSP<T>::passSilence(int n) {
 
 template <typename T>
 void CDSP<T>::resetState() {
+    finishStagedSettings();
     fade.reset();
     clearStages();
     audioRunning = false;

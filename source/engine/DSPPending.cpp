@@ -1,6 +1,8 @@
 // Deferred settings: applied together at the bottom of the change fade (or while the chain is silent).
 #include "engine/DSP.h"
 
+#include <algorithm>
+
 #include "dsp/DspMath.h"
 #include "engine/Oversampling.h"
 
@@ -10,6 +12,12 @@ namespace {
 
 // True when a deferred setting waits with a value other than the one in use.
 bool waiting(const PendingSlot& slot) { return differs(slot.target, slot.applied); }
+
+// How many direct ids a block of n samples brings in while settings are
+// staged: a redesign of every amp part costs some ten blocks of 32 samples
+// of playing, so such blocks take it in ten shares, blocks of 64 in five,
+// and blocks of 320 samples or more at once.
+int32_t directIdsPerBlock(int n) { return std::max(8, n / 4); }
 
 // Puts a waiting value in use; true when there was one.
 bool take(PendingSlot& slot) {
@@ -24,6 +32,7 @@ template <typename T>
 bool CDSP<T>::applyPendingSettings() {
     // Nothing is designed from an unknown rate: the settings wait for it.
     if (!(flags & kDspRateSet)) return false;
+    if (stagedDirectId > 0) finishStagedSettings();
 
     const bool bypassChanged = (flags & kDspSettingsPending) && applyWaitingSettings();
     // The amp settles last, on every value it now has: the direct values held
@@ -37,7 +46,41 @@ bool CDSP<T>::applyPendingSettings() {
 }
 
 template <typename T>
-bool CDSP<T>::applyWaitingSettings() {
+bool CDSP<T>::stageSettings(int n) {
+    // A new wiring redesigns every amp part (applyTopology, then every
+    // direct value): the heavy case, and the one staged.
+    if (!(flags & kDspRateSet) || !(flags & kDspSettingsPending) || pending[kPendingTopology].target != 1.0) return false;
+    if (directIdsPerBlock(n) > kLastAmpParam || waiting(pending[kPendingBypass])) return false;
+    applyWaitingSettings(true);
+    return true;
+}
+
+template <typename T>
+bool CDSP<T>::continueStagedSettings(int n, bool* flipped) {
+    const int32_t next = stagedDirectId + directIdsPerBlock(n);
+    if (next <= kLastAmpParam) {
+        applyDirectParameters(stagedDirectId, next);
+        stagedDirectId = next;
+        return false;
+    }
+    // The last share: the amp settles on every value and whatever was asked
+    // for meanwhile goes in too.
+    finishStagedSettings();
+    amp.flags &= ~kFxUnstable;
+    *flipped = applyPendingSettings();
+    return true;
+}
+
+template <typename T>
+void CDSP<T>::finishStagedSettings() {
+    if (stagedDirectId <= 0) return;
+    applyDirectParameters(stagedDirectId);
+    stagedDirectId = 0;
+    gains.finishAll();
+}
+
+template <typename T>
+bool CDSP<T>::applyWaitingSettings(bool stageDirect) {
     flags &= ~kDspSettingsPending;
 
     const float latencyBefore = reportedLatencySeconds();
@@ -61,8 +104,12 @@ bool CDSP<T>::applyWaitingSettings() {
 
     reconfigureDomain(kDomainInternal);
     reconfigureDomain(kDomainOversampled);
-    applyDirectParameters();
-    gains.finishAll();
+    if (stageDirect) {
+        stagedDirectId = 1;
+    } else {
+        applyDirectParameters();
+        gains.finishAll();
+    }
 
     if (!(flags & kDspLatencyChanged) && reportedLatencySeconds() != latencyBefore) flags |= kDspLatencyChanged;
     return bypassChanged;
@@ -120,7 +167,10 @@ void CDSP<T>::applyTopology() {
 
 #define TOLMER_INSTANTIATE(T) \
     template bool CDSP<T>::applyPendingSettings(); \
-    template bool CDSP<T>::applyWaitingSettings(); \
+    template bool CDSP<T>::applyWaitingSettings(bool); \
+    template bool CDSP<T>::stageSettings(int); \
+    template bool CDSP<T>::continueStagedSettings(int, bool*); \
+    template void CDSP<T>::finishStagedSettings(); \
     template float CDSP<T>::reportedLatencySeconds() const; \
     template bool CDSP<T>::takeUpSampling(); \
     template void CDSP<T>::applyCabinet(); \

@@ -1,6 +1,7 @@
 // Parameter routing: each id's change goes to its block, its ramp or its deferred slot.
 #include "engine/DSP.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "dsp/DspMath.h"
@@ -109,8 +110,8 @@ void CDSP<T>::applyGateType() {
 }
 
 template <typename T>
-void CDSP<T>::applyDirectParameters() {
-    for (int id = 1; id <= kLastAmpParam; ++id) {
+void CDSP<T>::applyDirectParameters(int from, int to) {
+    for (int id = std::max(from, 1); id < to && id <= kLastAmpParam; ++id) {
         const int32_t route = parameterDefinitions[id].route;
         if (route == kRouteDirect || route == kRouteDirectPrepare || route == kRouteDirectSettle)
             applyDirectAction(id);
@@ -123,7 +124,7 @@ void CDSP<T>::applyDirectParameters() {
     template void CDSP<T>::applyDirectAction(int); \
     template void CDSP<T>::applyGateThreshold(); \
     template void CDSP<T>::applyGateType(); \
-    template void CDSP<T>::applyDirectParameters();
+    template void CDSP<T>::applyDirectParameters(int, int);
 TOLMER_INSTANTIATE(float)
 TOLMER_INSTANTIATE(double)
 #undef TOLMER_INSTANTIATE

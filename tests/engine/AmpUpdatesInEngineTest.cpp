@@ -122,6 +122,45 @@ TYPED_TEST(AmpUpdatesInEngine, BiasSettingChangesSettleUnderTheFade) {
     }
 }
 
+// A new wiring redesigns every part of the amp. In short blocks that work
+// goes in over several blocks while the output rests, silent, at the fade's
+// bottom; then the fade rises and, once the amp's own half-second fade-in
+// is over, the tone plays as with the setting held from the start.
+TYPED_TEST(AmpUpdatesInEngine, NewWiringInShortBlocksGoesInOverSeveralBlocks) {
+    using T = TypeParam;
+    constexpr int kShort = 32;
+    const int n = kRate * 6 / 5;
+    const std::vector<T> x = tone<T>(n);
+    auto changed = makeHost<T>();
+    auto held = makeHost<T>(kParamR1, 8.0);
+    std::vector<T> y(x.size()), z(x.size());
+    const int changeAt = 100 * kShort;
+    int stagedBlocks = 0;
+    for (int pos = 0; pos < n; pos += kShort) {
+        if (pos == changeAt) changed->set(kParamR1, 8.0);
+        changed->block(x.data() + pos, nullptr, y.data() + pos, nullptr, kShort);
+        held->block(x.data() + pos, nullptr, z.data() + pos, nullptr, kShort);
+        if (changed->engine().settingsStaged()) ++stagedBlocks;
+    }
+    EXPECT_GE(stagedBlocks, 3);
+    EXPECT_LE(stagedBlocks, 12);
+    // Silent from the fade's bottom to the rise: at least the staged blocks.
+    int silentRun = 0, longest = 0;
+    for (int i = changeAt; i < n; ++i) {
+        silentRun = y[static_cast<size_t>(i)] == T(0) ? silentRun + 1 : 0;
+        longest = std::max(longest, silentRun);
+    }
+    EXPECT_GE(longest, stagedBlocks * kShort);
+    // The last 0.1 s: as if the setting had been there all along.
+    double difference = 0.0, peak = 0.0;
+    for (size_t i = x.size() - kRate / 10; i < x.size(); ++i) {
+        difference = std::max(difference, std::abs(static_cast<double>(y[i]) - static_cast<double>(z[i])));
+        peak = std::max(peak, std::abs(static_cast<double>(z[i])));
+    }
+    EXPECT_GT(peak, 1e-3);
+    EXPECT_LT(difference, 1e-3 * peak);
+}
+
 // Every part from its minimum to its maximum and every knob from 0 to 10,
 // swept in steps while the tone plays: the output stays finite and its
 // largest sample-to-sample step stays within twice the largest of the tone
