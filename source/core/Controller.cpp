@@ -166,6 +166,16 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
     }
 }
 
+ParamValue PLUGIN_API Controller::getParamNormalized(ParamID tag) {
+    flushProcessorReports();
+    return EditControllerEx1::getParamNormalized(tag);
+}
+
+tresult PLUGIN_API Controller::getState(IBStream* state) {
+    flushProcessorReports();
+    return EditControllerEx1::getState(state);
+}
+
 tresult Controller::performEdit(ParamID tag, ParamValue value) {
     const tresult result = EditControllerEx1::performEdit(tag, value);
     // Some hosts pass on no edits of parameters that cannot be automated, as

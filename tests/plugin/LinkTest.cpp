@@ -213,6 +213,89 @@ INSTANTIATE_TEST_SUITE_P(BothSettingsBothPhases, AutomatedLatency,
                                                                 numberName(c.from) + "_to_" + numberName(c.to));
                          });
 
+// A host that keeps the controller in step lazily, with the editor closed:
+// an "Up Sampling" or "SRC Phase" value reaches the processor with a block,
+// and the controller only when the host's display next looks. Whether the
+// display hands the controller the value then, or the host handed it to the
+// controller before the block and the display only reads, the host is told
+// by that look, and reads the latency the chain runs once the change is
+// through (the one a fresh instance at the new settings reports).
+struct LazyCase {
+    double rate;
+    ParamID id;
+    double from, to;  // normalized values of the setting that moves
+    double other;     // the other setting, held
+    bool controllerFirst;
+};
+
+class LazyHost : public LinkTest, public ::testing::WithParamInterface<LazyCase> {};
+
+TEST_P(LazyHost, IsToldAtItsNextLook) {
+    const LazyCase& c = GetParam();
+    link();
+    ASSERT_EQ(plugin.setup(c.rate), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    AudioBlock<float> block(2, 2, kBlock);
+    block.fillInput(0.1f);
+    const ParamID other = c.id == 4 ? 85 : 4;
+    plugin.setLazily(c.id, c.from);
+    plugin.setLazily(other, c.other);
+    plugin.run(block, 20);
+    plugin.poll();
+    const uint32 before = plugin.processor->getLatencySamples();
+    plugin.handler.restarts.clear();
+    plugin.handler.latencies.clear();
+
+    if (c.controllerFirst) {
+        plugin.controller->setParamNormalized(c.id, c.to);
+        ParameterChanges changes;
+        changes.add(c.id, c.to);
+        plugin.process(block, &changes);
+    } else {
+        plugin.setLazily(c.id, c.to);
+        plugin.process(block);
+    }
+    plugin.poll();
+    ASSERT_FALSE(plugin.handler.latencies.empty()) << "not told at the look";
+    EXPECT_EQ(plugin.handler.restarts.back(), kLatencyChanged);
+    const uint32 told = plugin.handler.latencies.back();
+    EXPECT_NE(told, before);
+    plugin.run(block, 20);
+    plugin.poll();
+    EXPECT_EQ(plugin.processor->getLatencySamples(), told);
+    EXPECT_EQ(plugin.handler.latencies.back(), told);
+
+    Plugin fresh(module);
+    ASSERT_EQ(fresh.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(fresh.setup(c.rate), kResultOk);
+    ASSERT_EQ(fresh.start(), kResultOk);
+    ParameterChanges settings;
+    settings.add(c.id, c.to);
+    settings.add(other, c.other);
+    fresh.run(block, 20, &settings);
+    EXPECT_EQ(fresh.processor->getLatencySamples(), told);
+}
+
+std::vector<LazyCase> lazyCases() {
+    std::vector<LazyCase> cases;
+    for (double rate : {44100.0, 48000.0, 96000.0})
+        for (bool controllerFirst : {false, true}) {
+            cases.push_back({rate, 4, 0.0, 2.0 / 3.0, 1.0, controllerFirst});        // Off to x4, linear
+            cases.push_back({rate, 4, 1.0, 1.0 / 3.0, 1.0, controllerFirst});        // x8 to x2, linear
+            cases.push_back({rate, 85, 0.0, 1.0, 2.0 / 3.0, controllerFirst});       // to linear at x4
+            cases.push_back({rate, 85, 1.0, 0.0, 1.0, controllerFirst});             // to minimum at x8
+        }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, LazyHost, ::testing::ValuesIn(lazyCases()),
+                         [](const ::testing::TestParamInfo<LazyCase>& info) {
+                             const LazyCase& c = info.param;
+                             return indexedName(info.index, numberName(c.rate) + "_id" + std::to_string(c.id) + "_to_" +
+                                                                numberName(c.to) +
+                                                                (c.controllerFirst ? "_controller_first" : "_processor_first"));
+                         });
+
 TEST_F(LinkTest, UnlinkedProcessorReportsToNoOne) {
     ASSERT_EQ(plugin.setup(48000.0), kResultOk);
     ASSERT_EQ(plugin.start(), kResultOk);

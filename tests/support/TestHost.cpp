@@ -330,6 +330,23 @@ void Plugin::passEdits(HostEdits mode) {
     };
 }
 
+void Plugin::setLazily(ParamID id, ParamValue value) {
+    {
+        std::lock_guard<std::mutex> lock(passedLock);
+        passed.emplace_back(id, value);
+    }
+    lazy.emplace_back(id, value);
+}
+
+void Plugin::poll() {
+    for (const auto& [id, value] : lazy) controller->setParamNormalized(id, value);
+    lazy.clear();
+    for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) == kResultOk) controller->getParamNormalized(info.id);
+    }
+}
+
 IParameterChanges* Plugin::withPassedEdits(IParameterChanges* changes) {
     std::lock_guard<std::mutex> lock(passedLock);
     if (passed.empty()) return changes;

@@ -233,6 +233,15 @@ public:
     // only until this is called).
     void passEdits(HostEdits mode);
 
+    // A host that keeps the controller in step lazily (as Ardour does with
+    // values from its generic controls, automation or scripts): the value
+    // goes to the processor with the next block, and to the controller only
+    // at the next poll().
+    void setLazily(ParamID id, ParamValue value);
+    // The host's display looks at the plug-in: hands the controller the
+    // values set lazily since the last poll, then reads every parameter.
+    void poll();
+
     // A message with this id from the host's context, to send either side.
     IPtr<IMessage> createMessage(const char* id);
 
@@ -260,6 +269,7 @@ private:
     std::map<ParamID, int32> parameterFlags;
     std::mutex passedLock;
     std::vector<std::pair<ParamID, ParamValue>> passed;  // the last value of each id
+    std::vector<std::pair<ParamID, ParamValue>> lazy;    // for the controller at the next poll
     ParameterChanges blockChanges;
 };
 
