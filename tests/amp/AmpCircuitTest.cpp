@@ -34,12 +34,34 @@ bool allFinite(const std::vector<T>& x) {
     return true;
 }
 
+// True when a stage's settled bias lies within two units in the last place
+// of the root of restTarget(b) = b: where its follower rests with no input.
+template <typename Stage>
+bool restsOnTheRoot(const Stage& stage) {
+    using T = decltype(stage.prevBias);
+    const T b = stage.prevBias;
+    T below = b, above = b;
+    for (int k = 0; k < 2; ++k) {
+        below = std::nextafter(below, -std::numeric_limits<T>::infinity());
+        above = std::nextafter(above, std::numeric_limits<T>::infinity());
+    }
+    const T hBelow = stage.restTarget(below) - below, hAbove = stage.restTarget(above) - above;
+    return stage.restTarget(b) == b || (hBelow > T(0)) != (hAbove > T(0));
+}
+
+// In every wiring, float and double alike, settling puts every stage on its
+// follower's rest, and silence then gives silence out and leaves the biases
+// there (within what the rounding of the stages before moves them: some
+// units in the last place).
 TYPED_TEST(AmpCircuitTest, SilenceInSilenceOutInEveryModeAndStagesRestAtZero) {
     using T = TypeParam;
     for (int mode : kAllModes) {
         SCOPED_TRACE(mode);
         AmpFixture<T> f(44100, 2);
         designWiredCircuit(f.amp, mode);
+        for (const auto& s : f.amp.triodeStages) EXPECT_TRUE(restsOnTheRoot(s)) << s.prevBias;
+        EXPECT_TRUE(restsOnTheRoot(f.amp.powerStageA));
+        EXPECT_TRUE(restsOnTheRoot(f.amp.powerStageB));
         // A settled stage returns 0 for 0 and keeps its bias.
         for (int i = 0; i < 2; ++i) {
             CTriodeStage<T> s = f.amp.triodeStages[i];
@@ -52,6 +74,8 @@ TYPED_TEST(AmpCircuitTest, SilenceInSilenceOutInEveryModeAndStagesRestAtZero) {
         // Below the level at which the circuit counts as quiet (the bias
         // followers move by a unit in the last place now and then).
         EXPECT_LE(double(peak(x)), CFX<T>::kRestLevel);
+        for (const auto& s : f.amp.triodeStages)
+            EXPECT_LE(std::abs(s.bias - s.prevBias), 64 * std::numeric_limits<T>::epsilon() * std::abs(s.prevBias));
         EXPECT_FALSE(f.amp.flags & kFxUnstable);
         // And sound comes through every mode.
         std::vector<T> p = pluck<T>(4096, 88200, 0.05);
@@ -94,40 +118,6 @@ TYPED_TEST(AmpCircuitTest, SettleKeepsOneStoredBiasPerWiringAndBeginsThePendingF
     a.flags |= kFxUnstable;
     a.settle();
     EXPECT_TRUE(a.flags & kFxUnstable);
-}
-
-// Settling finds, for every stage in every wiring, the bias at which the
-// follower rests with no input: within two units in the last place of the
-// root of restTarget(b) = b, in float as in double; a second of silence then
-// leaves it there (within what the rounding of the stages before it moves it:
-// some units in the last place).
-TYPED_TEST(AmpCircuitTest, SettledBiasIsTheFollowersRest) {
-    using T = TypeParam;
-    for (int mode : kAllModes) {
-        SCOPED_TRACE(mode);
-        AmpFixture<T> f(48000, 4);
-        designWiredCircuit(f.amp, mode);
-        auto brackets = [](const auto& stage) {
-            const T b = stage.prevBias;
-            T below = b, above = b;
-            for (int k = 0; k < 2; ++k) {
-                below = std::nextafter(below, -std::numeric_limits<T>::infinity());
-                above = std::nextafter(above, std::numeric_limits<T>::infinity());
-            }
-            const T hBelow = stage.restTarget(below) - below, hAbove = stage.restTarget(above) - above;
-            return stage.restTarget(b) == b || (hBelow > T(0)) != (hAbove > T(0));
-        };
-        for (const auto& s : f.amp.triodeStages) EXPECT_TRUE(brackets(s)) << s.prevBias;
-        EXPECT_TRUE(brackets(f.amp.powerStageA));
-        EXPECT_TRUE(brackets(f.amp.powerStageB));
-
-        std::vector<T> x(192000, T(0));
-        f.amp.processMain(x.data(), static_cast<int>(x.size()));
-        for (int i = 0; i < 4; ++i) {
-            const CTriodeStage<T>& s = f.amp.triodeStages[i];
-            EXPECT_LE(std::abs(s.bias - s.prevBias), 64 * std::numeric_limits<T>::epsilon() * std::abs(s.prevBias)) << i;
-        }
-    }
 }
 
 TYPED_TEST(AmpCircuitTest, SettleEndsWithAFiniteOffsetForAnyFollower) {
