@@ -156,6 +156,9 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
             if (index > kNumPrograms - 1) index = kNumPrograms - 1;
             if (index >= 0 && index < kNumFactoryPresets) loadFactoryPreset(index);
         }
+        // A value that moves the latency is counted by the processor from now
+        // on, and the host is told below, before the block that brings it.
+        if (linkedProcessor) linkedProcessor->expectHostValue(tag, getParamNormalized(tag));
         // An open editor's control and value texts follow.
         if (tag < static_cast<ParamID>(kNumPresetColumns))
             if (EditorHooks* hooks = editorHooks()) hooks->parameterChanged(static_cast<int32>(tag), getParamNormalized(tag));

@@ -230,6 +230,15 @@ void Processor::flushPendingReports() {
     }
 }
 
+void Processor::expectHostValue(ParamID id, double normalized) {
+    std::atomic<double>* expected = id == kParamUpSampling ? &expectedUpSampling
+                                    : id == kParamBypass   ? &expectedBypass
+                                                           : nullptr;
+    if (!expected || std::isnan(normalized)) return;
+    const double plain = normalizedToPlain(parameterDefinitions[id], normalized);
+    if (expected->exchange(plain) != plain) latencyReportPending = true;
+}
+
 void Processor::resetAndReportLatency() {
     withCurrentDsp([&](auto& dsp) {
         dsp.applyPendingSettings();
@@ -291,13 +300,18 @@ uint32 Processor::latencyFigure() const {
     // The settings the engine has received count from then on, before it
     // applies them at the bottom of its change fade: a host told of the
     // change reads the latency that the chain runs once the fade is through.
-    auto latency = [](const auto& dsp) -> uint32 {
-        if (dsp.pending[kPendingBypass].applied != 0.0) return 0;
+    // A value the controller was handed and no block has brought yet counts
+    // as received: the host that handed it hands it to this side too.
+    const double bypass = expectedBypass.load();
+    const double upSampling = expectedUpSampling.load();
+    auto latency = [bypass, upSampling](const auto& dsp) -> uint32 {
         auto received = [](const PendingSlot& slot) { return slot.target >= 0.0 ? slot.target : slot.applied; };
+        if (std::isnan(bypass) ? received(dsp.pending[kPendingBypass]) != 0.0 : bypass != 0.0) return 0;
         const int32 rate = dsp.domainRates[kDomainHost].rate;
         // Counted exactly: a float product of rate and seconds can fall just
         // below a whole delay and lose a sample when truncated.
-        return static_cast<uint32>(chainLatencyReportSamples(rate, received(dsp.pending[kPendingUpSampling]),
+        return static_cast<uint32>(chainLatencyReportSamples(
+            rate, std::isnan(upSampling) ? received(dsp.pending[kPendingUpSampling]) : upSampling,
                                                              received(dsp.pending[kPendingSrcPhase]),
                                                              dsp.pending[kPendingCabinet].applied != 0.0));
     };

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -61,6 +62,7 @@ public:
 
     //--- ProcessorLinkEnd
     void flushPendingReports() SMTG_OVERRIDE;
+    void expectHostValue(ParamID id, double normalized) SMTG_OVERRIDE;
 
     // The plain value of a parameter id (0..87), as a host would find it.
     double value(int32 id) const { return values[static_cast<size_t>(id)]; }
@@ -138,6 +140,10 @@ private:
     int32 setupSampleSize = -1;  // sample size of the last set-up that set a rate
 
     std::atomic<bool> latencyReportPending{false};
+    // Values of "Bypass" and "Up Sampling" (plain) that the controller has been
+    // handed and no block has brought yet; not a number when there is none.
+    std::atomic<double> expectedBypass{std::numeric_limits<double>::quiet_NaN()};
+    std::atomic<double> expectedUpSampling{std::numeric_limits<double>::quiet_NaN()};
     std::atomic<bool> processingStartPending{false};
     std::atomic<bool> wordsHandOverPending{false};
 

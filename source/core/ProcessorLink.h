@@ -6,6 +6,7 @@
 #pragma once
 
 #include "pluginterfaces/base/ftypes.h"
+#include "pluginterfaces/vst/vsttypes.h"
 
 namespace Steinberg {
 namespace Vst {
@@ -20,6 +21,12 @@ public:
     // hand-over of the processor's words); the controller calls it from its
     // user-interface entry points.
     virtual void flushPendingReports() = 0;
+    // The host handed the controller a value (normalized) of a host parameter
+    // that moves the latency ("Bypass", "Up Sampling"): the processor counts
+    // it in the latency it reports until a block brings that parameter, and
+    // holds a report for flushPendingReports when it differs from the value
+    // last handed. Lock-free: the user-interface thread calls it.
+    virtual void expectHostValue(ParamID id, double normalized) = 0;
 
     // The linked controller, or null; written only by ProcessorLink.
     Controller* controller = nullptr;

@@ -5,6 +5,7 @@
 #include "core/Processor.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/FactoryPresets.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -34,14 +35,20 @@ void Processor::applyParameterChange(uint32 tag, double x) {
 
 void Processor::applyPlainValue(int32 id, double v) {
     double& current = values[static_cast<size_t>(id)];
-    if (v == current || std::isnan(v) || std::isnan(current)) return;
     // The host hears of a new latency from the user-interface thread. The
     // engine flags its own change again when it applies it at the fade's
     // bottom; "Latency Notification" moves only the figure told.
-    const bool movesLatency = id == kParamUpSampling || id == kParamSrcPhase || id == kParamLatencyNotification;
+    const bool movesLatency = id == kParamUpSampling || id == kParamSrcPhase || id == kParamLatencyNotification ||
+                              id == kParamBypass;
     const uint32 before = movesLatency ? latencyFigure() : 0;
-    current = v;
-    notifyCurrentDsp(id);
+    // A block has brought the value: what the controller was handed no
+    // longer stands in for it.
+    if (id == kParamUpSampling) expectedUpSampling = std::numeric_limits<double>::quiet_NaN();
+    if (id == kParamBypass) expectedBypass = std::numeric_limits<double>::quiet_NaN();
+    if (v != current && !std::isnan(v) && !std::isnan(current)) {
+        current = v;
+        notifyCurrentDsp(id);
+    }
     if (movesLatency && latencyFigure() != before) latencyReportPending = true;
 }
 

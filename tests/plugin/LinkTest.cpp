@@ -135,11 +135,11 @@ TEST_F(LinkTest, LatencyChangeReachesTheHost) {
 
 // An automated setting as a host plays it: the controller's
 // setParamNormalized on the user-interface thread, then the change in a
-// block, then more blocks. The latency told to the host is never that of a
-// setting the processor has not received: the controller's call alone moves
-// nothing; once a block has brought the change, the host hears of it at the
-// next user-interface call and reads what the chain runs once its change fade
-// is through.
+// block, then more blocks. "Up Sampling", a host parameter, is told at the
+// controller's call: the host hands the processor the same value with its
+// next block, and the latency it reads is what the chain runs once its
+// change fade is through. "SRC Phase", a setting the host does not automate,
+// is told once a block has brought it, at the next user-interface call.
 struct AutomatedLatencyCase {
     ParamID id;
     double from, to;       // normalized values of the setting
@@ -170,8 +170,11 @@ TEST_P(AutomatedLatency, ReachesTheHostOnceTheProcessorHasTheSetting) {
     plugin.handler.latencies.clear();
 
     plugin.controller->setParamNormalized(c.id, c.to);
-    EXPECT_TRUE(plugin.handler.restarts.empty());
-    EXPECT_EQ(plugin.processor->getLatencySamples(), before);
+    const bool hostParameter = c.id == 4;
+    EXPECT_EQ(plugin.handler.restarts.empty(), !hostParameter);
+    if (!hostParameter) {
+        EXPECT_EQ(plugin.processor->getLatencySamples(), before);
+    }
 
     ParameterChanges changes;
     changes.add(c.id, c.to);
