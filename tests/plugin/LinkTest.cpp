@@ -135,16 +135,16 @@ TEST_F(LinkTest, LatencyChangeReachesTheHost) {
 
 // An automated setting as a host plays it: the controller's
 // setParamNormalized on the user-interface thread, then the change in a
-// block, then more blocks. "Up Sampling", a host parameter, is told at the
-// controller's call: the host hands the processor the same value with its
-// next block, and the latency it reads is what the chain runs once its
-// change fade is through. "SRC Phase", a setting the host does not automate,
+// block, then more blocks. "Up Sampling" and "Bypass", host parameters, are
+// told at the controller's call: the host hands the processor the same value
+// with its next block, and the latency it reads is what the chain runs once
+// its change fade is through. "SRC Phase", a setting the host does not automate,
 // is told once a block has brought it, at the next user-interface call.
 struct AutomatedLatencyCase {
     ParamID id;
     double from, to;       // normalized values of the setting
     double srcPhase;       // "SRC Phase" (normalized) while "Up Sampling" moves
-    double upSampling;     // "Up Sampling" (normalized) while "SRC Phase" moves
+    double upSampling;     // "Up Sampling" (normalized) while "SRC Phase" or "Bypass" moves
 };
 
 class AutomatedLatency : public LinkTest, public ::testing::WithParamInterface<AutomatedLatencyCase> {};
@@ -170,7 +170,7 @@ TEST_P(AutomatedLatency, ReachesTheHostOnceTheProcessorHasTheSetting) {
     plugin.handler.latencies.clear();
 
     plugin.controller->setParamNormalized(c.id, c.to);
-    const bool hostParameter = c.id == 4;
+    const bool hostParameter = c.id != 85;
     EXPECT_EQ(plugin.handler.restarts.empty(), !hostParameter);
     if (!hostParameter) {
         EXPECT_EQ(plugin.processor->getLatencySamples(), before);
@@ -209,7 +209,9 @@ INSTANTIATE_TEST_SUITE_P(BothSettingsBothPhases, AutomatedLatency,
                                            AutomatedLatencyCase{4, 1.0 / 3.0, 1.0, 1.0, 0.0},
                                            AutomatedLatencyCase{85, 0.0, 1.0, 0.0, 2.0 / 3.0},
                                            AutomatedLatencyCase{85, 1.0, 0.0, 0.0, 2.0 / 3.0},
-                                           AutomatedLatencyCase{85, 0.0, 1.0, 0.0, 1.0}),
+                                           AutomatedLatencyCase{85, 0.0, 1.0, 0.0, 1.0},
+                                           AutomatedLatencyCase{1, 0.0, 1.0, 0.0, 2.0 / 3.0},
+                                           AutomatedLatencyCase{1, 1.0, 0.0, 0.0, 1.0}),
                          [](const ::testing::TestParamInfo<AutomatedLatencyCase>& info) {
                              const AutomatedLatencyCase& c = info.param;
                              return indexedName(info.index, "id" + std::to_string(c.id) + "_from_" +
