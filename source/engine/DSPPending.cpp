@@ -15,9 +15,10 @@ bool waiting(const PendingSlot& slot) { return differs(slot.target, slot.applied
 
 // How many direct ids a block of n samples brings in while settings are
 // staged: a redesign of every amp part costs some ten blocks of 32 samples
-// of playing, so such blocks take it in ten shares, blocks of 64 in five,
-// and blocks of 320 samples or more at once.
-int32_t directIdsPerBlock(int n) { return std::max(8, n / 4); }
+// of playing, so such blocks take it in ten shares, blocks of 64 in seven,
+// and blocks of 400 samples or more at once; the settle that follows takes
+// a block of its own.
+int32_t directIdsPerBlock(int n) { return std::max(8, n / 5); }
 
 // Puts a waiting value in use; true when there was one.
 bool take(PendingSlot& slot) {
@@ -57,14 +58,14 @@ bool CDSP<T>::stageSettings(int n) {
 
 template <typename T>
 bool CDSP<T>::continueStagedSettings(int n, bool* flipped) {
-    const int32_t next = stagedDirectId + directIdsPerBlock(n);
-    if (next <= kLastAmpParam) {
+    if (stagedDirectId <= kLastAmpParam) {
+        const int32_t next = std::min(stagedDirectId + directIdsPerBlock(n), kLastAmpParam + 1);
         applyDirectParameters(stagedDirectId, next);
         stagedDirectId = next;
         return false;
     }
-    // The last share: the amp settles on every value and whatever was asked
-    // for meanwhile goes in too.
+    // The last share, a block of its own: the amp settles on every value and
+    // whatever was asked for meanwhile goes in too.
     finishStagedSettings();
     amp.flags &= ~kFxUnstable;
     *flipped = applyPendingSettings();
