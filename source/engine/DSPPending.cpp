@@ -33,7 +33,12 @@ template <typename T>
 bool CDSP<T>::applyPendingSettings() {
     // Nothing is designed from an unknown rate: the settings wait for it.
     if (!(flags & kDspRateSet)) return false;
-    if (stagedDirectId > 0) finishStagedSettings();
+    // Called outside the staged blocks (a silent block, a reset): what is
+    // staged goes in at once and the fade, resting at its bottom, rises.
+    if (stagedDirectId > 0) {
+        finishStagedSettings();
+        fade.rise();
+    }
 
     const bool bypassChanged = (flags & kDspSettingsPending) && applyWaitingSettings();
     // The amp settles last, on every value it now has: the direct values held

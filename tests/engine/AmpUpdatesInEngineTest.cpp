@@ -144,6 +144,20 @@ TYPED_TEST(AmpUpdatesInEngine, NewWiringInShortBlocksGoesInOverSeveralBlocks) {
     }
     EXPECT_GE(stagedBlocks, 3);
     EXPECT_LE(stagedBlocks, 12);
+
+    // Settings applied from outside the staged blocks (a silent block, a
+    // reset) take what is staged at once, and the fade rises from there.
+    auto cut = makeHost<T>();
+    std::vector<T> w(kShort);
+    for (int pos = 0; pos < changeAt + 40 * kShort && !cut->engine().settingsStaged(); pos += kShort) {
+        if (pos == changeAt) cut->set(kParamR1, 8.0);
+        cut->block(x.data() + pos, nullptr, w.data(), nullptr, kShort);
+    }
+    ASSERT_TRUE(cut->engine().settingsStaged());
+    cut->engine().applyPendingSettings();
+    EXPECT_FALSE(cut->engine().settingsStaged());
+    EXPECT_TRUE(cut->engine().fade.gain.running);
+    EXPECT_EQ(cut->engine().fade.gain.target, T(1));
     // Silent from the fade's bottom to the rise: at least the staged blocks.
     int silentRun = 0, longest = 0;
     for (int i = changeAt; i < n; ++i) {
