@@ -200,7 +200,13 @@ void Controller::loadFactoryPreset(int32 index) {
         const auto tag = static_cast<ParamID>(id);
         const ParamValue n = plainParamToNormalized(tag, row[static_cast<size_t>(id)]);
         setParamNormalized(tag, n);
+        // Chosen in the editor, each value goes in a gesture of its own id,
+        // as hosts record them; a program change of the host's makes none.
+        const EditorHooks* hooks = editorHooks();
+        const bool gesture = hooks && hooks->choosingPreset();
+        if (gesture) beginEdit(tag);
         performEdit(tag, n);
+        if (gesture) endEdit(tag);
     }
 }
 

@@ -20,6 +20,9 @@ public:
     // A parameter below 80 took a new normalized value: its control follows
     // and its value texts are rewritten.
     virtual void parameterChanged(int32 id, ParamValue normalized) = 0;
+    // True while a factory preset chosen in the editor loads: the controller
+    // then hands the host each value in a gesture of its own id.
+    virtual bool choosingPreset() const = 0;
     // The status overlay after a change of the processor's status word.
     virtual void updateInvalidOverlay() = 0;
     // The input-source control after a new bus arrangement.

@@ -85,6 +85,7 @@ public:
     //--- EditorHooks
     bool hasFrame() const override { return frame != nullptr; }
     void parameterChanged(int32 id, ParamValue normalized) override;
+    bool choosingPreset() const override { return presetChoice; }
 
     // The processor's words, read through the controller's link at the
     // moment of use: null when no processor is linked (or it is gone).
@@ -106,6 +107,7 @@ protected:
     void setMenuChecks();
     void menuChosen();
     void settingChosen(int32 settingIndex, int32 itemIndex);
+    bool presetChoice = false;  // a factory preset chosen in the menu is loading
 
     // The timer that has the controller flush the processor's held-back
     // reports while the editor is open.

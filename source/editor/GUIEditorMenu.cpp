@@ -28,8 +28,10 @@ void GUIEditor::menuChosen() {
     COptionMenu* chosen = menu->getMainMenu()->getLastItemMenu(index);
     if (!chosen) return;
     if (chosen == menu->getPresetMenu()) {
+        presetChoice = true;
         controller->setParamNormalized(kFactoryPresetListId,
                                        controller->plainParamToNormalized(kFactoryPresetListId, index + 1));
+        presetChoice = false;
         return;
     }
     for (int32 k = 0; k < CMenu::kNumSettingMenus; ++k) {
@@ -60,8 +62,10 @@ void GUIEditor::settingChosen(int32 k, int32 index) {
         menu->getSettingMenu(k)->setValue(static_cast<float>(controller->normalizedParamToPlain(id, old)));
         return;
     }
+    controller->beginEdit(id);
     controller->setParamNormalized(id, value);
     controller->performEdit(id, value);
+    controller->endEdit(id);
     switch (id) {
         case kParamLanguage:
             menu->setLanguage(languageIndex());

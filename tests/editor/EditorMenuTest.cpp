@@ -234,30 +234,41 @@ TEST_F(EditorMenuTest, PresetResetAndSwitchSettings) {
     EXPECT_EQ(handler.edits[2].id, static_cast<ParamID>(kParamKnobMode));
 }
 
-// What the host sees of a choice: the menu's own begin and end (its tag,
-// -1, as the host's 32-bit id) around whatever the choice edits; a preset's
-// values and the reset add no gestures of their own.
-TEST_F(EditorMenuTest, EachChoiceReachesTheHostInsideOneGestureOfTheMenu) {
+// What the host sees of a choice: each edit inside a gesture of its own id
+// (hosts look gestures up by id), for every setting, a preset's values and
+// the reset; a choice that changes nothing sends nothing.
+TEST_F(EditorMenuTest, EachChoiceReachesTheHostInsideGesturesOfItsOwnIds) {
     open();
-    const std::string menuTag = std::to_string(static_cast<ParamID>(-1));
-    const std::string begin = "begin " + menuTag;
-    const std::string end = "end " + menuTag;
-
-    handler.gestures.clear();
-    choose(settingMenuEntry(kParamKnobMode), 1);
-    EXPECT_EQ(handler.gestures, (std::vector<std::string>{begin, "perform 84", end}));
+    auto gesture = [](ParamID id) {
+        const std::string t = std::to_string(id);
+        return std::vector<std::string>{"begin " + t, "perform " + t, "end " + t};
+    };
+    for (int32 id = kParamLanguage; id <= kParamCyclicClearCaches; ++id) {
+        SCOPED_TRACE(id);
+        const bool on = normalized(id) != 0.0;
+        handler.gestures.clear();
+        choose(settingMenuEntry(id), on ? 0 : 1);
+        EXPECT_EQ(handler.gestures, gesture(static_cast<ParamID>(id)));
+        // The same value again: nothing.
+        handler.gestures.clear();
+        choose(settingMenuEntry(id), on ? 0 : 1);
+        EXPECT_TRUE(handler.gestures.empty());
+    }
 
     handler.gestures.clear();
     choose(kMenuFactoryPresets, 2);
     ASSERT_GT(handler.gestures.size(), 2u);
-    EXPECT_EQ(handler.gestures.front(), begin);
-    EXPECT_EQ(handler.gestures.back(), end);
-    for (size_t i = 1; i + 1 < handler.gestures.size(); ++i)
-        EXPECT_EQ(handler.gestures[i].rfind("perform ", 0), 0u) << handler.gestures[i];
+    ASSERT_EQ(handler.gestures.size() % 3, 0u);
+    for (size_t i = 0; i < handler.gestures.size(); i += 3) {
+        const std::string id = handler.gestures[i].substr(handler.gestures[i].find(' ') + 1);
+        EXPECT_EQ(std::vector<std::string>(handler.gestures.begin() + static_cast<long>(i),
+                                           handler.gestures.begin() + static_cast<long>(i) + 3),
+                  gesture(static_cast<ParamID>(std::stoul(id))));
+    }
 
     handler.gestures.clear();
     choose(kMenuReset, -1);
-    EXPECT_EQ(handler.gestures, (std::vector<std::string>{begin, end}));
+    EXPECT_TRUE(handler.gestures.empty());
 
     // Dismissed without a choice: nothing.
     handler.gestures.clear();

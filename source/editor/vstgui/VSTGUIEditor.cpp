@@ -61,12 +61,17 @@ void VSTGUIEditor::dropRunLoop() {
     runLoop = nullptr;
 }
 
+// A control whose tag names no parameter (the right-click menu's, -1) makes
+// no gesture towards the host: hosts look gestures up by id. What such a
+// control edits makes its own gestures.
 void VSTGUIEditor::beginEdit(int32_t tag) {
-    if (controller) controller->beginEdit(static_cast<ParamID>(tag));
+    if (controller && controller->getParameterObject(static_cast<ParamID>(tag)))
+        controller->beginEdit(static_cast<ParamID>(tag));
 }
 
 void VSTGUIEditor::endEdit(int32_t tag) {
-    if (controller) controller->endEdit(static_cast<ParamID>(tag));
+    if (controller && controller->getParameterObject(static_cast<ParamID>(tag)))
+        controller->endEdit(static_cast<ParamID>(tag));
 }
 
 int32_t VSTGUIEditor::getKnobMode() const { return EditController::getHostKnobMode(); }
