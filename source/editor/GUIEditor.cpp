@@ -66,7 +66,9 @@ GUIEditor::GUIEditor(EditController* c, const int32* words, const int32* statusW
     : VSTGUIEditor(c, nullptr), busFlags(words), status(statusWord) {
     clearViewTable();
     const ParamValue z = c ? c->getParamNormalized(kParamZoom) : 0.0;
-    ViewRect r(0, 0, zoomedPixels(z, kEditorWidth), zoomedPixels(z, kEditorHeight) + 1);
+    // The panel's own size: a host that sizes its window from it before the
+    // view is attached leaves no row of it unpainted.
+    ViewRect r(0, 0, zoomedPixels(z, kEditorWidth), zoomedPixels(z, kEditorHeight));
     setRect(r);
 }
 

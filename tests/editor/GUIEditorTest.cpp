@@ -62,10 +62,10 @@ protected:
 
 TEST_F(GUIEditorTest, SizesForEveryZoomSetting) {
     struct Case {
-        int width, height;           // before opening
+        int width, height;           // before opening: the panel's size, no row more
         int openWidth, openHeight;   // the frame once open
-    } cases[] = {{720, 501, 720, 500}, {900, 626, 900, 625}, {1080, 751, 1080, 750}, {1260, 876, 1260, 875},
-                 {1440, 1001, 1440, 1000}};
+    } cases[] = {{720, 500, 720, 500}, {900, 625, 900, 625}, {1080, 750, 1080, 750}, {1260, 875, 1260, 875},
+                 {1440, 1000, 1440, 1000}};
     for (int k = 0; k < 5; ++k) {
         GUIEditor* editor = makeEditor(k);
         ASSERT_NE(editor, nullptr);
