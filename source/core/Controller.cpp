@@ -160,7 +160,7 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
         // on, and the host is told below, before the block that brings it.
         if (linkedProcessor) linkedProcessor->expectHostValue(tag, getParamNormalized(tag));
         // An open editor's control and value texts follow.
-        if (tag < static_cast<ParamID>(kNumPresetColumns))
+        if (tag < static_cast<ParamID>(kNumPresetColumns) || isSettingId(tag))
             if (EditorHooks* hooks = editorHooks()) hooks->parameterChanged(static_cast<int32>(tag), getParamNormalized(tag));
         flushProcessorReports();
         return kResultOk;

@@ -17,8 +17,10 @@ public:
     virtual ~EditorHooks() = default;
     // True while the editor is open (its frame exists).
     virtual bool hasFrame() const = 0;
-    // A parameter below 80 took a new normalized value: its control follows
-    // and its value texts are rewritten.
+    // A parameter took a new normalized value: below 80 its control follows
+    // and its value texts are rewritten; a setting (80 to 87) takes effect
+    // in the open editor (zoom, language, tooltips, parts values, the
+    // menu's check marks).
     virtual void parameterChanged(int32 id, ParamValue normalized) = 0;
     // True while a factory preset chosen in the editor loads: the controller
     // then hands the host each value in a gesture of its own id.

@@ -315,6 +315,10 @@ void GUIEditor::updateControl(int32 id) {
 }
 
 void GUIEditor::parameterChanged(int32 id, ParamValue normalized) {
+    if (id >= kFirstSetting) {
+        settingChanged(id, normalized);
+        return;
+    }
     if (!validId(id)) return;
     CControl* control = controls[static_cast<size_t>(id)];
     if (!control) return;
@@ -332,6 +336,31 @@ void GUIEditor::parameterChanged(int32 id, ParamValue normalized) {
     control->setVisible(true);
     control->setDirty(true);
     updateControl(id);
+}
+
+void GUIEditor::settingChanged(int32 id, ParamValue normalized) {
+    if (!frame || !menu) return;
+    switch (id) {
+        case kParamZoom:
+            // Set from outside (the host, a restored state): the view asks
+            // the host for its new size; the editor's own choice has done so.
+            if (frame->getZoom() != zoomFactor(normalized)) zoomChanged(normalized);
+            break;
+        case kParamLanguage:
+            menu->setLanguage(languageIndex());
+            setTooltips();
+            for (int32 k = 0; k < kNumControlIds; ++k) updateControl(k);
+            break;
+        case kParamShowsTooltips:
+            frame->enableTooltips(normalized != 0.0, kTooltipDelayMs);
+            break;
+        case kParamShowsPartsValue:
+            updatePartsValueVisibility();
+            break;
+        default:
+            break;
+    }
+    setMenuChecks();
 }
 
 bool GUIEditor::zoomChanged(ParamValue normalized) {

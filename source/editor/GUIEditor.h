@@ -86,6 +86,8 @@ public:
     bool hasFrame() const override { return frame != nullptr; }
     void parameterChanged(int32 id, ParamValue normalized) override;
     bool choosingPreset() const override { return presetChoice; }
+    // A setting took a new value while the editor is open.
+    void settingChanged(int32 id, ParamValue normalized);
 
     // The processor's words, read through the controller's link at the
     // moment of use: null when no processor is linked (or it is gone).

@@ -279,6 +279,33 @@ TEST_F(EditorMenuTest, EachChoiceReachesTheHostInsideGesturesOfItsOwnIds) {
     EXPECT_TRUE(handler.gestures.empty());
 }
 
+// Settings set from outside while the editor is open (the host, a restored
+// state) take effect at once: the zoom asks the host for the new size, the
+// language turns the menu and tooltips, and the menu's check marks follow.
+TEST_F(EditorMenuTest, SettingsSetThroughTheControllerWhileOpenTakeEffect) {
+    open();
+    ASSERT_DOUBLE_EQ(frame->getZoom(), 1.0);
+    controller->setParamNormalized(kParamZoom, 0.5);  // 150 %
+    ASSERT_EQ(plugFrame.resizes.size(), 1u);
+    EXPECT_EQ(plugFrame.resizes.back().getWidth(), 1080);
+    EXPECT_EQ(plugFrame.resizes.back().getHeight(), 750);
+    EXPECT_DOUBLE_EQ(frame->getZoom(), 1.5);
+    EXPECT_EQ(viewSize().getWidth(), 1080);
+    EXPECT_EQ(editor->menu->getSettingMenu(2)->getCurrentIndex(), 2);
+    controller->setParamNormalized(kParamZoom, 0.5);  // the same again: nothing asked
+    EXPECT_EQ(plugFrame.resizes.size(), 1u);
+
+    controller->setParamNormalized(kParamLanguage, 1.0);
+    EXPECT_EQ(mainTitles().back(), menuTitlesJapanese[kMenuAbout]);
+    EXPECT_EQ(editor->menu->getTooltipText(), "右クリック: メニューの表示");
+    controller->setParamNormalized(kParamLanguage, 0.0);
+    EXPECT_EQ(mainTitles().back(), menuTitlesEnglish[kMenuAbout]);
+
+    controller->setParamNormalized(kParamShowsTooltips, 0.0);
+    EXPECT_FALSE(frame->tooltipsEnabled());
+    EXPECT_EQ(editor->menu->getSettingMenu(1)->getCurrentIndex(), 0);
+}
+
 TEST_F(EditorMenuTest, AboutOpensFromTheMenuAndClosesInItsCornerAt200) {
     controller->setParamNormalized(kParamZoom, 1.0);
     open();
