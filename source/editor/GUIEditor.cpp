@@ -336,6 +336,8 @@ void GUIEditor::parameterChanged(int32 id, ParamValue normalized) {
     control->setVisible(true);
     control->setDirty(true);
     updateControl(id);
+    // A text that reads this value as well follows it.
+    if (const int32 reader = partsValueReaderOf(id); reader >= 0) updateControl(reader);
 }
 
 void GUIEditor::settingChanged(int32 id, ParamValue normalized) {

@@ -69,6 +69,8 @@ bool partsComponentValue(int32_t id, double normalized, double plain, int32_t pr
     }
 }
 
+int32_t partsValueReaderOf(int32_t id) { return id == kParamPresenceType ? kParamVR8 : -1; }
+
 std::string formatFixed(double value, int32_t precision) {
     if (std::isnan(value)) return "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";

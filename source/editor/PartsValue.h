@@ -14,6 +14,10 @@ namespace Tolmer {
 // False for an id without a component (the value is then left alone).
 bool partsComponentValue(int32_t id, double normalized, double plain, int32_t presenceType, double& value);
 
+// The parameter whose parts value reads `id` besides its own position (VR8
+// reads "Presence Type", as partsComponentValue does), or -1.
+int32_t partsValueReaderOf(int32_t id);
+
 // The value in fixed-point notation with exactly `precision` digits after
 // the point (held to 0..20), correctly rounded, with a decimal point whatever the locale, no
 // exponent and no digit grouping ("nan", "inf" and "-inf" for values that are

@@ -332,6 +332,11 @@ TEST_F(TolmerPanelTest, PartsValuesAndTheSettingThatSwapsThem) {
     EXPECT_EQ(editor->partsDisplays[kParamC12]->getText(), "1.00u");
     controller->setParamNormalized(kParamVR8, 1.0);
     EXPECT_EQ(editor->partsDisplays[kParamVR8]->getText(), "100.00k");
+    // VR8's text reads "Presence Type" too: it follows that at once.
+    controller->setParamNormalized(kParamPresenceType, 1.0);
+    EXPECT_EQ(editor->partsDisplays[kParamVR8]->getText(), "500.00k");
+    controller->setParamNormalized(kParamPresenceType, 0.0);
+    EXPECT_EQ(editor->partsDisplays[kParamVR8]->getText(), "100.00k");
     controller->setParamNormalized(kParamPresenceType, 1.0);
     controller->setParamNormalized(kParamVR8, 1.0);
     EXPECT_EQ(editor->partsDisplays[kParamVR8]->getText(), "500.00k");
