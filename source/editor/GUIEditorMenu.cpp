@@ -63,23 +63,11 @@ void GUIEditor::settingChosen(int32 k, int32 index) {
         return;
     }
     controller->beginEdit(id);
+    // The controller hands the new value back to this editor, which then
+    // takes it (settingChanged), as it takes one set from outside.
     controller->setParamNormalized(id, value);
     controller->performEdit(id, value);
     controller->endEdit(id);
-    switch (id) {
-        case kParamLanguage:
-            menu->setLanguage(languageIndex());
-            setTooltips();
-            break;
-        case kParamShowsTooltips:
-            if (frame) frame->enableTooltips(value != 0.0, kTooltipDelayMs);
-            break;
-        case kParamShowsPartsValue:
-            updatePartsValueVisibility();
-            break;
-        default:
-            break;
-    }
 }
 
 }  // namespace Vst
