@@ -343,3 +343,51 @@ TEST(ControllerWithoutMessages, StaysUnlinkedAndKeepsWorking) {
     EXPECT_EQ(plugin.controller->setParamNormalized(kRest, 1.0), kResultOk);
     EXPECT_TRUE(plugin.toProcessor->messages.empty());
 }
+
+// A project saved after a factory preset was chosen and then tweaked, and
+// reopened as Ardour does it: its stored values ("Port" values) to both
+// sides, then the component state, then the controller's. Neither side
+// puts the preset back: the tweaks stay. What puts it back is the host's
+// program change to its recorded preset afterwards, which loads it, as a
+// program change does.
+TEST_F(ControllerTest, AReopenedProjectKeepsItsTweaksUntilTheHostChangesTheProgram) {
+    ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(plugin.setup(48000.0), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    AudioBlock<float> block(2, 2, 256);
+    ParameterChanges choose;
+    choose.add(kPrst, 7.0 / 23.0);  // "JCM800 2203": BASS 2, TREBLE 7
+    plugin.run(block, 2, &choose);
+    const double bass = 3.07 / 10.0, treble = 5.67 / 10.0;
+    ParameterChanges tweak;
+    tweak.add(15, bass);
+    tweak.add(17, treble);
+    plugin.run(block, 2, &tweak);
+    const std::vector<uint8_t> saved = plugin.state();
+
+    Plugin reopened(module);
+    ASSERT_EQ(reopened.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(reopened.setup(48000.0), kResultOk);
+    ASSERT_EQ(reopened.start(), kResultOk);
+    ParameterChanges ports;
+    ports.add(15, bass);
+    ports.add(17, treble);
+    for (auto [id, x] : {std::pair{ParamID(15), bass}, std::pair{ParamID(17), treble}})
+        reopened.controller->setParamNormalized(id, x);
+    reopened.run(block, 2, &ports);
+    ASSERT_EQ(reopened.setState(saved), kResultOk);
+    ASSERT_EQ(reopened.syncController(), kResultOk);
+    reopened.run(block, 2);
+    auto storedPlain = [&](int id) { return stateValueAt(reopened.state(), 8 + 8 * (static_cast<size_t>(id) - 1)); };
+    EXPECT_NEAR(storedPlain(15), 3.07, 1e-9);
+    EXPECT_NEAR(storedPlain(17), 5.67, 1e-9);
+    EXPECT_NEAR(reopened.controller->getParamNormalized(15), bass, 1e-9);
+
+    // The host's preset record, applied as a program change.
+    ParameterChanges program;
+    program.add(kPrst, 7.0 / 23.0);
+    reopened.controller->setParamNormalized(kPrst, 7.0 / 23.0);
+    reopened.run(block, 2, &program);
+    EXPECT_DOUBLE_EQ(storedPlain(15), 2.0);
+    EXPECT_DOUBLE_EQ(storedPlain(17), 7.0);
+}
