@@ -1,49 +1,79 @@
 #include "editor/ValueTextEntry.h"
 
-#include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <limits>
 
 namespace Tolmer {
 
 namespace {
 
-// The value of a number too large or too small for a float that `number`
-// (from_chars' match) writes: infinite with its sign, or zero.
-float outOfRange(const char* number, const char* end) {
-    const bool negative = *number == '-';
-    const char* exponent = std::find_if(number, end, [](char c) { return c == 'e' || c == 'E'; });
-    bool large;
-    if (exponent != end) {
-        large = exponent + 1 < end && exponent[1] != '-';
-    } else {
-        const char* digit = number + (negative ? 1 : 0);
-        while (digit < end && *digit == '0') ++digit;
-        large = digit < end && *digit != '.';
-    }
-    const float magnitude = large ? std::numeric_limits<float>::infinity() : 0.f;
-    return negative ? -magnitude : magnitude;
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+const char* skipBlanks(const char* p) {
+    while (isBlank(*p)) ++p;
+    return p;
 }
+
+// `p` past the unit when it starts there (without case), else `p`.
+const char* skipUnit(const char* p, std::string_view unit) {
+    if (unit.empty()) return p;
+    for (size_t i = 0; i < unit.size(); ++i)
+        if (lower(p[i]) != lower(unit[i])) return p;
+    return p + unit.size();
+}
+
+// The unit of a parameter's record.
+std::string_view unitOf(int32_t id) { return parameterDefinitions[static_cast<size_t>(id)].unit; }
 
 }  // namespace
 
-// As strtof reads in the "C" locale (blanks first, a sign, the longest
-// number at the start, "inf" and "nan"), on every platform and whatever the
-// user's locale.
-float readTypedNumber(const char* text) {
-    if (!text) return 0.f;
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-    if (*text == '+' && text[1] != '+' && text[1] != '-') ++text;
-    const char* end = text + std::strlen(text);
+bool readTypedNumber(const char* text, std::string_view unit, float& number) {
+    if (!text) return false;
+    const char* p = skipBlanks(text);
+    // Sign, digits and one decimal mark, copied for from_chars with a point.
+    char digits[300];  // a field holds 256 bytes at most
+    size_t n = 0;
+    if (*p == '+' || *p == '-') {
+        if (*p == '-') digits[n++] = '-';
+        ++p;
+    }
+    bool anyDigit = false;
+    bool mark = false;
+    for (; isDigit(*p) || *p == '.' || *p == ','; ++p) {
+        if (n + 1 >= sizeof digits) return false;
+        if (!isDigit(*p)) {
+            if (mark) return false;
+            mark = true;
+            digits[n++] = '.';
+        } else {
+            anyDigit = true;
+            digits[n++] = *p;
+        }
+    }
+    if (!anyDigit) return false;
+    p = skipBlanks(skipUnit(skipBlanks(p), unit));
+    if (*p != '\0') return false;
     float value = 0.f;
-    const std::from_chars_result r = std::from_chars(text, end, value);
-    if (r.ec == std::errc::result_out_of_range) return outOfRange(text, r.ptr);
-    return r.ec == std::errc() ? value : 0.f;
+    const std::from_chars_result r = std::from_chars(digits, digits + n, value, std::chars_format::fixed);
+    if (r.ptr != digits + n) return false;
+    if (r.ec == std::errc::result_out_of_range) {
+        // Beyond a float: infinite when the whole part is not zero, else zero.
+        const char* d = digits + (digits[0] == '-' ? 1 : 0);
+        while (d < digits + n && *d == '0') ++d;
+        value = (d < digits + n && *d != '.') ? std::numeric_limits<float>::infinity() : 0.f;
+        if (digits[0] == '-') value = -value;
+    } else if (r.ec != std::errc()) {
+        return false;
+    }
+    number = value;
+    return true;
 }
 
 bool knobTextToValue(const char* text, float& value, VSTGUI::CTextEdit*) {
-    const float v = readTypedNumber(text);
+    float v = 0.f;
+    if (!readTypedNumber(text, unitOf(kParamBass), v)) return false;
     if (v >= 10.f)
         value = 1.f;
     else if (v > 0.f)
@@ -54,7 +84,8 @@ bool knobTextToValue(const char* text, float& value, VSTGUI::CTextEdit*) {
 }
 
 bool gainTextToValue(const char* text, float& value, VSTGUI::CTextEdit*) {
-    const float v = readTypedNumber(text);
+    float v = 0.f;
+    if (!readTypedNumber(text, unitOf(kParamInput), v)) return false;
     if (v >= 25.f)
         value = 1.f;
     else if (v > -25.f)
@@ -65,7 +96,8 @@ bool gainTextToValue(const char* text, float& value, VSTGUI::CTextEdit*) {
 }
 
 bool boostTextToValue(const char* text, float& value, VSTGUI::CTextEdit*) {
-    const float v = readTypedNumber(text);
+    float v = 0.f;
+    if (!readTypedNumber(text, unitOf(kParamBoost), v)) return false;
     if (v >= 20.f)
         value = 1.f;
     else if (v > 0.f)
@@ -76,12 +108,16 @@ bool boostTextToValue(const char* text, float& value, VSTGUI::CTextEdit*) {
 }
 
 bool gateThresholdTextToValue(const char* text, float& value, VSTGUI::CTextEdit*) {
-    value = plainToNormalized(parameterDefinitions[kParamGateThreshold], readTypedNumber(text));
+    float v = 0.f;
+    if (!readTypedNumber(text, unitOf(kParamGateThreshold), v)) return false;
+    value = plainToNormalized(parameterDefinitions[kParamGateThreshold], v);
     return true;
 }
 
 bool tubeBiasTextToValue(const char* text, float& value, VSTGUI::CTextEdit*) {
-    value = plainToNormalized(parameterDefinitions[kParamPTubeBias], readTypedNumber(text));
+    float v = 0.f;
+    if (!readTypedNumber(text, unitOf(kParamPTubeBias), v)) return false;
+    value = plainToNormalized(parameterDefinitions[kParamPTubeBias], v);
     return true;
 }
 

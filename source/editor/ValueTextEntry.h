@@ -2,12 +2,16 @@
 // in the parameter's own unit (a knob position 0 to 10, a gain in dB, a
 // threshold in dB, a bias in volts) becomes the parameter's normalized value.
 //
-// Each function reads the number at the start of the text, as the C library
-// reads it in the "C" locale (a decimal point whatever the user's locale;
-// leading blanks skipped, trailing units or words ignored, a text without a
-// number reads 0), writes the normalized value and returns true: every text
-// gives a value. All arithmetic is in single precision.
+// A field takes one number as it shows one: blanks around it, a sign, digits
+// with at most one decimal mark (the point every field shows, or the comma
+// of users who write their decimals with one), and the field's unit after it
+// if the user types that too ("-6 dB"). Any other text (empty, two marks,
+// other characters, an exponent, "inf" or "nan") is refused: the function
+// returns false and the field keeps its value. A number beyond the range
+// gives the nearest end. All arithmetic is in single precision.
 #pragma once
+
+#include <string_view>
 
 #include "params/ParameterDefinitions.h"
 
@@ -20,9 +24,10 @@ namespace Tolmer {
 // The signature a value field takes (the field itself is not used).
 using TextToValueFunction = bool (*)(const char* text, float& value, VSTGUI::CTextEdit* edit);
 
-// The number at the start of `text` in the "C" locale; 0 when there is none
-// (also for a null text).
-float readTypedNumber(const char* text);
+// The number typed in `text`, followed by nothing but blanks or the unit
+// `unit` (letters compared without case); false, with `number` untouched,
+// for any other text (also for a null one).
+bool readTypedNumber(const char* text, std::string_view unit, float& number);
 
 // Knob positions 0 to 10: 10 or more gives 1, above 0 v x 0.1, else 0.
 bool knobTextToValue(const char* text, float& value, VSTGUI::CTextEdit* edit);

@@ -1,7 +1,7 @@
 // Typed values in the value fields: each field's rule for knob positions,
-// gains, boost, gate threshold and tube bias, texts without a number, not-a-
-// number and infinities, trailing units, and the decimal point read the same
-// under a German numeric locale.
+// gains, boost, gate threshold and tube bias, the field's unit after the
+// number, texts that are not one number refused, and the same results under
+// a German numeric locale, whose users may type a decimal comma.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -14,85 +14,96 @@ using namespace Tolmer;
 
 namespace {
 
+constexpr float kRefused = -1.f;  // the function says false and leaves the value
+
 struct Case {
     TextToValueFunction function;
     const char* name;
     const char* text;
-    float expected;
+    float expected;  // or kRefused
 };
-
-float convert(TextToValueFunction f, const char* text) {
-    float value = -1.f;
-    EXPECT_TRUE(f(text, value, nullptr)) << text;
-    return value;
-}
 
 const Case kCases[] = {
     {knobTextToValue, "knob", "5", 0.5f},
     {knobTextToValue, "knob", "10", 1.f},
-    {knobTextToValue, "knob", "12", 1.f},
+    {knobTextToValue, "knob", "12", 1.f},  // beyond the range: its end
     {knobTextToValue, "knob", "0", 0.f},
     {knobTextToValue, "knob", "-3", 0.f},
-    {knobTextToValue, "knob", "loud", 0.f},
-    {knobTextToValue, "knob", "", 0.f},
     {knobTextToValue, "knob", "2.5", 0.25f},
-    {knobTextToValue, "knob", "  7.5 of 10", 0.75f},
-    {knobTextToValue, "knob", "nan", 0.f},
-    {knobTextToValue, "knob", "inf", 1.f},
-    {knobTextToValue, "knob", "-inf", 0.f},
+    {knobTextToValue, "knob", "2,5", 0.25f},  // a decimal comma
+    {knobTextToValue, "knob", ".5", 0.05f},
+    {knobTextToValue, "knob", "5.", 0.5f},
+    {knobTextToValue, "knob", "  7.5  ", 0.75f},
     {knobTextToValue, "knob", "+7.5", 0.75f},
-    {knobTextToValue, "knob", "+-7", 0.f},
-    {knobTextToValue, "knob", "1e999", 1.f},   // too large for a float: infinite
-    {knobTextToValue, "knob", "-1e999", 0.f},
+    {knobTextToValue, "knob", "7.503.3", kRefused},  // two decimal marks
+    {knobTextToValue, "knob", "7.5,3", kRefused},
+    {knobTextToValue, "knob", "7.5x", kRefused},  // other characters
+    {knobTextToValue, "knob", "7.5 of 10", kRefused},
+    {knobTextToValue, "knob", "7 5", kRefused},
+    {knobTextToValue, "knob", "5 dB", kRefused},  // not this field's unit
+    {knobTextToValue, "knob", "loud", kRefused},
+    {knobTextToValue, "knob", "", kRefused},
+    {knobTextToValue, "knob", "  ", kRefused},
+    {knobTextToValue, "knob", "-", kRefused},
+    {knobTextToValue, "knob", ".", kRefused},
+    {knobTextToValue, "knob", "+-7", kRefused},
+    {knobTextToValue, "knob", "1e3", kRefused},
+    {knobTextToValue, "knob", "nan", kRefused},
+    {knobTextToValue, "knob", "inf", kRefused},
+    {knobTextToValue, "knob", "99999999999999999999999999999999999999999", 1.f},
     {gainTextToValue, "gain", "0", 0.5f},
-    {gainTextToValue, "gain", "dB", 0.5f},
     {gainTextToValue, "gain", "25", 1.f},
     {gainTextToValue, "gain", "30", 1.f},
     {gainTextToValue, "gain", "-25", 0.f},
     {gainTextToValue, "gain", "-40", 0.f},
     {gainTextToValue, "gain", "-6", -6.f * 0.02f + 0.5f},
     {gainTextToValue, "gain", "3 dB", 3.f * 0.02f + 0.5f},
-    {gainTextToValue, "gain", "nan", 0.f},
-    {gainTextToValue, "gain", "infinity", 1.f},
-    {gainTextToValue, "gain", "-inf", 0.f},
-    {gainTextToValue, "gain", "1e-999", 0.5f},  // too small: zero
+    {gainTextToValue, "gain", "3dB", 3.f * 0.02f + 0.5f},
+    {gainTextToValue, "gain", "-1,5 db", -1.5f * 0.02f + 0.5f},
+    {gainTextToValue, "gain", "dB", kRefused},
+    {gainTextToValue, "gain", "3 dB dB", kRefused},
+    {gainTextToValue, "gain", "3 V", kRefused},
     {boostTextToValue, "boost", "10", 0.5f},
     {boostTextToValue, "boost", "20", 1.f},
     {boostTextToValue, "boost", "-1", 0.f},
-    {boostTextToValue, "boost", "nan", 0.f},
-    {boostTextToValue, "boost", "inf", 1.f},
+    {boostTextToValue, "boost", "5 dB", 0.25f},
+    {boostTextToValue, "boost", "x", kRefused},
     {gateThresholdTextToValue, "gate", "-105", 0.5f},
     {gateThresholdTextToValue, "gate", "-80", 1.f},
     {gateThresholdTextToValue, "gate", "0", 1.f},
-    {gateThresholdTextToValue, "gate", "quiet", 1.f},
     {gateThresholdTextToValue, "gate", "-130", 0.f},
     {gateThresholdTextToValue, "gate", "-200", 0.f},
-    {gateThresholdTextToValue, "gate", "nan", 1.f},
-    {gateThresholdTextToValue, "gate", "-inf", 0.f},
+    {gateThresholdTextToValue, "gate", "-97,5 dB", 0.65f},
+    {gateThresholdTextToValue, "gate", "quiet", kRefused},
     {tubeBiasTextToValue, "bias", "-20", 1.f},
     {tubeBiasTextToValue, "bias", "0", 1.f},
-    {tubeBiasTextToValue, "bias", "V", 1.f},
     {tubeBiasTextToValue, "bias", "-50", 0.f},
     {tubeBiasTextToValue, "bias", "-35", 0.5f},
-    {tubeBiasTextToValue, "bias", "nan", 1.f},
-    {tubeBiasTextToValue, "bias", "inf", 1.f},
-    {tubeBiasTextToValue, "bias", "-inf", 0.f},
+    {tubeBiasTextToValue, "bias", "-35 v", 0.5f},
+    {tubeBiasTextToValue, "bias", "V", kRefused},
+    {tubeBiasTextToValue, "bias", "-35 dB", kRefused},
 };
 
 void expectAllCases() {
-    for (const Case& c : kCases)
-        EXPECT_FLOAT_EQ(convert(c.function, c.text), c.expected) << c.name << " field, text \"" << c.text << "\"";
+    for (const Case& c : kCases) {
+        float value = kRefused;
+        const bool taken = c.function(c.text, value, nullptr);
+        EXPECT_EQ(taken, c.expected != kRefused) << c.name << " field, text \"" << c.text << "\"";
+        EXPECT_FLOAT_EQ(value, c.expected) << c.name << " field, text \"" << c.text << "\"";
+    }
 }
 
-TEST(ValueTextEntry, EachFieldReadsItsUnitAndHoldsTheRange) {
+TEST(ValueTextEntry, EachFieldReadsOneNumberInItsUnitAndHoldsTheRange) {
     expectAllCases();
     // The examples that come out of single-precision arithmetic exactly so.
-    EXPECT_NEAR(convert(gainTextToValue, "-6"), 0.38f, 1e-6f);
-    EXPECT_NEAR(convert(gainTextToValue, "3 dB"), 0.56f, 1e-6f);
-    EXPECT_NEAR(convert(tubeBiasTextToValue, "-35"), 0.5f, 1e-6f);
-    float value = 0.5f;
-    EXPECT_TRUE(knobTextToValue(nullptr, value, nullptr));
-    EXPECT_EQ(value, 0.f);
+    float value = 0.f;
+    EXPECT_TRUE(gainTextToValue("-6", value, nullptr));
+    EXPECT_NEAR(value, 0.38f, 1e-6f);
+    EXPECT_TRUE(tubeBiasTextToValue("-35", value, nullptr));
+    EXPECT_NEAR(value, 0.5f, 1e-6f);
+    value = 0.5f;
+    EXPECT_FALSE(knobTextToValue(nullptr, value, nullptr));
+    EXPECT_EQ(value, 0.5f);
 }
 
 TEST(ValueTextEntry, NormalizedValueOfAPlainValueWithinARecord) {
@@ -105,16 +116,12 @@ TEST(ValueTextEntry, NormalizedValueOfAPlainValueWithinARecord) {
     EXPECT_FLOAT_EQ(plainToNormalized(bias, -40.f), 10.f * (1.f / 30.f));
 }
 
-// A user whose numbers are written with a decimal comma still types a value
-// with a point, as every field shows it.
-TEST(ValueTextEntry, DecimalPointUnderAGermanNumericLocale) {
+// The same texts give the same values whatever the process's numeric
+// locale (a host may set a German one, whose users write a decimal comma).
+TEST(ValueTextEntry, SameResultsUnderAGermanNumericLocale) {
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
     expectAllCases();
-    EXPECT_FLOAT_EQ(convert(knobTextToValue, "2.5"), 0.25f);
-    // The comma ends the number, as it does for every other user.
-    EXPECT_FLOAT_EQ(convert(knobTextToValue, "2,5"), 0.2f);
-    EXPECT_FLOAT_EQ(convert(gateThresholdTextToValue, "-97.5"), 0.65f);
     std::setlocale(LC_NUMERIC, previous.c_str());
 }
 

@@ -1,7 +1,9 @@
 // The editor's right-click menu in a real X11 window, as a host embeds the
 // bundle's view: a right click opens the menu in a window of its own, a
 // click on a zoom entry resizes the view through the host, a value typed on
-// the keyboard into a value field commits with Return, and the editor closes
+// the keyboard into a value field (its text selected on the click) commits
+// with Return, a field left untouched or with a text that is not a number
+// edits nothing, and the editor closes
 // with no window left behind. Screenshots of the screen are written at each
 // step. Needs a display (CI runs these under Xvfb); skipped without one.
 #include <gtest/gtest.h>
@@ -219,8 +221,8 @@ TEST_F(EditorMenuWindowTest, RightClickMenuZoomsTheViewATypedValueCommitsAndTheE
     // The pointer leaves the editor, so that no tooltip covers what the test reads.
     window->movePointer(1150, 780);
     window->pump();
-    // The caret stands at the end of the text: erase it, then type "-6 dB".
-    for (size_t n = hostText(*controller, kParamInput).size(); n > 0; --n) screen.key(XK_BackSpace);
+    EXPECT_TRUE(screen.screenshot("xvfb_value_selected.png"));
+    // The whole text is selected: what is typed replaces it.
     for (KeySym k : {XK_minus, XK_6, XK_space, XK_d}) screen.key(k);
     screen.key(XK_B, true);
     window->pump();
@@ -252,6 +254,23 @@ TEST_F(EditorMenuWindowTest, RightClickMenuZoomsTheViewATypedValueCommitsAndTheE
     window->pump();
     EXPECT_EQ(differingPixels(screen.pixels(editorWindow), committed), 0u);
 
+    // In and out with Return, nothing typed: no edit. A text that is not
+    // one number is refused: no edit either.
+    const ParamValue outputBefore = controller->getParamNormalized(kParamOutput);
+    handler.edits.clear();
+    for (const char* typedText : {"", "1.2.3"}) {
+        window->click(fieldX, fieldY);
+        window->pump();
+        ASSERT_EQ(screen.focus(), editorWindow) << typedText;
+        for (const char* c = typedText; *c; ++c) screen.key(*c == '.' ? XK_period : XK_0 + (*c - '0'));
+        screen.key(XK_Return);
+        window->pump();
+        EXPECT_TRUE(handler.edits.empty()) << typedText;
+        EXPECT_EQ(controller->getParamNormalized(kParamInput), typed) << typedText;
+        EXPECT_EQ(differingPixels(screen.pixels(editorWindow), committed), 0u) << typedText;
+    }
+    EXPECT_EQ(controller->getParamNormalized(kParamOutput), outputBefore);
+
     // An entry in the Output field ends when the host's window takes the
     // keyboard: what was typed commits, and the keys stay with the host.
     const PanelControl* output = panelControlOf(kParamOutput);
@@ -263,7 +282,6 @@ TEST_F(EditorMenuWindowTest, RightClickMenuZoomsTheViewATypedValueCommitsAndTheE
     window->click(outputX, outputY);
     window->pump();
     ASSERT_EQ(screen.focus(), editorWindow);
-    for (size_t n = hostText(*controller, kParamOutput).size(); n > 0; --n) screen.key(XK_BackSpace);
     screen.key(XK_3);
     window->pump();
     EXPECT_TRUE(handler.edits.empty());

@@ -45,6 +45,15 @@ void CTextEdit::draw(CDrawContext* context) {
     }
     drawBox(context);
     const CRect inner = CRect(size).inset(kTextInset, 0);
+    const auto [first, last] = getSelection();
+    if (first != last) {
+        // The selection in the text's colour at a third of its strength.
+        const CCoord x0 = inner.left + CDrawContext::textSize(editText.substr(0, first), font).x;
+        const CCoord x1 = inner.left + CDrawContext::textSize(editText.substr(0, last), font).x;
+        CColor shade = fontColor;
+        shade.alpha = static_cast<uint8_t>(fontColor.alpha / 3);
+        context->fillRect(CRect(x0, size.top + 2, x1, size.bottom - 2), shade);
+    }
     context->drawString(editText, inner, font, fontColor, kLeftText);
     if (caretVisible) {
         const CCoord x = inner.left + CDrawContext::textSize(editText.substr(0, caret), font).x;
@@ -65,7 +74,9 @@ void CTextEdit::takeFocus() {
     if (editing) return;
     editing = true;
     cancelled = false;
+    edited = false;
     editText = text;
+    anchor = 0;
     caret = editText.size();
     caretVisible = true;
     if (!caretTimer)
@@ -86,22 +97,32 @@ void CTextEdit::stopEditing() {
     invalid();
 }
 
+std::pair<size_t, size_t> CTextEdit::getSelection() const {
+    return anchor < caret ? std::make_pair(anchor, caret) : std::make_pair(caret, anchor);
+}
+
+bool CTextEdit::eraseSelection() {
+    const auto [first, last] = getSelection();
+    if (first == last) return false;
+    editText.erase(first, last - first);
+    caret = anchor = first;
+    return true;
+}
+
 void CTextEdit::looseFocus() {
     if (!editing) return;
-    const bool commit = !cancelled;
+    const bool commit = !cancelled && edited;
     stopEditing();
-    if (!commit) return;
+    float result = 0.f;
+    if (!commit || !stringToValue || !stringToValue(editText.c_str(), result, this)) return;
     // The typed text stays until the listener writes the value's own text.
     CTextLabel::setText(editText);
-    float result = 0.f;
-    if (stringToValue && stringToValue(editText.c_str(), result, this)) {
-        remember();
-        beginEdit();
-        setValue(result);
-        valueChanged();
-        endEdit();
-        forget();
-    }
+    remember();
+    beginEdit();
+    setValue(result);
+    valueChanged();
+    endEdit();
+    forget();
 }
 
 bool CTextEdit::removed(CViewContainer* parentView) {
@@ -115,6 +136,12 @@ bool CTextEdit::removed(CViewContainer* parentView) {
 
 int32_t CTextEdit::onKeyDown(VstKeyCode& key) {
     if (!editing) return -1;
+    const bool extend = (key.modifier & MODIFIER_SHIFT) != 0;
+    // Moves the caret, and the selection's end with Shift.
+    auto moveTo = [&](size_t at) {
+        caret = at;
+        if (!extend) anchor = caret;
+    };
     switch (key.virt) {
         case VKEY_RETURN:
         case VKEY_ENTER:
@@ -125,27 +152,39 @@ int32_t CTextEdit::onKeyDown(VstKeyCode& key) {
             if (CFrame* f = getFrame()) f->setFocusView(nullptr);
             return 1;
         case VKEY_BACK:
-            if (caret > 0) {
+            if (!eraseSelection() && caret > 0) {
                 const size_t from = previousChar(editText, caret);
                 editText.erase(from, caret - from);
-                caret = from;
+                caret = anchor = from;
             }
+            edited = true;
             break;
         case VKEY_DELETE:
-            if (caret < editText.size()) editText.erase(caret, nextChar(editText, caret) - caret);
+            if (!eraseSelection() && caret < editText.size()) editText.erase(caret, nextChar(editText, caret) - caret);
+            edited = true;
             break;
-        case VKEY_LEFT: caret = previousChar(editText, caret); break;
-        case VKEY_RIGHT: caret = nextChar(editText, caret); break;
-        case VKEY_HOME: caret = 0; break;
-        case VKEY_END: caret = editText.size(); break;
+        case VKEY_LEFT: moveTo(previousChar(editText, caret)); break;
+        case VKEY_RIGHT: moveTo(nextChar(editText, caret)); break;
+        case VKEY_HOME: moveTo(0); break;
+        case VKEY_END: moveTo(editText.size()); break;
         case VKEY_NONE:
             if (key.character < 0x20 || key.character == 0x7f) return -1;
-            if (editText.size() >= 256) return 1;
+            if (key.modifier & MODIFIER_CONTROL) {
+                // Ctrl+A selects the whole text; other shortcuts are not the field's.
+                if (key.character != 'a' && key.character != 'A') return -1;
+                anchor = 0;
+                caret = editText.size();
+                break;
+            }
+            eraseSelection();
+            edited = true;
+            if (editText.size() >= 256) break;
             {
                 std::string bytes;
                 appendUtf8(bytes, static_cast<char32_t>(key.character));
                 editText.insert(caret, bytes);
                 caret += bytes.size();
+                anchor = caret;
             }
             break;
         default:

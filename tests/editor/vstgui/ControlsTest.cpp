@@ -217,33 +217,38 @@ TEST_F(ControlsTest, OnOffButtonTogglesOnLeftClickOnly) {
     EXPECT_EQ(editor.ends, 2);
 }
 
-TEST_F(ControlsTest, TextEntryCommitsThroughStringToValueAndEscapeRestores) {
+TEST_F(ControlsTest, TextEntrySelectsReplacesCommitsRefusesAndEscapeRestores) {
     auto* edit = new CTextEdit(CRect(55, 166, 105, 186), &listener, 14, "2.00");
     std::string seen;
     edit->setStringToValueFunction([&](UTF8StringPtr text, float& result, CTextEdit*) {
         seen = text;
+        if (std::string(text) == "bad") return false;
         result = std::strtof(text, nullptr) * 0.1f;
         return true;
     });
     frame->addView(edit);
-    auto type = [&](const char* s) {
+    auto type = [&](const char* s, uint8_t modifier = 0) {
         for (; *s; ++s) {
             VstKeyCode k;
             k.character = *s;
+            k.modifier = modifier;
             EXPECT_TRUE(frame->platformOnKeyDown(k));
         }
     };
-    auto key = [&](uint8_t virt) {
+    auto key = [&](uint8_t virt, uint8_t modifier = 0) {
         VstKeyCode k;
         k.virt = virt;
+        k.modifier = modifier;
         return frame->platformOnKeyDown(k);
     };
+    auto selection = [&] { return edit->getSelection(); };
+    // A click starts the entry with the whole text selected: typing replaces it.
     click(CPoint(80, 176));
     ASSERT_TRUE(edit->isEditing());
+    EXPECT_EQ(selection(), std::make_pair(size_t{0}, size_t{4}));
     EXPECT_TRUE(edit->caretShown());
     loop.advance(CTextEdit::kCaretBlinkMs);
     EXPECT_FALSE(edit->caretShown());
-    for (int i = 0; i < 4; ++i) key(VKEY_BACK);
     type("5 dB");
     EXPECT_EQ(edit->getEditText(), "5 dB");
     key(VKEY_RETURN);
@@ -253,6 +258,18 @@ TEST_F(ControlsTest, TextEntryCommitsThroughStringToValueAndEscapeRestores) {
     EXPECT_EQ(editor.begins, 1);
     EXPECT_EQ(editor.ends, 1);
 
+    // In and out again without typing (Return, or a click elsewhere): no edit.
+    seen.clear();
+    click(CPoint(80, 176));
+    key(VKEY_RETURN);
+    click(CPoint(80, 176));
+    key(VKEY_LEFT);
+    key(VKEY_END);
+    click(CPoint(250, 20));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(listener.values.size(), 1u);
+    EXPECT_EQ(editor.begins, 1);
+
     // Escape leaves text and value alone.
     click(CPoint(80, 176));
     type("9");
@@ -261,12 +278,37 @@ TEST_F(ControlsTest, TextEntryCommitsThroughStringToValueAndEscapeRestores) {
     EXPECT_EQ(listener.values.size(), 1u);
     EXPECT_FALSE(key(VKEY_RETURN));  // no focus any more
 
-    // A click elsewhere commits.
+    // A refused text changes nothing: the field shows its text again.
+    click(CPoint(80, 176));
+    type("bad");
+    key(VKEY_RETURN);
+    EXPECT_EQ(seen, "bad");
+    EXPECT_EQ(edit->getText(), "5 dB");
+    EXPECT_EQ(listener.values.size(), 1u);
+    EXPECT_EQ(editor.begins, 1);
+
+    // Caret keys end the selection, Shift extends it, Ctrl+A selects all,
+    // Backspace takes the selection; a click elsewhere commits.
     click(CPoint(80, 176));
     key(VKEY_END);
-    type("0");
+    EXPECT_EQ(selection(), std::make_pair(size_t{4}, size_t{4}));
+    key(VKEY_LEFT, MODIFIER_SHIFT);
+    key(VKEY_LEFT, MODIFIER_SHIFT);
+    EXPECT_EQ(selection(), std::make_pair(size_t{2}, size_t{4}));
+    key(VKEY_BACK);
+    EXPECT_EQ(edit->getEditText(), "5 ");
+    type("a", MODIFIER_CONTROL);
+    EXPECT_EQ(selection(), std::make_pair(size_t{0}, size_t{2}));
+    EXPECT_EQ(edit->getEditText(), "5 ");  // the shortcut types nothing
+    {
+        VstKeyCode copy;
+        copy.character = 'c';
+        copy.modifier = MODIFIER_CONTROL;
+        EXPECT_FALSE(frame->platformOnKeyDown(copy));  // not the field's
+    }
+    type("70");
     click(CPoint(250, 20));
-    EXPECT_EQ(seen, "5 dB0");
+    EXPECT_EQ(seen, "70");
     EXPECT_EQ(listener.values.size(), 2u);
     EXPECT_EQ(frame->getFocusView(), nullptr);
 }

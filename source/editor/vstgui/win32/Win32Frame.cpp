@@ -425,11 +425,16 @@ bool Win32Frame::State::handle(HWND from, UINT message, WPARAM wParam, LPARAM lP
                 c = 0x10000 + ((highSurrogate - 0xD800) << 10) + (unit - 0xDC00);
             }
             highSurrogate = 0;
-            // Control characters come with their keys (WM_KEYDOWN).
-            if (c < 0x20 || c == 0x7f) return true;
             VstKeyCode key;
-            key.character = c;
             key.modifier = keyModifiers();
+            // A letter with Ctrl comes as its control character (Ctrl+A as
+            // 1): the letter, with the modifier. Other control characters
+            // come with their keys (WM_KEYDOWN).
+            if (c >= 1 && c <= 26 && (key.modifier & MODIFIER_CONTROL))
+                c += 'a' - 1;
+            else if (c < 0x20 || c == 0x7f)
+                return true;
+            key.character = c;
             f->remember();
             f->platformOnKeyDown(key);
             f->forget();

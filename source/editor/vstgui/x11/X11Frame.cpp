@@ -93,6 +93,8 @@ VstKeyCode keyCodeOf(XKeyEvent& event) {
         default:
             if (n == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && static_cast<unsigned char>(text[0]) < 0x7f)
                 key.character = static_cast<unsigned char>(text[0]);
+            else if ((event.state & ControlMask) && ((sym >= XK_a && sym <= XK_z) || (sym >= XK_A && sym <= XK_Z)))
+                key.character = static_cast<int32_t>(sym);  // a shortcut: the letter, with the modifier below
             break;
     }
     if (event.state & ShiftMask) key.modifier |= MODIFIER_SHIFT;
