@@ -16,6 +16,7 @@ class EditorWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the editor window tests need an X server";
+        holdDisplayOpen();
         window = std::make_unique<X11HostWindow>();
         ASSERT_TRUE(window->ok()) << "cannot open the display";
         ASSERT_TRUE(module.loaded()) << module.error();

@@ -422,15 +422,23 @@ void setStateValueAt(std::vector<uint8_t>& state, size_t offset, double value) {
 }
 
 #if !defined(_WIN32)
+void holdDisplayOpen() {
+    [[maybe_unused]] static Display* const held = XOpenDisplay(nullptr);
+}
+
 //------------------------------------------------------------------------
-X11HostWindow::X11HostWindow(int width, int height) {
+X11HostWindow::X11HostWindow(int width, int height, Embedding embedding) {
     display_ = XOpenDisplay(nullptr);
     if (!display_) return;
+    xembedAtom_ = XInternAtom(display_, "_XEMBED", False);
+    xembedInfoAtom_ = XInternAtom(display_, "_XEMBED_INFO", False);
     const int screen = DefaultScreen(display_);
     window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), 0, 0, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height), 0, BlackPixel(display_, screen),
                                   WhitePixel(display_, screen));
-    XSelectInput(display_, window_, StructureNotifyMask);
+    // An XEmbed host learns of its client by the parent's substructure events.
+    XSelectInput(display_, window_,
+                 StructureNotifyMask | (embedding == Embedding::kXEmbed ? SubstructureNotifyMask : 0));
     XMapWindow(display_, window_);
     // Wait until the window is shown.
     for (XEvent e;;) {
@@ -556,6 +564,66 @@ bool X11HostWindow::screenshot(const std::string& path) const {
 void X11HostWindow::movePointer(int x, int y) {
     XWarpPointer(display_, None, window_, 0, 0, 0, 0, x, y);
     XFlush(display_);
+}
+
+bool X11HostWindow::childMapped() const {
+    const auto kids = children();
+    XWindowAttributes a{};
+    return !kids.empty() && XGetWindowAttributes(display_, kids[0], &a) && a.map_state != IsUnmapped;
+}
+
+bool X11HostWindow::childXEmbedInfo(XEmbedInfo& info) const {
+    const auto kids = children();
+    if (kids.empty()) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display_, kids[0], xembedInfoAtom_, 0, 2, False, xembedInfoAtom_, &type,
+                                          &format, &count, &after, &data);
+    const bool present = status == Success && data && type == xembedInfoAtom_ && format == 32 && count == 2;
+    if (present) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        info.version = values[0];
+        info.flags = values[1];
+    }
+    if (data) XFree(data);
+    return present;
+}
+
+bool X11HostWindow::embed() {
+    XEmbedInfo info;
+    if (!childXEmbedInfo(info)) return false;
+    sendXEmbed(kEmbeddedNotify);
+    if (info.flags & 1) XMapWindow(display_, children().at(0));
+    sendXEmbed(kWindowActivate);
+    sendXEmbed(kFocusIn);
+    XSync(display_, False);
+    return true;
+}
+
+void X11HostWindow::sendXEmbed(long message) {
+    const auto kids = children();
+    if (kids.empty()) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = kids[0];
+    e.xclient.message_type = xembedAtom_;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = message;
+    e.xclient.data.l[3] = static_cast<long>(window_);  // EMBEDDED_NOTIFY: the embedder
+    e.xclient.data.l[4] = 0;                           // and its protocol version
+    XSendEvent(display_, kids[0], False, NoEventMask, &e);
+    XFlush(display_);
+}
+
+std::vector<long> X11HostWindow::xembedReceived() {
+    std::vector<long> messages;
+    XSync(display_, False);
+    for (XEvent e; XCheckTypedWindowEvent(display_, window_, ClientMessage, &e);)
+        if (e.xclient.message_type == xembedAtom_) messages.push_back(e.xclient.data.l[1]);
+    return messages;
 }
 #endif  // !_WIN32
 

@@ -279,9 +279,38 @@ private:
 // of its own, which the host gives the plug-in's view as its parent, and the
 // plug-in frame whose run loop the host turns (the registered descriptors
 // polled, timers on a clock that each turn moves 16 ms on). Needs a DISPLAY.
+//
+// Two ways of embedding: the plain one only gives the parent window (as
+// Ardour does); the XEmbed one also watches the parent's children and, in
+// embed(), does what Steinberg's sample host does after `attached`: reads
+// the child's _XEMBED_INFO (no embedding without it), sends
+// XEMBED_EMBEDDED_NOTIFY, maps the child as its XEMBED_MAPPED flag asks,
+// then sends XEMBED_WINDOW_ACTIVATE and XEMBED_FOCUS_IN.
+enum class Embedding { kPlain, kXEmbed };
+
+// Keeps one connection to the display open until the program ends: an X
+// server resets when its last client leaves, and refuses connections while
+// it does, so that a test that opens the display right after another closed
+// everything would find none.
+void holdDisplayOpen();
+
 class X11HostWindow {
 public:
-    X11HostWindow(int width = 1200, int height = 800);
+    // The XEmbed protocol's messages that the tests send or receive.
+    enum XEmbedMessage : long {
+        kEmbeddedNotify = 0,
+        kWindowActivate = 1,
+        kWindowDeactivate = 2,
+        kRequestFocus = 3,
+        kFocusIn = 4,
+        kFocusOut = 5,
+    };
+    struct XEmbedInfo {
+        long version = -1;
+        long flags = 0;
+    };
+
+    X11HostWindow(int width = 1200, int height = 800, Embedding embedding = Embedding::kPlain);
     ~X11HostWindow();
     X11HostWindow(const X11HostWindow&) = delete;
     X11HostWindow& operator=(const X11HostWindow&) = delete;
@@ -308,10 +337,24 @@ public:
     // Moves the pointer into or out of the window (crossing events).
     void movePointer(int x, int y);
 
+    // True when the first child is mapped.
+    bool childMapped() const;
+    // The first child's _XEMBED_INFO; false without one.
+    bool childXEmbedInfo(XEmbedInfo& info) const;
+    // The XEmbed host's steps after `attached` (see above); false when the
+    // child has no _XEMBED_INFO (nothing is done then).
+    bool embed();
+    // An XEmbed message to the first child.
+    void sendXEmbed(long message);
+    // The XEmbed messages the child sent to this window since the last call.
+    std::vector<long> xembedReceived();
+
 private:
     void sendToChild(void* event, long mask);
     ::_XDisplay* display_ = nullptr;
     unsigned long window_ = 0;
+    unsigned long xembedAtom_ = 0;
+    unsigned long xembedInfoAtom_ = 0;
     FakePlugFrame frame_;
 };
 #endif  // !_WIN32

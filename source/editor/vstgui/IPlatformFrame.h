@@ -52,6 +52,10 @@ public:
     // The host's name of the parent window this platform's frames open on
     // (kDefaultNative): "X11EmbedWindowID", "HWND".
     virtual Steinberg::FIDString hostPlatformType() const = 0;
+    // Called when a view is made, before the host makes the window it will
+    // attach the view to: whatever the host may look for on the window
+    // system before any window of ours exists (on X11, the XEmbed atoms).
+    virtual void prepareHost() const {}
     // A run loop of the platform's own for a host that offers none, with a
     // reference for the caller; null where the host must offer one (X11).
     // Made and used on the user-interface thread.

@@ -43,7 +43,9 @@ uint8 virtualKey(int16 keyCode) {
 
 }  // namespace
 
-VSTGUIEditor::VSTGUIEditor(EditController* controller, ViewRect* size) : EditorView(controller, size) {}
+VSTGUIEditor::VSTGUIEditor(EditController* controller, ViewRect* size) : EditorView(controller, size) {
+    VSTGUI::getPlatformFactory().prepareHost();
+}
 
 VSTGUIEditor::~VSTGUIEditor() { dropRunLoop(); }
 

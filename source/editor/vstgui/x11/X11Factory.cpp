@@ -15,6 +15,7 @@ public:
         return X11Frame::create(frame, parent, runLoop);
     }
     Steinberg::FIDString hostPlatformType() const override { return Steinberg::kPlatformTypeX11EmbedWindowID; }
+    void prepareHost() const override { X11Frame::nameXEmbedAtoms(); }
     IRunLoop* createRunLoop() const override { return nullptr; }
 };
 

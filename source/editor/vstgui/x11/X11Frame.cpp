@@ -49,6 +49,23 @@ constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
 constexpr long kOverlayMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 constexpr uint32_t kRedrawIntervalMs = 16;
 constexpr int kServeRounds = 8;
+// An embedder that watches the parent maps our window when it sees it made;
+// after this many ticks (about a quarter of a second) unmapped, the window
+// maps itself.
+constexpr int kEmbedderWaitTicks = 16;
+
+// The XEmbed protocol: the version we speak, the flag of _XEMBED_INFO, and
+// the messages of _XEMBED.
+constexpr long kXEmbedVersion = 0;
+constexpr long kXEmbedMapped = 1 << 0;
+enum XEmbedMessage : long {
+    kXEmbedEmbeddedNotify = 0,
+    kXEmbedWindowActivate = 1,
+    kXEmbedWindowDeactivate = 2,
+    kXEmbedRequestFocus = 3,
+    kXEmbedFocusIn = 4,
+    kXEmbedFocusOut = 5,
+};
 
 int32_t buttonState(unsigned int state) {
     int32_t b = 0;
@@ -125,6 +142,10 @@ struct X11Frame::State {
     int savedRevert = RevertToParent;
     bool focused = false;
     bool grabbed = false;  // while a popup menu is open
+    Atom xembed = None;    // the protocol's message type
+    Window embedder = 0;   // the embedder's window, once it said so
+    bool mapped = false;
+    int embedderWait = -1;  // ticks waited for an embedder to map the window; -1: not waiting
     struct Overlay {
         Window window;
         cairo_surface_t* surface;
@@ -164,7 +185,20 @@ std::unique_ptr<X11Frame> X11Frame::create(CFrame* frame, void* parent, IRunLoop
                                       static_cast<unsigned>(s->height), 0, parentAttributes.depth, InputOutput,
                                       s->visual, CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
             made = !trap.failed() && s->window;
-            if (made) XMapWindow(s->display, s->window);
+            if (made) {
+                s->xembed = XInternAtom(s->display, "_XEMBED", False);
+                const Atom info = XInternAtom(s->display, "_XEMBED_INFO", False);
+                const long infoValue[2] = {kXEmbedVersion, kXEmbedMapped};
+                XChangeProperty(s->display, s->window, info, info, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(infoValue), 2);
+                // An XEmbed embedder learns of its client from the parent's
+                // substructure events, and maps it; where nobody listens for
+                // those, the window maps itself now.
+                if (parentAttributes.all_event_masks & SubstructureNotifyMask)
+                    s->embedderWait = 0;
+                else
+                    XMapWindow(s->display, s->window);
+            }
         }
     }
     if (!made) {
@@ -180,11 +214,24 @@ std::unique_ptr<X11Frame> X11Frame::create(CFrame* frame, void* parent, IRunLoop
     // data came, while a round trip made anywhere else may have pulled
     // events into Xlib's queue already, where only the timer finds them.
     x11->s->events = new RunLoopEventHandler([self] { self->handleEvents(); });
-    x11->s->redraw = new RunLoopTimer([self] { self->handleEvents(); }, kRedrawIntervalMs);
+    x11->s->redraw = new RunLoopTimer([self] { self->tick(); }, kRedrawIntervalMs);
     if (!x11->s->events->start(runLoop, ConnectionNumber(x11->s->display)) || !x11->s->redraw->start(runLoop))
         return nullptr;
-    XFlush(x11->s->display);
+    // The window and its _XEMBED_INFO are on the server before the host,
+    // on a connection of its own, looks for them.
+    XSync(x11->s->display, False);
     return x11;
+}
+
+void X11Frame::nameXEmbedAtoms() {
+    static bool named = false;
+    if (named) return;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    XInternAtom(display, "_XEMBED_INFO", False);
+    XInternAtom(display, "_XEMBED", False);
+    XCloseDisplay(display);
+    named = true;
 }
 
 X11Frame::X11Frame(CFrame* f, std::unique_ptr<State> state) : frame(f), s(std::move(state)) {}
@@ -235,6 +282,17 @@ void X11Frame::setKeyboardFocus(bool state) {
     if (state) {
         XGetInputFocus(s->display, &s->savedFocus, &s->savedRevert);
         XSetInputFocus(s->display, s->window, RevertToParent, CurrentTime);
+        if (s->embedder) {
+            // The embedder moves its own focus here too.
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = s->embedder;
+            e.xclient.message_type = s->xembed;
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = CurrentTime;
+            e.xclient.data.l[1] = kXEmbedRequestFocus;
+            XSendEvent(s->display, s->embedder, False, NoEventMask, &e);
+        }
     } else if (s->savedFocus != None) {
         // Back to the window that had it (a trapped error when it is gone),
         // or to the pointer's window when the keys followed the pointer.
@@ -318,6 +376,14 @@ void X11Frame::flush() {
     XSync(s->display, False);
 }
 
+void X11Frame::tick() {
+    if (s->embedderWait >= 0 && !s->mapped && ++s->embedderWait >= kEmbedderWaitTicks) {
+        XMapWindow(s->display, s->window);
+        s->embedderWait = -1;
+    }
+    handleEvents();
+}
+
 void X11Frame::handleEvents() {
     // The frame may close (and this object go) inside a handler: keep the
     // frame alive and stop when it has no window any more.
@@ -393,6 +459,20 @@ void X11Frame::dispatch(CFrame* f) {
             if (key.character || key.virt) f->platformOnKeyDown(key);
             break;
         }
+        case MapNotify:
+            if (event.xmap.window == s->window) {
+                s->mapped = true;
+                s->embedderWait = -1;
+            }
+            break;
+        case UnmapNotify:
+            if (event.xunmap.window == s->window) s->mapped = false;
+            break;
+        case ClientMessage:
+            if (event.xclient.window == s->window && event.xclient.message_type == s->xembed &&
+                event.xclient.format == 32)
+                takeXEmbedMessage(f, event.xclient.data.l[1], event.xclient.data.l[3]);
+            break;
         case FocusOut:
             // A FocusOut of detail NotifyPointer only tells that the
             // pointer's window no longer receives the keys of a PointerRoot
@@ -406,6 +486,32 @@ void X11Frame::dispatch(CFrame* f) {
                 s->focused = false;
                 f->setFocusView(nullptr);
             }
+            break;
+        default:
+            break;
+    }
+}
+
+void X11Frame::takeXEmbedMessage(CFrame* f, long message, long data1) {
+    switch (message) {
+        case kXEmbedEmbeddedNotify:
+            s->embedder = static_cast<Window>(data1);
+            break;
+        case kXEmbedFocusOut:
+            // The embedder's focus went to another of its widgets: the text
+            // entry ends, as when the keyboard goes elsewhere.
+            if (s->focused) {
+                s->focused = false;
+                f->setFocusView(nullptr);
+            }
+            break;
+        case kXEmbedWindowActivate:
+        case kXEmbedWindowDeactivate:
+        case kXEmbedFocusIn:
+            // The embedder's window gained or lost the keyboard, or gave us
+            // its focus: the keys of a text entry come by the X focus that
+            // the entry takes, so nothing changes here. (An embedder sends
+            // WINDOW_DEACTIVATE also when that entry takes the X focus.)
             break;
         default:
             break;
