@@ -79,6 +79,11 @@ public:
     void doubleClick(int x, int y);
     void drag(int x0, int y0, int x1, int y1);
     void wheel(int x, int y, int steps);
+    // A click as a user's comes: the system's pointer moved to the point and
+    // the button pressed and released through the system's input queue
+    // (SendInput), which routes it by capture, activation and the window
+    // under the pointer.
+    void systemClick(int x, int y, int button = 1);
     // Keys and characters, to the window that holds the keyboard focus.
     void key(unsigned virtualKey);
     void type(const std::string& ascii);

@@ -232,6 +232,20 @@ void Win32HostWindow::click(int x, int y, int button) {
     release(x, y, button);
 }
 
+void Win32HostWindow::systemClick(int x, int y, int button) {
+    const auto [ox, oy] = origin();
+    SetCursorPos(ox + x, oy + y);
+    pump(20);
+    INPUT input[2]{};
+    for (INPUT& in : input) in.type = INPUT_MOUSE;
+    input[0].mi.dwFlags = button == 3 ? MOUSEEVENTF_RIGHTDOWN : button == 2 ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_LEFTDOWN;
+    input[1].mi.dwFlags = button == 3 ? MOUSEEVENTF_RIGHTUP : button == 2 ? MOUSEEVENTF_MIDDLEUP : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input[0], sizeof(INPUT));
+    pump(20);
+    SendInput(1, &input[1], sizeof(INPUT));
+    pump(20);
+}
+
 void Win32HostWindow::doubleClick(int x, int y) {
     click(x, y);
     postMouse(WM_LBUTTONDBLCLK, x, y, MK_LBUTTON);
