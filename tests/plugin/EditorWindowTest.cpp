@@ -4,6 +4,10 @@
 // the same through the XEmbed protocol, as Steinberg's sample host embeds.
 // Needs a display (CI runs these under Xvfb); skipped without one.
 #include <X11/keysym.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "editor/PanelLayout.h"
@@ -149,6 +153,87 @@ TEST_F(EditorWindowTest, WatchedParentThatNeverMapsGetsTheWindowMappedByItself) 
     EXPECT_EQ(view->removed(), kResultOk);
     view->setFrame(nullptr);
     view->release();
+}
+
+// Settings and values set from outside while the editor is open, through
+// the controller and by a restored state: the host is asked for the new
+// size, and the window then shows what a freshly opened editor shows in
+// that state (zoom, language, values, VR8's text under the restored
+// Presence Type). At every zoom the window is the panel's size, its bottom
+// row painted.
+TEST_F(EditorWindowTest, StateSetFromOutsideWhileOpenShowsAsAFreshEditor) {
+    // A parent large enough for the view at 200 %.
+    window.reset();
+    window = std::make_unique<X11HostWindow>(1460, 1020);
+    ASSERT_TRUE(window->ok());
+    auto& controller = plugin->controller;
+    controller->setParamNormalized(kParamZoom, 0.0);
+    controller->setParamNormalized(kParamLanguage, 0.0);
+    IPlugView* view = nullptr;
+    auto attach = [&] {
+        view = controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->setFrame(&window->plugFrame()), kResultOk);
+        ASSERT_EQ(view->attached(window->parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        window->pump();
+    };
+    auto detach = [&] {
+        EXPECT_EQ(view->removed(), kResultOk);
+        view->setFrame(nullptr);
+        view->release();
+        view = nullptr;
+    };
+    // What the window shows now against what a fresh editor shows.
+    auto expectAsFresh = [&](int width, int height, const char* name) {
+        ASSERT_FALSE(window->plugFrame().resizes.empty()) << name;
+        EXPECT_EQ(window->plugFrame().resizes.back().getWidth(), width) << name;
+        EXPECT_EQ(window->plugFrame().resizes.back().getHeight(), height) << name;
+        EXPECT_EQ(window->childSize(), std::make_pair(width, height)) << name;
+        window->pump();
+        const std::vector<uint32_t> followed = window->shown(width, height);
+        window->screenshot(editorOutputPath(std::string("window_followed_") + name + ".png"));
+        detach();
+        attach();
+        const std::vector<uint32_t> fresh = window->shown(width, height);
+        ASSERT_EQ(followed.size(), fresh.size()) << name;
+        size_t differing = 0;
+        for (size_t i = 0; i < fresh.size(); ++i) differing += followed[i] != fresh[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u) << name;
+    };
+    window->movePointer(1450, 1010);  // away from the panel: no tooltip
+    attach();
+
+    // Through the controller: 150 %, Japanese.
+    controller->setParamNormalized(kParamZoom, 0.5);
+    controller->setParamNormalized(kParamLanguage, 1.0);
+    expectAsFresh(1080, 750, "controller");
+
+    // A state restored: 100 %, English, other values, "2203/2204" with VR8
+    // at its top (its text reads the presence type).
+    std::vector<uint8_t> state = plugin->state();
+    ASSERT_EQ(state.size(), 704u);
+    auto setStored = [&](int32 id, double plain) { setStateValueAt(state, 8 + 8 * (static_cast<size_t>(id) - 1), plain); };
+    setStored(kParamZoom, 0.0);
+    setStored(kParamLanguage, 0.0);
+    setStored(kParamBass, 3.07);
+    setStored(kParamPresenceType, 1.0);
+    setStored(kParamVR8, parameterDefinitions[kParamVR8].maxValue);
+    ASSERT_EQ(controller->setComponentState(streamOf(state)), kResultOk);
+    expectAsFresh(720, 500, "state");
+
+    // Every zoom: the panel's size, and its last row painted (the window's
+    // own background is black).
+    for (int k = 0; k <= 4; ++k) {
+        controller->setParamNormalized(kParamZoom, k / 4.0);
+        window->pump();
+        const int width = 720 * (4 + k) / 4, height = 500 * (4 + k) / 4;
+        ASSERT_EQ(window->childSize(), std::make_pair(width, height)) << k;
+        const std::vector<uint32_t> lastRow = window->shown(0, height - 1, width, 1);
+        ASSERT_FALSE(lastRow.empty()) << "zoom entry " << k;
+        EXPECT_LT(std::count(lastRow.begin(), lastRow.end(), 0u), static_cast<long>(lastRow.size() / 10))
+            << "zoom entry " << k;
+    }
+    detach();
 }
 
 TEST_F(EditorWindowTest, HostWithoutRunLoopGetsFalse) {

@@ -491,6 +491,24 @@ uint32_t X11HostWindow::pixel(int x, int y) const {
     return static_cast<uint32_t>(p & 0xFFFFFF);
 }
 
+std::vector<uint32_t> X11HostWindow::shown(int x0, int y0, int width, int height) const {
+    std::vector<uint32_t> out;
+    XSync(display_, False);
+    // The window stands at the screen's origin: what lies beyond the screen
+    // is not shown (and cannot be read).
+    const int screen = DefaultScreen(display_);
+    width = std::min(width, DisplayWidth(display_, screen) - x0);
+    height = std::min(height, DisplayHeight(display_, screen) - y0);
+    if (width <= 0 || height <= 0) return out;
+    XImage* image = XGetImage(display_, window_, x0, y0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (!image) return out;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) out.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+    XDestroyImage(image);
+    return out;
+}
+
 void X11HostWindow::sendToChild(void* event, long mask) {
     const auto kids = children();
     if (kids.empty()) return;

@@ -327,6 +327,10 @@ public:
     std::pair<int, int> childSize() const;
     // The colour (0xRRGGBB) of a pixel of the parent window as shown.
     uint32_t pixel(int x, int y) const;
+    // The colours of the parent window's top-left width x height pixels as
+    // shown, row by row, of the part that lies on the screen.
+    std::vector<uint32_t> shown(int width, int height) const { return shown(0, 0, width, height); }
+    std::vector<uint32_t> shown(int x, int y, int width, int height) const;
     // Real X events sent to the plug-in's window (coordinates in it).
     void click(int x, int y, unsigned button = 1);
     void drag(int x0, int y0, int x1, int y1);
