@@ -228,12 +228,7 @@ protected:
         frame()->platformOnMouseDown(centre(field), VSTGUI::kLButton);
         frame()->platformOnMouseUp(centre(field), VSTGUI::kLButton);
         ASSERT_TRUE(field->isEditing()) << id;
-        VSTGUI::VstKeyCode end{0, VSTGUI::VKEY_END, 0};
-        frame()->platformOnKeyDown(end);
-        for (size_t n = field->getEditText().size(); n > 0; --n) {
-            VSTGUI::VstKeyCode back{0, VSTGUI::VKEY_BACK, 0};
-            frame()->platformOnKeyDown(back);
-        }
+        // The click selects the text: what is typed replaces it.
         for (char ch : text) {
             VSTGUI::VstKeyCode key{static_cast<int32_t>(ch), 0, 0};
             frame()->platformOnKeyDown(key);
@@ -242,25 +237,35 @@ protected:
         frame()->platformOnKeyDown(ret);
         EXPECT_FALSE(field->isEditing());
     }
+    // Each text typed into a field and Return: the value it gives and one
+    // edit, or (kRefused) the value kept, no edit, and the field's text back.
     void expectTypedValues() {
+        constexpr double kRefused = -1.0;
         struct Case {
             int32 id;
             const char* text;
             double normalized;
         } cases[] = {
             {kParamBass, "5", 0.5},         {kParamBass, "12", 1.0},          {kParamBass, "2.5", 0.25},
-            {kParamBass, "loud", 0.0},      {kParamAmbience, "-3", 0.0},      {kParamInput, "-6", -6.f * 0.02f + 0.5f},
+            {kParamBass, "2,5", 0.25},      {kParamAmbience, "-3", 0.0},      {kParamInput, "-6", -6.f * 0.02f + 0.5f},
             {kParamOutput, "3 dB", 3.f * 0.02f + 0.5f}, {kParamOutput, "30", 1.0}, {kParamBoost, "10", 0.5},
-            {kParamGateThreshold, "-105", 0.5}, {kParamGateThreshold, "x", 1.0}, {kParamPTubeBias, "-35", 0.5f},
+            {kParamGateThreshold, "-105", 0.5}, {kParamPTubeBias, "-35", 0.5f},
             {kParamPTubeBias, "-50", 0.0},  {kParamDumpingFactor, "7.5", 0.75},
+            {kParamBass, "loud", kRefused}, {kParamBass, "7.503.3", kRefused}, {kParamBass, "7.5x", kRefused},
+            {kParamBass, "", kRefused},     {kParamGateThreshold, "x", kRefused}, {kParamOutput, "3 V", kRefused},
         };
         for (const Case& c : cases) {
+            const double before = controller->getParamNormalized(c.id);
             handler.edits.clear();
             type(c.id, c.text);
-            EXPECT_NEAR(controller->getParamNormalized(c.id), c.normalized, 1e-6) << c.id << " \"" << c.text << "\"";
-            ASSERT_EQ(handler.edits.size(), 1u) << c.id;
-            EXPECT_EQ(handler.edits[0].id, static_cast<ParamID>(c.id));
-            EXPECT_NEAR(editor->controls[static_cast<size_t>(c.id)]->getValueNormalized(), c.normalized, 1e-6);
+            const bool refused = c.normalized == kRefused;
+            const double expected = refused ? before : c.normalized;
+            EXPECT_NEAR(controller->getParamNormalized(c.id), expected, 1e-6) << c.id << " \"" << c.text << "\"";
+            ASSERT_EQ(handler.edits.size(), refused ? 0u : 1u) << c.id << " \"" << c.text << "\"";
+            if (!refused) {
+                EXPECT_EQ(handler.edits[0].id, static_cast<ParamID>(c.id));
+            }
+            EXPECT_NEAR(editor->controls[static_cast<size_t>(c.id)]->getValueNormalized(), expected, 1e-6);
             // The field shows the parameter's own text, not what was typed.
             EXPECT_EQ(editor->valueDisplays[static_cast<size_t>(c.id)]->getText(), hostText(c.id)) << c.id;
         }

@@ -319,8 +319,7 @@ TEST_F(WindowsEditorWindowTest, KnobDragMenuZoomTypedValueAndAboutBox) {
     window->click(fieldX, fieldY);
     window->pump();
     ASSERT_EQ(window->focus(), editorWindow);
-    for (size_t n = hostText(*controller, kParamInput).size(); n > 0; --n) window->key(VK_BACK);
-    window->type("-6 dB");
+    window->type("-6 dB");  // in place of the text, which the click selected
     window->pump();
     EXPECT_TRUE(handler.edits.empty());  // typing alone edits nothing
     ASSERT_TRUE(window->screenshot(editorOutputPath("windows_value_typed.png")));

@@ -275,7 +275,7 @@ TEST_F(WindowsFrameTest, TextEntryTakesTheKeyboardAndCommitsWithReturn) {
     host->pump();
     ASSERT_EQ(frame->getFocusView(), field);
     EXPECT_EQ(host->focus(), frameWindow());
-    host->key(VK_BACK);
+    // The click selected the text: Backspace takes it all.
     host->key(VK_BACK);
     host->type("-6.5");
     host->key(VK_LEFT);
@@ -288,7 +288,8 @@ TEST_F(WindowsFrameTest, TextEntryTakesTheKeyboardAndCommitsWithReturn) {
     EXPECT_EQ(listener.changes, 1);
     EXPECT_EQ(host->focus(), before);
 
-    // The host's window takes the keys while a value is typed: it commits.
+    // The host's window takes the keys while a value is typed (in place of
+    // the selected text): it commits.
     host->click(200, 110);
     host->pump();
     ASSERT_EQ(host->focus(), frameWindow());
@@ -296,7 +297,7 @@ TEST_F(WindowsFrameTest, TextEntryTakesTheKeyboardAndCommitsWithReturn) {
     SetFocus(static_cast<HWND>(host->parent()));
     host->pump();
     EXPECT_EQ(frame->getFocusView(), nullptr);
-    EXPECT_EQ(field->getText(), "-6.051");
+    EXPECT_EQ(field->getText(), "1");
     EXPECT_EQ(listener.changes, 2);
 }
 
