@@ -358,9 +358,11 @@ TEST_F(WindowsEditorWindowTest, KnobDragMenuZoomTypedValueAndAboutBox) {
     EXPECT_EQ(differingPixels(window->capture(), panel), 0u);
 }
 
-// Clicks as the system delivers them: a right click opens the menu, a click
-// on a zoom entry chooses it (the view goes from 100 % to 150 % and back),
-// and the next right click opens the menu again, twenty times in a row.
+// A menu entry chosen by a click as Wine delivers it from the X server: the
+// press goes to the popup under the pointer, which the choice closes, so
+// its release is lost and the system goes on counting the left button as
+// held. The next right click must open the menu all the same, twenty times
+// in a row, the view going from 100 % to 150 % and back.
 TEST_F(WindowsEditorWindowTest, RightClickOpensTheMenuAfterEveryChoiceMadeByAClick) {
     attach(0, 0);
     auto& controller = plugin->controller;
@@ -368,7 +370,8 @@ TEST_F(WindowsEditorWindowTest, RightClickOpensTheMenuAfterEveryChoiceMadeByACli
         const bool large = round % 2 == 1;  // the view is at 150 % in odd rounds
         const double zoom = large ? 1.5 : 1.0;
         const int clickX = static_cast<int>(40 * zoom), clickY = static_cast<int>(120 * zoom);
-        window->systemClick(clickX, clickY, 3);
+        window->movePointer(clickX, clickY);
+        window->click(clickX, clickY, 3);
         ASSERT_TRUE(window->pumpUntil([&] { return window->popups().size() == 1; })) << "round " << round;
         const Win32HostWindow::Rect main = window->popups()[0];
         window->movePointer(relativeX(main, 30), itemCentreY(main, settingMenuEntry(kParamZoom), zoom));
@@ -376,13 +379,16 @@ TEST_F(WindowsEditorWindowTest, RightClickOpensTheMenuAfterEveryChoiceMadeByACli
         const auto levels = window->popups();
         const Win32HostWindow::Rect sub = levels[0].x == main.x ? levels[1] : levels[0];
         // The other zoom: 150 % is the submenu's third entry, 100 % its first.
-        window->systemClick(relativeX(sub, 20), itemCentreY(sub, large ? 0 : 2, zoom));
+        const int entryX = relativeX(sub, 20), entryY = itemCentreY(sub, large ? 0 : 2, zoom);
+        window->movePointer(entryX, entryY);
+        window->clickAsWineDelivers(entryX, entryY);
         ASSERT_TRUE(window->pumpUntil([&] { return window->popups().empty(); })) << "round " << round;
         ASSERT_TRUE(window->pumpUntil([&] { return window->childSize().first == (large ? 720 : 1080); }))
             << "round " << round;
         EXPECT_DOUBLE_EQ(controller->getParamNormalized(kParamZoom), large ? 0.0 : 0.5) << "round " << round;
     }
-    window->systemClick(40, 120, 3);
+    window->movePointer(40, 120);
+    window->click(40, 120, 3);
     EXPECT_TRUE(window->pumpUntil([&] { return window->popups().size() == 1; }));
 }
 

@@ -79,11 +79,13 @@ public:
     void doubleClick(int x, int y);
     void drag(int x0, int y0, int x1, int y1);
     void wheel(int x, int y, int steps);
-    // A click as a user's comes: the system's pointer moved to the point and
-    // the button pressed and released through the system's input queue
-    // (SendInput), which routes it by capture, activation and the window
-    // under the pointer.
-    void systemClick(int x, int y, int button = 1);
+    // A click as Wine delivers one from the X server: the press to the
+    // window under the pointer whatever window captures it (X knows nothing
+    // of the capture), the release to the window that took the press. A
+    // release whose window is gone by then is dropped, and the system still
+    // counts the button as held: the mouse messages that follow carry it
+    // until that button is pressed again.
+    void clickAsWineDelivers(int x, int y, int button = 1);
     // Keys and characters, to the window that holds the keyboard focus.
     void key(unsigned virtualKey);
     void type(const std::string& ascii);
@@ -95,6 +97,7 @@ public:
 private:
     void postMouse(unsigned message, int x, int y, unsigned keys);
     void* window_ = nullptr;
+    unsigned heldKeys_ = 0;  // buttons whose release the system never saw
     Win32PlugFrame frame_;
 };
 

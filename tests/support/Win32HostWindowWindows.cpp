@@ -188,7 +188,7 @@ void Win32HostWindow::postMouse(unsigned message, int x, int y, unsigned keys) {
     if (!target) target = WindowFromPoint(p);
     if (!target) return;
     ScreenToClient(target, &p);
-    PostMessageW(target, message, keys, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+    PostMessageW(target, message, keys | heldKeys_, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
 }
 
 void Win32HostWindow::movePointer(int x, int y, int buttons) {
@@ -218,6 +218,7 @@ ButtonMessages buttonMessages(int button) {
 
 void Win32HostWindow::press(int x, int y, int button) {
     const ButtonMessages m = buttonMessages(button);
+    heldKeys_ &= ~m.keys;
     postMouse(m.down, x, y, m.keys);
     pump(20);
 }
@@ -232,17 +233,21 @@ void Win32HostWindow::click(int x, int y, int button) {
     release(x, y, button);
 }
 
-void Win32HostWindow::systemClick(int x, int y, int button) {
+void Win32HostWindow::clickAsWineDelivers(int x, int y, int button) {
+    const ButtonMessages m = buttonMessages(button);
+    heldKeys_ &= ~m.keys;
     const auto [ox, oy] = origin();
-    SetCursorPos(ox + x, oy + y);
+    POINT p{ox + x, oy + y};
+    const HWND target = WindowFromPoint(p);
+    if (!target) return;
+    ScreenToClient(target, &p);
+    const LPARAM at = MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+    PostMessageW(target, m.down, m.keys | heldKeys_, at);
     pump(20);
-    INPUT input[2]{};
-    for (INPUT& in : input) in.type = INPUT_MOUSE;
-    input[0].mi.dwFlags = button == 3 ? MOUSEEVENTF_RIGHTDOWN : button == 2 ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_LEFTDOWN;
-    input[1].mi.dwFlags = button == 3 ? MOUSEEVENTF_RIGHTUP : button == 2 ? MOUSEEVENTF_MIDDLEUP : MOUSEEVENTF_LEFTUP;
-    SendInput(1, &input[0], sizeof(INPUT));
-    pump(20);
-    SendInput(1, &input[1], sizeof(INPUT));
+    if (IsWindow(target))
+        PostMessageW(target, m.up, heldKeys_, at);
+    else
+        heldKeys_ |= m.keys;
     pump(20);
 }
 

@@ -85,16 +85,6 @@ int32_t modifiersOf(WPARAM keys) {
     return b;
 }
 
-int32_t buttonsOf(WPARAM keys) {
-    int32_t b = modifiersOf(keys);
-    if (keys & MK_LBUTTON) b |= kLButton;
-    if (keys & MK_MBUTTON) b |= kMButton;
-    if (keys & MK_RBUTTON) b |= kRButton;
-    if (keys & MK_XBUTTON1) b |= kButton4;
-    if (keys & MK_XBUTTON2) b |= kButton5;
-    return b;
-}
-
 // The button a message is about (0 for none).
 int32_t buttonOf(UINT message, WPARAM wParam) {
     switch (message) {
@@ -183,6 +173,10 @@ struct Win32Frame::State {
     HWND window = nullptr;
     bool paintPosted = false;
     bool tracking = false;  // TrackMouseEvent asked for the leave
+    // The buttons pressed on the frame and not yet released, as the frame
+    // saw them: what its mouse messages tell the view, rather than the
+    // system's button state, which can still hold the button of a click
+    // whose release went to a popup that was gone by then (Wine drops it).
     int32_t buttonsDown = 0;
     bool focused = false;   // a text field edits: the window holds the keys
     HWND savedFocus = nullptr;
@@ -335,7 +329,7 @@ bool Win32Frame::State::handle(HWND from, UINT message, WPARAM wParam, LPARAM lP
             if (GetCapture() != window) SetCapture(window);
             const CPoint where = at(from, lParam);
             f->remember();
-            f->platformOnMouseDown(where, buttonsOf(wParam) | button | (twice ? kDoubleClick : 0));
+            f->platformOnMouseDown(where, modifiersOf(wParam) | buttonsDown | (twice ? kDoubleClick : 0));
             f->forget();
             result = message == WM_XBUTTONDOWN || message == WM_XBUTTONDBLCLK ? TRUE : 0;
             return true;
@@ -348,7 +342,7 @@ bool Win32Frame::State::handle(HWND from, UINT message, WPARAM wParam, LPARAM lP
             buttonsDown &= ~button;
             const CPoint where = at(from, lParam);
             f->remember();
-            f->platformOnMouseUp(where, (buttonsOf(wParam) & ~button) | button);
+            f->platformOnMouseUp(where, modifiersOf(wParam) | buttonsDown | button);
             if (alive(f, me)) releasePointer();
             f->forget();
             result = message == WM_XBUTTONUP ? TRUE : 0;
@@ -364,7 +358,7 @@ bool Win32Frame::State::handle(HWND from, UINT message, WPARAM wParam, LPARAM lP
             }
             const CPoint where = at(from, lParam);
             f->remember();
-            f->platformOnMouseMoved(where, buttonsOf(wParam));
+            f->platformOnMouseMoved(where, modifiersOf(wParam) | buttonsDown);
             f->forget();
             return true;
         }
@@ -552,6 +546,11 @@ void Win32Frame::setInputGrab(bool state) {
         if (s->grabSavedFocus != s->window) SetFocus(s->window);
         return;
     }
+    // Whatever closed the popup (a choice made by a press, a press outside,
+    // Escape), the pointer is as before it opened: no button counts as held
+    // (the press that ended it was the popup's; its release may come or not)
+    // and the window captures nothing.
+    s->buttonsDown = 0;
     s->releasePointer();
     const HWND back = std::exchange(s->grabSavedFocus, nullptr);
     if (!s->focused && GetFocus() == s->window && back != s->window) SetFocus(back && IsWindow(back) ? back : nullptr);
