@@ -16,12 +16,16 @@
 #include <type_traits>
 
 #include "amp/AmpStages.h"
+#include "dsp/AlwaysInline.h"
 #include "dsp/FilterSections.h"
 #include "dsp/LaneVector.h"
 #include "dsp/RampedCoefs.h"
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-// Declares the compiler's builtins for the instructions of the wide build.
+// The instructions of the wide build by their builtins, where a builtin may
+// be called from a function that is inlined into a wide one: GCC's rule.
+// (Clang asks the function that calls it for the instruction set; there the
+// same sums come from shuffles.)
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #define TOLMER_LANE_BUILTINS 1
 #endif
@@ -36,8 +40,6 @@ namespace Tolmer {
 // the circuit uses the first two.
 template <typename T>
 using LanePair = LaneVector<T, 16 / sizeof(T)>;
-template <typename T>
-using LanePairIndex = LaneIndex<T, 16 / sizeof(T)>;
 
 template <typename T>
 TOLMER_ALWAYS_INLINE LanePair<T> lanePair(T a, T b) {
@@ -55,8 +57,6 @@ TOLMER_ALWAYS_INLINE LanePair<T> laneSplat(T a) {
 // Four lanes of T, for the states of one section within a sample.
 template <typename T>
 using Lane4 = LaneVector<T, 4>;
-template <typename T>
-using Lane4Index = LaneIndex<T, 4>;
 
 // The lanes of the loop's vectors, W: four where four lanes of T fill one
 // register of the build (floats in either build, doubles in the wide one),
@@ -396,11 +396,10 @@ TOLMER_ALWAYS_INLINE V pairSums(V a, V b) {
         }
     }
 #endif
-    using I = decltype(a < b);
     if constexpr (kFloats) {
-        return __builtin_shuffle(a, b, I{0, 2, 4, 6}) + __builtin_shuffle(a, b, I{1, 3, 5, 7});
+        return __builtin_shufflevector(a, b, 0, 2, 4, 6) + __builtin_shufflevector(a, b, 1, 3, 5, 7);
     } else {
-        return __builtin_shuffle(a, b, I{0, 4, 2, 6}) + __builtin_shuffle(a, b, I{1, 5, 3, 7});
+        return __builtin_shufflevector(a, b, 0, 4, 2, 6) + __builtin_shufflevector(a, b, 1, 5, 3, 7);
     }
 }
 
@@ -417,7 +416,6 @@ struct SectionVector {
     static constexpr int W = kLoopLanes<T, Wide>;
     static constexpr int kVectors = (M + W - 1) / W;
     using V = LaneVector<T, W>;
-    using I = LaneIndex<T, W>;
 
     V s[kVectors];             // s0 .. s(M-1)
     V feedback[kVectors];      // 0, c1 .. c(M-1)
@@ -468,9 +466,9 @@ struct SectionVector {
             const V& before = s[j > 0 ? j - 1 : 0];
             V shifted;
             if constexpr (W == 4) {
-                shifted = __builtin_shuffle(before, s[j], I{3, 4, 5, 6});
+                shifted = __builtin_shufflevector(before, s[j], 3, 4, 5, 6);
             } else {
-                shifted = __builtin_shuffle(before, s[j], I{1, 2});
+                shifted = __builtin_shufflevector(before, s[j], 1, 2);
             }
             t[j] = s[j] + feedback[j] * shifted;
         }
@@ -500,7 +498,7 @@ struct SectionVector {
             sums = all;
             if constexpr (Outputs == 2) tail1 = all[2];
         } else {
-            sums = __builtin_shuffle(sum, taps[0], I{0, 2}) + __builtin_shuffle(sum, taps[0], I{1, 3});
+            sums = __builtin_shufflevector(sum, taps[0], 0, 2) + __builtin_shufflevector(sum, taps[0], 1, 3);
             if constexpr (Outputs == 2) tail1 = taps[1][0] + taps[1][1];
         }
         const T v = x + (WithOffset ? sums[0] + xOffset : sums[0]);

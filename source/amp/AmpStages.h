@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "dsp/AlwaysInline.h"
 #include "dsp/RampedCoefs.h"
 
 namespace Tolmer {

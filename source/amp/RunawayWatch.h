@@ -21,6 +21,7 @@
 #include <limits>
 
 #include "amp/AmpLanes.h"
+#include "dsp/AlwaysInline.h"
 
 namespace Tolmer {
 

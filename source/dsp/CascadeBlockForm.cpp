@@ -19,7 +19,7 @@ struct SectionCoefs {
 };
 
 template <typename T, typename C>
-TOLMER_INLINE T stepSample(const C& c, T* s, T x) {
+TOLMER_ALWAYS_INLINE T stepSample(const C& c, T* s, T x) {
     for (int k = 0; k < kSections; ++k) {
         const T y = c.b0[k] * x + s[2 * k];
         s[2 * k] = c.b1[k] * x - c.a1[k] * y + s[2 * k + 1];
@@ -34,7 +34,7 @@ using Matrices = typename CCascadeBlockForm<T>::Matrices;
 
 // Lane j of the state as a whole vector.
 template <typename T>
-TOLMER_INLINE typename Vec<T>::Type stateLane(const typename Vec<T>::Type* st, int j) {
+TOLMER_ALWAYS_INLINE typename Vec<T>::Type stateLane(const typename Vec<T>::Type* st, int j) {
     constexpr int lanes = Vec<T>::kLanes;
     return splat<T>(st[j / lanes][j % lanes]);
 }
@@ -42,7 +42,7 @@ TOLMER_INLINE typename Vec<T>::Type stateLane(const typename Vec<T>::Type* st, i
 // Whole steps of the decimator: groups of eight inputs from x, the grid
 // output of each (at its first input) to out.
 template <typename T>
-TOLMER_INLINE void decimateGroupsBody(const Matrices<T>& m, T* s, const T* x, int32_t groups, T* out) {
+TOLMER_ALWAYS_INLINE void decimateGroupsBody(const Matrices<T>& m, T* s, const T* x, int32_t groups, T* out) {
     using V = typename Vec<T>::Type;
     constexpr int lanes = Vec<T>::kLanes;
     constexpr int W = kStates / lanes;
@@ -73,7 +73,7 @@ TOLMER_INLINE void decimateGroupsBody(const Matrices<T>& m, T* s, const T* x, in
 // Whole steps of the interpolator: each group's eight outputs from its one
 // input v[g], added to add and written to out.
 template <typename T>
-TOLMER_INLINE void interpolateGroupsBody(const Matrices<T>& m, T* s, const T* v, int32_t groups, const T* add,
+TOLMER_ALWAYS_INLINE void interpolateGroupsBody(const Matrices<T>& m, T* s, const T* v, int32_t groups, const T* add,
                                          T* out) {
     using V = typename Vec<T>::Type;
     constexpr int lanes = Vec<T>::kLanes;

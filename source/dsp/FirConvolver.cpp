@@ -11,7 +11,7 @@ namespace {
 
 // acc[j] += x * kernel[j] for j < length.
 template <typename T>
-TOLMER_INLINE void multiplyAdd(T* __restrict acc, const T* __restrict kernel, T x, int32_t length) {
+TOLMER_ALWAYS_INLINE void multiplyAdd(T* __restrict acc, const T* __restrict kernel, T x, int32_t length) {
     using V = typename Vec<T>::Type;
     constexpr int32_t lanes = Vec<T>::kLanes;
     const V xv = splat(x);
@@ -22,7 +22,7 @@ TOLMER_INLINE void multiplyAdd(T* __restrict acc, const T* __restrict kernel, T 
 
 // sum of a[j] * b[j] for j < length.
 template <typename T>
-TOLMER_INLINE T dot(const T* __restrict a, const T* __restrict b, int32_t length) {
+TOLMER_ALWAYS_INLINE T dot(const T* __restrict a, const T* __restrict b, int32_t length) {
     using V = typename Vec<T>::Type;
     constexpr int32_t lanes = Vec<T>::kLanes;
     V s0{}, s1{};
@@ -56,7 +56,7 @@ struct DirectCall {
 
 // Scatter mode: only the grid inputs are read; each adds its scaled kernel.
 template <typename T>
-TOLMER_INLINE void directScatterBody(const DirectCall<T>& c) {
+TOLMER_ALWAYS_INLINE void directScatterBody(const DirectCall<T>& c) {
     const int32_t tailLength = c.length - 1;
     std::memcpy(c.work, c.tail, sizeof(T) * static_cast<size_t>(c.validTail));
     std::memset(c.work + c.validTail, 0, sizeof(T) * static_cast<size_t>(c.n + tailLength - c.validTail));
@@ -71,7 +71,7 @@ TOLMER_INLINE void directScatterBody(const DirectCall<T>& c) {
 // Gather mode: only the outputs on the grid are computed, in the block and
 // in the tail; the other positions of buf keep their input values.
 template <typename T>
-TOLMER_INLINE void directGatherBody(const DirectCall<T>& c) {
+TOLMER_ALWAYS_INLINE void directGatherBody(const DirectCall<T>& c) {
     const int32_t L = c.length;
     const int32_t tailLength = L - 1;
     std::memcpy(c.work, c.buf, sizeof(T) * static_cast<size_t>(c.n));
@@ -95,7 +95,7 @@ TOLMER_INLINE void directGatherBody(const DirectCall<T>& c) {
 // the kernel's (split: N/2 real parts, then N/2 imaginary parts), written in
 // the packing that the inverse transform reads. Bin 0 is left to the caller.
 template <typename T>
-TOLMER_INLINE void spectralProductBody(T* __restrict work, const T* __restrict split, int32_t half) {
+TOLMER_ALWAYS_INLINE void spectralProductBody(T* __restrict work, const T* __restrict split, int32_t half) {
     using VT = Vec<T>;
     using V = typename VT::Type;
     constexpr int32_t lanes = VT::kLanes;

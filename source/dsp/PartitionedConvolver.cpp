@@ -23,7 +23,7 @@ constexpr int32_t kHeadReadPast = 16;
 // so every output is formed the same way, however the stream was cut into
 // calls. x has room for 2 x lanes values read past count.
 template <typename T>
-TOLMER_INLINE void headBody(T* __restrict out, const T* __restrict x, const T* __restrict reversedHead,
+TOLMER_ALWAYS_INLINE void headBody(T* __restrict out, const T* __restrict x, const T* __restrict reversedHead,
                             const T* __restrict add, int32_t count, int32_t P) {
     using V = typename Vec<T>::Type;
     constexpr int32_t lanes = Vec<T>::kLanes;
@@ -55,7 +55,7 @@ TOLMER_INLINE void headBody(T* __restrict out, const T* __restrict x, const T* _
 // Nyquist term as its imaginary part). Slot s of the delay line meets
 // partition s steps back from the newest.
 template <typename T>
-TOLMER_INLINE void spectralSumBody(T* __restrict sum, const T* __restrict delayLine, const T* __restrict spectra,
+TOLMER_ALWAYS_INLINE void spectralSumBody(T* __restrict sum, const T* __restrict delayLine, const T* __restrict spectra,
                                    int32_t partitions, int32_t newest, int32_t P) {
     using V = typename Vec<T>::Type;
     constexpr int32_t lanes = Vec<T>::kLanes;

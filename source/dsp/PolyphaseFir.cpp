@@ -15,7 +15,7 @@ namespace {
 // computed in whole vectors: up to R x lanes - 1 rows past count are written,
 // from inputs read past the pass's own.
 template <typename T, int G, int R>
-TOLMER_INLINE void interpolateRowsBody(T* __restrict out, const T* __restrict x, const T* __restrict coefs,
+TOLMER_ALWAYS_INLINE void interpolateRowsBody(T* __restrict out, const T* __restrict x, const T* __restrict coefs,
                                        int32_t K, int32_t F, int32_t count, int32_t stride) {
     using V = typename Vec<T>::Type;
     constexpr int32_t lanes = Vec<T>::kLanes;
@@ -40,7 +40,7 @@ TOLMER_INLINE void interpolateRowsBody(T* __restrict out, const T* __restrict x,
 // count decimator outputs: output i is the dot product of the reversed,
 // padded kernel (Lp taps) with x[first + i F ...], G outputs at a time.
 template <typename T, int G>
-TOLMER_INLINE void decimateBody(T* __restrict out, const T* __restrict x, const T* __restrict reversed, int32_t Lp,
+TOLMER_ALWAYS_INLINE void decimateBody(T* __restrict out, const T* __restrict x, const T* __restrict reversed, int32_t Lp,
                                 int32_t F, int32_t first, int32_t count) {
     using V = typename Vec<T>::Type;
     constexpr int32_t lanes = Vec<T>::kLanes;
@@ -63,7 +63,7 @@ TOLMER_INLINE void decimateBody(T* __restrict out, const T* __restrict x, const 
 }
 
 template <typename T, int R>
-TOLMER_INLINE void interpolateRowsAnyG(T* out, const T* x, const T* coefs, int32_t K, int32_t F, int32_t count,
+TOLMER_ALWAYS_INLINE void interpolateRowsAnyG(T* out, const T* x, const T* coefs, int32_t K, int32_t F, int32_t count,
                                        int32_t stride) {
     if (F % 4 == 0)
         interpolateRowsBody<T, 4, R>(out, x, coefs, K, F, count, stride);

@@ -9,19 +9,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dsp/AlwaysInline.h"
 #include "dsp/DspMath.h"
 
 namespace Tolmer {
 
 inline constexpr double kRampSeconds = 0.002;
 
-// The per-sample operations of the amp circuit are inlined into its loop
-// whatever the compiler's size estimate says.
-#if defined(__GNUC__)
-#define TOLMER_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
-#define TOLMER_ALWAYS_INLINE inline
-#endif
 
 // Ramp length of a domain and its reciprocal.
 template <typename T>

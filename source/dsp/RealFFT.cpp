@@ -31,7 +31,7 @@ int32_t realStepCount(int32_t M) { return M / 2 + 1; }
 template <typename V>
 struct Butterfly {
     V y0r, y0i, u1r, u1i, u2r, u2i, u3r, u3i;
-    TOLMER_INLINE Butterfly(const V& ar, const V& ai, const V& br, const V& bi, const V& cr, const V& ci,
+    TOLMER_ALWAYS_INLINE Butterfly(const V& ar, const V& ai, const V& br, const V& bi, const V& cr, const V& ci,
                             const V& dr, const V& di) {
         const V t0r = ar + cr, t0i = ai + ci;
         const V t1r = ar - cr, t1i = ai - ci;
@@ -53,7 +53,7 @@ struct Butterfly {
 // the p-th groups of the quarters, outputs 1 to 3 times w^p, w^2p, w^3p.
 // Scalar form, for transforms too short for the vector forms.
 template <typename T>
-TOLMER_INLINE void radix4PassScalar(int32_t m, int32_t s, const T* __restrict tw,
+TOLMER_ALWAYS_INLINE void radix4PassScalar(int32_t m, int32_t s, const T* __restrict tw,
                                     const T* __restrict xr, const T* __restrict xi,
                                     T* __restrict yr, T* __restrict yi) {
     const int32_t quarter = s * m;
@@ -80,7 +80,7 @@ TOLMER_INLINE void radix4PassScalar(int32_t m, int32_t s, const T* __restrict tw
 
 // Vector form for s >= the lane count: the inner loop runs over q.
 template <typename T>
-TOLMER_INLINE void radix4PassWide(int32_t m, int32_t s, const T* __restrict tw,
+TOLMER_ALWAYS_INLINE void radix4PassWide(int32_t m, int32_t s, const T* __restrict tw,
                                   const T* __restrict xr, const T* __restrict xi,
                                   T* __restrict yr, T* __restrict yi) {
     using V = typename Vec<T>::Type;
@@ -121,7 +121,7 @@ TOLMER_INLINE void radix4PassWide(int32_t m, int32_t s, const T* __restrict tw,
 // Stores four vectors interleaved element by element:
 // out = a0 b0 c0 d0 a1 b1 c1 d1 ...
 template <typename T>
-TOLMER_INLINE void storeInterleaved4(T* out, const typename Vec<T>::Type& a,
+TOLMER_ALWAYS_INLINE void storeInterleaved4(T* out, const typename Vec<T>::Type& a,
                                      const typename Vec<T>::Type& b,
                                      const typename Vec<T>::Type& c,
                                      const typename Vec<T>::Type& d) {
@@ -138,7 +138,7 @@ TOLMER_INLINE void storeInterleaved4(T* out, const typename Vec<T>::Type& a,
 // Vector form for s = 1 (the first pass): the loop runs over p, and the four
 // outputs of each butterfly lie next to each other.
 template <typename T>
-TOLMER_INLINE void radix4PassFirst(int32_t m, const T* __restrict tw, const T* __restrict xr,
+TOLMER_ALWAYS_INLINE void radix4PassFirst(int32_t m, const T* __restrict tw, const T* __restrict xr,
                                    const T* __restrict xi, T* __restrict yr, T* __restrict yi) {
     using V = typename Vec<T>::Type;
     constexpr int32_t lanes = Vec<T>::kLanes;
@@ -160,7 +160,7 @@ TOLMER_INLINE void radix4PassFirst(int32_t m, const T* __restrict tw, const T* _
 // over the flat index s p + q with the twiddles repeated s times each (an
 // expanded table), and the outputs are stored in groups of s values.
 template <typename T>
-TOLMER_INLINE void radix4PassGrouped(int32_t m, int32_t s, const T* __restrict twExpanded,
+TOLMER_ALWAYS_INLINE void radix4PassGrouped(int32_t m, int32_t s, const T* __restrict twExpanded,
                                      const T* __restrict xr, const T* __restrict xi,
                                      T* __restrict yr, T* __restrict yi) {
     using V = typename Vec<T>::Type;
@@ -202,7 +202,7 @@ TOLMER_INLINE void radix4PassGrouped(int32_t m, int32_t s, const T* __restrict t
 
 // The closing radix-2 pass (M = 2 x 4^k): y[q] = x[q] + x[q + s], y[q + s] = x[q] - x[q + s].
 template <typename T>
-TOLMER_INLINE void radix2Pass(int32_t s, const T* __restrict xr, const T* __restrict xi,
+TOLMER_ALWAYS_INLINE void radix2Pass(int32_t s, const T* __restrict xr, const T* __restrict xi,
                               T* __restrict yr, T* __restrict yi) {
     for (int32_t q = 0; q < s; ++q) {
         const T ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
@@ -217,7 +217,7 @@ TOLMER_INLINE void radix2Pass(int32_t s, const T* __restrict xr, const T* __rest
 // (xr, xi); the passes alternate between the two buffer pairs and the result
 // is left where the last pass wrote it, returned through (outR, outI).
 template <typename T>
-TOLMER_INLINE void complexForward(int32_t M, const T* tw, T* xr, T* xi, T* yr, T* yi, T*& outR,
+TOLMER_ALWAYS_INLINE void complexForward(int32_t M, const T* tw, T* xr, T* xi, T* yr, T* yi, T*& outR,
                                   T*& outI) {
     constexpr int32_t lanes = Vec<T>::kLanes;
     const bool vectors = M >= 4 * lanes;
@@ -251,7 +251,7 @@ TOLMER_INLINE void complexForward(int32_t M, const T* tw, T* xr, T* xi, T* yr, T
 
 // Forward real step for k = k0 .. k0 + lanes - 1 and their mirrors M - k.
 template <typename T>
-TOLMER_INLINE void forwardStepVector(int32_t M, int32_t k, const T* zr, const T* zi, const T* hc,
+TOLMER_ALWAYS_INLINE void forwardStepVector(int32_t M, int32_t k, const T* zr, const T* zi, const T* hc,
                                      const T* hs, T* a) {
     using VT = Vec<T>;
     using V = typename VT::Type;
@@ -273,7 +273,7 @@ TOLMER_INLINE void forwardStepVector(int32_t M, int32_t k, const T* zr, const T*
 }
 
 template <typename T>
-TOLMER_INLINE void forwardImpl(int32_t n, const T* tw, T* scratch, T* __restrict a) {
+TOLMER_ALWAYS_INLINE void forwardImpl(int32_t n, const T* tw, T* scratch, T* __restrict a) {
     using VT = Vec<T>;
     constexpr int32_t lanes = VT::kLanes;
     const int32_t M = n / 2;
@@ -322,7 +322,7 @@ TOLMER_INLINE void forwardImpl(int32_t n, const T* tw, T* scratch, T* __restrict
 
 // Inverse real step for k = k0 .. k0 + lanes - 1 and their mirrors.
 template <typename T>
-TOLMER_INLINE void inverseStepVector(int32_t M, int32_t k, const T* a, const T* hc, const T* hs,
+TOLMER_ALWAYS_INLINE void inverseStepVector(int32_t M, int32_t k, const T* a, const T* hc, const T* hs,
                                      T* vr, T* vi) {
     using VT = Vec<T>;
     using V = typename VT::Type;
@@ -344,7 +344,7 @@ TOLMER_INLINE void inverseStepVector(int32_t M, int32_t k, const T* a, const T* 
 }
 
 template <typename T>
-TOLMER_INLINE void inverseImpl(int32_t n, const T* tw, T* scratch, T* __restrict a) {
+TOLMER_ALWAYS_INLINE void inverseImpl(int32_t n, const T* tw, T* scratch, T* __restrict a) {
     using VT = Vec<T>;
     constexpr int32_t lanes = VT::kLanes;
     const int32_t M = n / 2;

@@ -52,7 +52,7 @@ struct NetworkRun {
 };
 
 template <typename T>
-TOLMER_INLINE void networkRunBody(const NetworkRun<T>& c, const T* x, T* low, T* high, int n) {
+TOLMER_ALWAYS_INLINE void networkRunBody(const NetworkRun<T>& c, const T* x, T* low, T* high, int n) {
     using V = typename Vec<T>::Type;
     constexpr int lanes = Vec<T>::kLanes;
     constexpr int kLines = 8;

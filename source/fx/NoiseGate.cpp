@@ -330,13 +330,13 @@ template <typename T>
 using Lanes4 = LaneVector<T, 4>;
 
 template <typename T>
-TOLMER_INLINE Lanes4<T> loadLanes(const T* p) {
+TOLMER_ALWAYS_INLINE Lanes4<T> loadLanes(const T* p) {
     Lanes4<T> v;
     __builtin_memcpy(&v, p, sizeof(v));
     return v;
 }
 template <typename T>
-TOLMER_INLINE void storeLanes(T* p, const Lanes4<T>& v) {
+TOLMER_ALWAYS_INLINE void storeLanes(T* p, const Lanes4<T>& v) {
     __builtin_memcpy(p, &v, sizeof(v));
 }
 
@@ -362,7 +362,7 @@ struct EnvelopeDrive {
 };
 
 template <typename T>
-TOLMER_INLINE EnvelopeDrive<T> envelopeDrive(Lanes4<T> u, const Lanes4<T>& k) {
+TOLMER_ALWAYS_INLINE EnvelopeDrive<T> envelopeDrive(Lanes4<T> u, const Lanes4<T>& k) {
     using V = Lanes4<T>;
     const V zero = V{}, one = V{} + T(1);
     u = u > zero ? u : zero;
@@ -373,7 +373,7 @@ TOLMER_INLINE EnvelopeDrive<T> envelopeDrive(Lanes4<T> u, const Lanes4<T>& k) {
 
 // The step itself; returns min(e, 1).
 template <typename T>
-TOLMER_INLINE Lanes4<T> envelopeStep4(Lanes4<T>& e, const EnvelopeDrive<T>& d, const Lanes4<T>& releaseFactor) {
+TOLMER_ALWAYS_INLINE Lanes4<T> envelopeStep4(Lanes4<T>& e, const EnvelopeDrive<T>& d, const Lanes4<T>& releaseFactor) {
     using V = Lanes4<T>;
     const V one = V{} + T(1);
     const V chased = e * d.chaseFactor + d.chaseTerm;
@@ -387,7 +387,7 @@ TOLMER_INLINE Lanes4<T> envelopeStep4(Lanes4<T>& e, const EnvelopeDrive<T>& d, c
 // detector's drive, then the envelope and the gains. Apart, each loop's
 // recurrences overlap from one sample to the next.
 template <typename T>
-TOLMER_INLINE void bandSplitBody(BandSplitBlock<T>& b, CRampedValue<T>& amount, T* buf, int n) {
+TOLMER_ALWAYS_INLINE void bandSplitBody(BandSplitBlock<T>& b, CRampedValue<T>& amount, T* buf, int n) {
     using V = Lanes4<T>;
     constexpr int kRun = 64;
     V bands[kRun];

@@ -16,7 +16,6 @@
 namespace Tolmer {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kTaps = kCabinetKernelLength;
 
 // The cabinet's measured response (both bands, filters included) at 48000 Hz.

@@ -112,7 +112,7 @@ public:
 
 // Stands between processor and controller, as a host's connection does:
 // forwards every message to the other side and records its id.
-class ConnectionProxy : public IConnectionPoint {
+class ConnectionProxy final : public IConnectionPoint {
 public:
     explicit ConnectionProxy(IConnectionPoint* source) : source(source) {}
     tresult PLUGIN_API connect(IConnectionPoint* other) override;
