@@ -13,7 +13,7 @@ echo "== installing the build's packages from Debian (apt-get, about a minute on
 # upgrade, a second build) instead of failing at once.
 $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
 $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
-    cmake make g++ pkg-config ccache \
+    cmake make g++ clang pkg-config ccache \
     googletest libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev \
     juce-modules-source-data \
     python3 python3-numpy python3-scipy python3-cairo fonts-liberation2 locales \

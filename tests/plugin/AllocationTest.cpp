@@ -8,6 +8,7 @@
 
 #include "sdk/ModuleHook.h"
 #include "support/Portable.h"
+#include "support/Sanitizers.h"
 #include "support/TestHost.h"
 
 namespace {
@@ -17,7 +18,7 @@ std::atomic<long> allocations{0};
 
 // The address sanitizer brings its own operator new; the count is taken in
 // the ordinary build.
-#if defined(__SANITIZE_ADDRESS__)
+#if TOLMER_ADDRESS_SANITIZER
 #define TOLMER_COUNTS_ALLOCATIONS 0
 #else
 #define TOLMER_COUNTS_ALLOCATIONS 1

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/Sanitizers.h"
 #include "support/Signals.h"
 #include "support/TestHost.h"
 
@@ -108,10 +109,6 @@ private:
 
 // Whether this build runs under the address sanitizer (the heaviest
 // matrices are cut down there).
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
+inline constexpr bool kSanitized = TOLMER_ADDRESS_SANITIZER != 0;
 
 }  // namespace Tolmer::listening
