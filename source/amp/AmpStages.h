@@ -312,10 +312,4 @@ TOLMER_ALWAYS_INLINE void runJumpNetwork(const T* c, T* state, T x, T& toStage1,
     toStage2 = (c[5] + c[6] * c[0]) * v + (c[6] * s0 + c[7] * t1);
 }
 
-template <typename T>
-TOLMER_ALWAYS_INLINE void processJumpNetwork(CRampedFilter<T, 8, 2>& f, T x, T& toStage1, T& toStage2) {
-    f.coefs.tick();
-    runJumpNetwork(f.coefs.current, f.state, x, toStage1, toStage2);
-}
-
 }  // namespace Tolmer

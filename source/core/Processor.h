@@ -66,8 +66,6 @@ public:
 
     // The plain value of a parameter id (0..87), as a host would find it.
     double value(int32 id) const { return values[static_cast<size_t>(id)]; }
-    const Tolmer::CDSP<float>& floatEngine() const { return floatDsp; }
-    const Tolmer::CDSP<double>& doubleEngine() const { return doubleDsp; }
 
     OBJ_METHODS(Processor, AudioEffect)
     REFCOUNT_METHODS(AudioEffect)

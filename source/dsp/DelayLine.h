@@ -67,7 +67,6 @@ public:
     int32_t getWriteIndex() const { return writeIndex; }
 
     void setCapacityTime(T seconds) { capacityTime = seconds; }
-    T getCapacityTime() const { return capacityTime; }
     bool isReady() const { return buffer != nullptr; }
     int32_t getSize() const { return size; }
     int32_t getCapacitySamples() const { return capacitySamples; }

@@ -131,8 +131,6 @@ public:
     int32_t phase = 0;
 
 private:
-    void runFftCall(T* buf, int32_t n);
-
     uint8_t scatter;
     uint8_t direct = 0;
     bool wideVectors = false;

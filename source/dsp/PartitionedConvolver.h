@@ -55,7 +55,6 @@ public:
 
     bool hasKernel() const { return kernelLength > 0; }
     int32_t getKernelLength() const { return kernelLength; }
-    int32_t getPartitionSize() const { return partition; }
     // Partitions that run in the frequency domain.
     int32_t getSpectralPartitions() const { return spectralPartitions; }
 

@@ -160,7 +160,6 @@ public:
 
 private:
     void runChainPiece(T* buf, int n, int32_t* silence);
-    void runOutputPiece(T* const* out, int offset, int n, bool stereoOut, int32_t* silence);
     // The change fade over the given channels; true when the rest of the block
     // was dropped because the applied bypass changed at the fade's bottom.
     bool changeFade(T* const* ch, int channels, int n);
@@ -196,8 +195,6 @@ private:
     // of the amp asked for.
     void applyTopology();
     void clearResampler(CResamplerStage<T>& stage);
-    void mirrorUpsampler();
-    double appliedValue(PendingSetting slot) const { return pending[slot].applied; }
 
     int32_t blockCapacity = 0;
     // The next direct id to apply while the settings go in over several

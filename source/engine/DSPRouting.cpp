@@ -43,10 +43,6 @@ void CDSP<T>::onParameterChanged(int id) {
             }
             break;
         }
-        case kRouteDirectPrepare:
-            if (!held) applyDirectAction(id);
-            flags |= kDspSettingsPending;
-            break;
         case kRouteDirectSettle:
             if (!held) applyDirectAction(id);
             flags |= kDspSettleRequested;
@@ -113,7 +109,7 @@ template <typename T>
 void CDSP<T>::applyDirectParameters(int from, int to) {
     for (int id = std::max(from, 1); id < to && id <= kLastAmpParam; ++id) {
         const int32_t route = parameterDefinitions[id].route;
-        if (route == kRouteDirect || route == kRouteDirectPrepare || route == kRouteDirectSettle)
+        if (route == kRouteDirect || route == kRouteDirectSettle)
             applyDirectAction(id);
     }
 }

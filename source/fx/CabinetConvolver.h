@@ -83,8 +83,6 @@ public:
     bool isEnabled() const { return enabled; }
     int32_t getDecimationPhase() const { return phase; }
     int32_t getTailSamples() const { return tracker.tailSamples; }
-    int32_t getSilentCount() const { return tracker.silentCount; }
-    int32_t getDryCapacity() const { return dryCapacity; }
     const BiquadSection<T>& getAntiAliasSection(int k) const { return antiAlias[k]; }
 
 private:

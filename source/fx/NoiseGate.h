@@ -78,7 +78,6 @@ public:
     int32_t getMode() const { return mode; }
     int32_t getTailSamples() const { return tracker.tailSamples; }
     T getAmount() const { return amount.current; }
-    const CRampedValue<T>& getAmountRamp() const { return amount; }
 
 private:
     struct Lane {

@@ -120,7 +120,6 @@ enum ParamRoute : int32_t {
     kRouteDirect = 0,
     kRouteRamped = 1,
     kRouteDeferred = 2,
-    kRouteDirectPrepare = 3,
     kRouteDirectSettle = 4,
 };
 

@@ -44,8 +44,6 @@ public:
     // being destroyed); true when one was added.
     bool tryAddRef();
 
-    // The current reference count (for diagnostics and tests).
-    uint32 referenceCount() const { return refCount.load(); }
 
 private:
     struct ClassEntry {

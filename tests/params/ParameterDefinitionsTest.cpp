@@ -117,7 +117,6 @@ TEST(ParameterTable, RoutesAndSlots) {
         if (d.route == kRouteDeferred) deferred.insert(id);
         if (d.route == kRouteRamped) ramped.insert(id);
         if (d.route == kRouteDirectSettle) settle.insert(id);
-        EXPECT_NE(d.route, kRouteDirectPrepare) << id;
     }
     EXPECT_EQ(deferred, (std::set<int>{1, 3, 4, 5, 8, 12, 29, 30, 39, 43, 46, 85}));
     EXPECT_EQ(ramped, (std::set<int>{6, 7, 9, 11}));

@@ -34,8 +34,6 @@ public:
     Steinberg::uint32 PLUGIN_API addRef() override;
     Steinberg::uint32 PLUGIN_API release() override;
 
-    // The timers registered now.
-    size_t timerCount() const { return timers.size(); }
     // Calls the handler of the timer with this id (what WM_TIMER does).
     void fire(uintptr_t id);
     // Run loops alive in this module (their windows and window class).
