@@ -21,10 +21,10 @@ constexpr double kEnvelopeCeiling = 1.7;
 constexpr double kFizzThreshold = 1.2;
 
 // The supply sags by kSagPerOutput times the output magnitude, at most by
-// kSagMaxDrop, where it rests at kSagFloor (1 - kSagMaxDrop as written).
+// kSagMaxDrop, where it rests at kSagFloor.
 constexpr double kSagPerOutput = 50.0;
 constexpr double kSagMaxDrop = 0.14;
-constexpr double kSagFloor = 0.86;
+constexpr double kSagFloor = 1.0 - kSagMaxDrop;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "amp/AmpParamTable.h"
 #include "amp/AmpUpdaterTables.h"
 #include "amp/FiniteLoads.h"
+#include "dsp/DspMath.h"
 #include "amp/design/ChannelNetworks.h"
 #include "amp/design/DriveLimit.h"
 #include "amp/design/KnobTables.h"
@@ -277,13 +278,19 @@ void C1987X<T>::updateHigh() {
 
 template <typename T>
 void C1987X<T>::updateBoost() {
-    const T g = static_cast<T>(std::exp2(paramValue(kParamBoost) * 0.16609640474436813));
+    const T g = static_cast<T>(std::exp2(paramValue(kParamBoost) * kDbToLog2));
     if (std::isfinite(g)) inputGain.setTarget(g);
 }
 
+namespace {
+// The power tubes' grid bias in volts to the input of their curve: the
+// design's scale, which puts the default -34.5 V at -0.207.
+constexpr double kPTubeBiasPerVolt = 0.006002118115912975;
+}  // namespace
+
 template <typename T>
 void C1987X<T>::updatePTubeBias() {
-    const T b = static_cast<T>(paramValue(kParamPTubeBias) * 0.006002118115912975);
+    const T b = static_cast<T>(paramValue(kParamPTubeBias) * kPTubeBiasPerVolt);
     if (!std::isfinite(b)) return;
     CRampedCoefs<T, 2>& c = powerTubeCurve.coefs;
     // The bias moves at once; the offset that cancels the curve there glides.

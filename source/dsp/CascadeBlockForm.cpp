@@ -30,7 +30,7 @@ TOLMER_ALWAYS_INLINE T stepSample(const C& c, T* s, T x) {
 }
 
 template <typename T>
-using Matrices = typename CCascadeBlockForm<T>::Matrices;
+using Matrices = typename CascadeBlockForm<T>::Matrices;
 
 // Lane j of the state as a whole vector.
 template <typename T>
@@ -157,15 +157,15 @@ void storeState(BiquadSection<T> (&sections)[kSections], const T* s) {
 }  // namespace
 
 template <typename T>
-CCascadeBlockForm<T>::CCascadeBlockForm() : m{}, wideVectors(cpuHasWideVectors()) {}
+CascadeBlockForm<T>::CascadeBlockForm() : m{}, wideVectors(cpuHasWideVectors()) {}
 
 template <typename T>
-void CCascadeBlockForm<T>::allowWideVectors(bool allow) {
+void CascadeBlockForm<T>::allowWideVectors(bool allow) {
     wideVectors = allow && cpuHasWideVectors();
 }
 
 template <typename T>
-void CCascadeBlockForm<T>::design(const BiquadSection<T> (&sections)[kSections]) {
+void CascadeBlockForm<T>::design(const BiquadSection<T> (&sections)[kSections]) {
     SectionCoefs<double> c;
     for (int k = 0; k < kSections; ++k) {
         c.b0[k] = static_cast<double>(sections[k].b0);
@@ -226,7 +226,7 @@ void CCascadeBlockForm<T>::design(const BiquadSection<T> (&sections)[kSections])
 }
 
 template <typename T>
-int32_t CCascadeBlockForm<T>::decimate(BiquadSection<T> (&sections)[kSections], const T* x, int32_t n,
+int32_t CascadeBlockForm<T>::decimate(BiquadSection<T> (&sections)[kSections], const T* x, int32_t n,
                                        int32_t first, T* out) {
     if (n <= 0) return 0;
     const SectionCoefs<T> c = coefsOf(sections);
@@ -258,7 +258,7 @@ int32_t CCascadeBlockForm<T>::decimate(BiquadSection<T> (&sections)[kSections], 
 }
 
 template <typename T>
-void CCascadeBlockForm<T>::interpolate(BiquadSection<T> (&sections)[kSections], const T* v, int32_t n,
+void CascadeBlockForm<T>::interpolate(BiquadSection<T> (&sections)[kSections], const T* v, int32_t n,
                                        int32_t first, const T* add, T* out) {
     if (n <= 0) return;
     const SectionCoefs<T> c = coefsOf(sections);
@@ -286,7 +286,7 @@ void CCascadeBlockForm<T>::interpolate(BiquadSection<T> (&sections)[kSections], 
     storeState(sections, s);
 }
 
-template class CCascadeBlockForm<float>;
-template class CCascadeBlockForm<double>;
+template class CascadeBlockForm<float>;
+template class CascadeBlockForm<double>;
 
 }  // namespace Tolmer

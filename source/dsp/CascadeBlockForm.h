@@ -24,13 +24,13 @@
 namespace Tolmer {
 
 template <typename T>
-class CCascadeBlockForm {
+class CascadeBlockForm {
 public:
     static constexpr int kSections = 4;
     static constexpr int kStates = 2 * kSections;
     static constexpr int kStep = 8;  // the grid's spacing
 
-    CCascadeBlockForm();
+    CascadeBlockForm();
 
     // Forms the matrices of the cascade with these coefficients (the states
     // of the sections are not read).
@@ -68,7 +68,7 @@ private:
     bool wideVectors = false;
 };
 
-extern template class CCascadeBlockForm<float>;
-extern template class CCascadeBlockForm<double>;
+extern template class CascadeBlockForm<float>;
+extern template class CascadeBlockForm<double>;
 
 }  // namespace Tolmer

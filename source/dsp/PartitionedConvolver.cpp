@@ -131,7 +131,7 @@ void toPacked(T* __restrict packed, const T* __restrict split, int32_t P) {
 }  // namespace
 
 template <typename T>
-typename CPartitionedConvolver<T>::Sizes CPartitionedConvolver<T>::sizesFor(int32_t n, int32_t P) {
+typename PartitionedConvolver<T>::Sizes PartitionedConvolver<T>::sizesFor(int32_t n, int32_t P) {
     const int32_t later = n > P ? (n - P + P - 1) / P : 0;
     // An empty delay line still gets one slot, so that the buffers exist.
     const int32_t slots = std::max<int32_t>(later, 1);
@@ -140,7 +140,7 @@ typename CPartitionedConvolver<T>::Sizes CPartitionedConvolver<T>::sizesFor(int3
 }
 
 template <typename T>
-bool CPartitionedConvolver<T>::reserve(int32_t maxKernelLength, int32_t P) {
+bool PartitionedConvolver<T>::reserve(int32_t maxKernelLength, int32_t P) {
     if (maxKernelLength < 1 || P < 8 || !isPowerOfTwo(P)) return false;
     const Sizes s = sizesFor(maxKernelLength, P);
     return reversedHead.reserve(P) && history.reserve(s.history) && spectra.reserve(s.spectra) &&
@@ -149,7 +149,7 @@ bool CPartitionedConvolver<T>::reserve(int32_t maxKernelLength, int32_t P) {
 }
 
 template <typename T>
-bool CPartitionedConvolver<T>::setKernel(const T* kernel, int32_t n, T gain, int32_t P) {
+bool PartitionedConvolver<T>::setKernel(const T* kernel, int32_t n, T gain, int32_t P) {
     if (kernel == nullptr || n < 1 || P < 8 || !isPowerOfTwo(P)) {
         release();
         return false;
@@ -190,7 +190,7 @@ bool CPartitionedConvolver<T>::setKernel(const T* kernel, int32_t n, T gain, int
 }
 
 template <typename T>
-void CPartitionedConvolver<T>::reset() {
+void PartitionedConvolver<T>::reset() {
     history.clear();
     delayLine.clear();
     pendingOut.clear();
@@ -199,7 +199,7 @@ void CPartitionedConvolver<T>::reset() {
 }
 
 template <typename T>
-void CPartitionedConvolver<T>::release() {
+void PartitionedConvolver<T>::release() {
     reversedHead.release();
     history.release();
     spectra.release();
@@ -216,7 +216,7 @@ void CPartitionedConvolver<T>::release() {
 }
 
 template <typename T>
-void CPartitionedConvolver<T>::process(T* buf, int32_t n) {
+void PartitionedConvolver<T>::process(T* buf, int32_t n) {
     if (n <= 0 || buf == nullptr || kernelLength <= 0) return;
     const int32_t P = partition;
     T* x = history.data() + P;  // the current block's inputs
@@ -237,7 +237,7 @@ void CPartitionedConvolver<T>::process(T* buf, int32_t n) {
 }
 
 template <typename T>
-void CPartitionedConvolver<T>::finishBlock() {
+void PartitionedConvolver<T>::finishBlock() {
     const int32_t P = partition;
     T* w = work.data();
     if (spectralPartitions > 0) {
@@ -262,7 +262,7 @@ void CPartitionedConvolver<T>::finishBlock() {
     fill = 0;
 }
 
-template class CPartitionedConvolver<float>;
-template class CPartitionedConvolver<double>;
+template class PartitionedConvolver<float>;
+template class PartitionedConvolver<double>;
 
 }  // namespace Tolmer

@@ -29,11 +29,11 @@
 namespace Tolmer {
 
 template <typename T>
-class CPartitionedConvolver {
+class PartitionedConvolver {
 public:
-    CPartitionedConvolver() = default;
-    CPartitionedConvolver(const CPartitionedConvolver&) = delete;
-    CPartitionedConvolver& operator=(const CPartitionedConvolver&) = delete;
+    PartitionedConvolver() = default;
+    PartitionedConvolver(const PartitionedConvolver&) = delete;
+    PartitionedConvolver& operator=(const PartitionedConvolver&) = delete;
 
     // Stores a kernel of n taps times gain, cut into partitions of
     // partitionSize taps (a power of two of at least 8), and empties the
@@ -81,7 +81,7 @@ private:
     CRealFft<T> fft;
 };
 
-extern template class CPartitionedConvolver<float>;
-extern template class CPartitionedConvolver<double>;
+extern template class PartitionedConvolver<float>;
+extern template class PartitionedConvolver<double>;
 
 }  // namespace Tolmer

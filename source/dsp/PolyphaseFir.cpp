@@ -101,11 +101,11 @@ TOLMER_WIDE_TARGET void decimateWide(T* out, const T* x, const T* reversed, int3
 }  // namespace
 
 template <typename T>
-CPolyphaseFir<T>::CPolyphaseFir(bool interpolatingUse)
+PolyphaseFir<T>::PolyphaseFir(bool interpolatingUse)
     : interpolating(interpolatingUse), wideVectors(cpuHasWideVectors()) {}
 
 template <typename T>
-bool CPolyphaseFir<T>::setKernel(const T* kernel, int32_t n, int32_t f) {
+bool PolyphaseFir<T>::setKernel(const T* kernel, int32_t n, int32_t f) {
     taps = 0;
     if (kernel == nullptr || n < 1 || n > kMaxTaps || f < 1 || f > kMaxFactor) return false;
     factor = f;
@@ -128,18 +128,18 @@ bool CPolyphaseFir<T>::setKernel(const T* kernel, int32_t n, int32_t f) {
 }
 
 template <typename T>
-void CPolyphaseFir<T>::allowWideVectors(bool allow) {
+void PolyphaseFir<T>::allowWideVectors(bool allow) {
     wideVectors = allow && cpuHasWideVectors();
 }
 
 template <typename T>
-void CPolyphaseFir<T>::emptyHistory() {
+void PolyphaseFir<T>::emptyHistory() {
     history.fill(T(0));
     line.fill(T(0));
 }
 
 template <typename T>
-void CPolyphaseFir<T>::interpolate(T* dst, const T* src, int32_t m, int32_t phase) {
+void PolyphaseFir<T>::interpolate(T* dst, const T* src, int32_t m, int32_t phase) {
     if (taps <= 0 || m <= 0 || dst == nullptr) return;
     const int32_t F = factor;
     const int32_t K = phaseTaps;
@@ -192,7 +192,7 @@ void CPolyphaseFir<T>::interpolate(T* dst, const T* src, int32_t m, int32_t phas
 }
 
 template <typename T>
-int32_t CPolyphaseFir<T>::decimate(T* dst, const T* src, int32_t n, int32_t phase) {
+int32_t PolyphaseFir<T>::decimate(T* dst, const T* src, int32_t n, int32_t phase) {
     if (taps <= 0 || n <= 0 || dst == nullptr || src == nullptr) return 0;
     const int32_t F = factor;
     const int32_t H = paddedTaps - 1;
@@ -221,7 +221,7 @@ int32_t CPolyphaseFir<T>::decimate(T* dst, const T* src, int32_t n, int32_t phas
     return written;
 }
 
-template class CPolyphaseFir<float>;
-template class CPolyphaseFir<double>;
+template class PolyphaseFir<float>;
+template class PolyphaseFir<double>;
 
 }  // namespace Tolmer

@@ -21,7 +21,7 @@
 namespace Tolmer {
 
 template <typename T>
-class CPolyphaseFir {
+class PolyphaseFir {
 public:
     static constexpr int32_t kMaxTaps = kMaxResamplerTaps;
     static constexpr int32_t kMaxFactor = 16;
@@ -32,7 +32,7 @@ public:
 
     // interpolatingUse: the kernel is laid out for interpolate (true) or for
     // decimate (false); fixed for the object's life.
-    explicit CPolyphaseFir(bool interpolatingUse);
+    explicit PolyphaseFir(bool interpolatingUse);
 
     // Stores a kernel of n taps (gain included) for the factor and empties
     // the history. Returns false, leaving no kernel, for n outside
@@ -85,7 +85,7 @@ private:
     alignas(32) std::array<T, kRowStride * kMaxFactor> rows{};
 };
 
-extern template class CPolyphaseFir<float>;
-extern template class CPolyphaseFir<double>;
+extern template class PolyphaseFir<float>;
+extern template class PolyphaseFir<double>;
 
 }  // namespace Tolmer

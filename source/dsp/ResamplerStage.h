@@ -88,7 +88,7 @@ public:
     int32_t factorMask = 0;
     int32_t flags = 0;
     CFirConvolver<T> engine;  // its phase holds the stage's grid position
-    CPolyphaseFir<T> polyphase;
+    PolyphaseFir<T> polyphase;
     bool polyphasePath = true;  // false: the zero-stuffing engine path
     BiquadSection<T> lowPass;
     bool idle = true;

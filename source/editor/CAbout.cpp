@@ -26,7 +26,7 @@ constexpr int32_t kAnalyticsWidthJapanese = 345;
 CView* addImageView(CViewContainer* parent) {
     auto* bitmap = new CBitmap(CResourceDescription("about.png"));
     const CRect r(0, 0, bitmap->getWidth(), bitmap->getHeight());
-    auto* view = new CTabView(r, r, bitmap, nullptr, CTabView::kPositionTop, 0);
+    auto* view = new CTabView(r, bitmap);
     bitmap->forget();
     parent->addView(view);
     return view;

@@ -56,7 +56,7 @@ bool validId(int32 id) { return id >= 0 && id < GUIEditor::kNumControlIds; }
 CView* createBitmapView(const CResourceDescription& bitmapName, CViewContainer* parent, CPoint position) {
     auto* bitmap = new CBitmap(bitmapName);
     const CRect r(position.x, position.y, position.x + bitmap->getWidth(), position.y + bitmap->getHeight());
-    auto* view = new CTabView(r, r, bitmap, nullptr, CTabView::kPositionTop, 0);
+    auto* view = new CTabView(r, bitmap);
     bitmap->forget();
     if (parent) parent->addView(view);
     return view;

@@ -3,7 +3,7 @@
 namespace Tolmer {
 
 template <typename T>
-void CChangeFade<T>::takeRequest(bool wasAtBottom) {
+void ChangeFade<T>::takeRequest(bool wasAtBottom) {
     if (!(flags & kFadeRequested)) return;
     flags &= ~kFadeRequested;
     if ((flags & kFadeFalling) || wasAtBottom) return;
@@ -20,13 +20,13 @@ void CChangeFade<T>::takeRequest(bool wasAtBottom) {
 }
 
 template <typename T>
-void CChangeFade<T>::rise() {
+void ChangeFade<T>::rise() {
     gain.setTarget(T(1));
     flags &= ~kFadeFalling;
 }
 
 template <typename T>
-T CChangeFade<T>::tick() {
+T ChangeFade<T>::tick() {
     if (gain.running) {
         gain.current += gain.step;
         gain.count += 1;
@@ -46,12 +46,12 @@ T CChangeFade<T>::tick() {
 }
 
 template <typename T>
-void CChangeFade<T>::reset() {
+void ChangeFade<T>::reset() {
     gain.reset(T(1));
     flags = 0;
 }
 
-template class CChangeFade<float>;
-template class CChangeFade<double>;
+template class ChangeFade<float>;
+template class ChangeFade<double>;
 
 }  // namespace Tolmer

@@ -9,7 +9,7 @@
 
 namespace Tolmer {
 
-// CChangeFade::flags bits.
+// ChangeFade::flags bits.
 enum FadeFlags : int32_t {
     kFadeRequested = 1,
     kFadeFalling = 2,
@@ -17,7 +17,7 @@ enum FadeFlags : int32_t {
 };
 
 template <typename T>
-class CChangeFade {
+class ChangeFade {
 public:
     void setLength(const RampLength<T>& r) { gain.setLength(r); }
 
@@ -47,7 +47,7 @@ public:
     int32_t flags = 0;  // FadeFlags
 };
 
-extern template class CChangeFade<float>;
-extern template class CChangeFade<double>;
+extern template class ChangeFade<float>;
+extern template class ChangeFade<double>;
 
 }  // namespace Tolmer

@@ -147,7 +147,7 @@ public:
     CResamplerStage<T> upsampler{true};
     CResamplerStage<T> downsampler{false};
     CResamplerStage<T> outputResampler{true};
-    CChangeFade<T> fade;
+    ChangeFade<T> fade;
     PendingSlot pending[kNumPendingSettings];
     CRampedCoefs<T, 2> gains;
     CNoiseGate<T> gate;

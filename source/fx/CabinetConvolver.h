@@ -99,15 +99,15 @@ private:
     AlignedBuffer<T> low;  // the low band at one eighth of the rate
     int32_t dryCapacity = 0;
     int32_t phase = 0;  // the decimation phase
-    CPartitionedConvolver<T> head;
-    CPartitionedConvolver<T> tail;
+    PartitionedConvolver<T> head;
+    PartitionedConvolver<T> tail;
     BiquadSection<T> antiAlias[kSections];
     BiquadSection<T> antiImage[kSections];
     // Both banks run eight samples at a time: only every eighth output of
     // the anti-alias bank is kept, only every eighth input of the anti-image
     // bank is not 0. Their states stay in the sections.
-    CCascadeBlockForm<T> antiAliasSteps;
-    CCascadeBlockForm<T> antiImageSteps;
+    CascadeBlockForm<T> antiAliasSteps;
+    CascadeBlockForm<T> antiImageSteps;
 };
 
 extern template class CCabinetConvolver<float>;

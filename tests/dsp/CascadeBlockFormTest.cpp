@@ -49,7 +49,7 @@ TYPED_TEST(CascadeBlockFormTest, MatchesTheSectionsSampleBySample) {
         BiquadSection<T> decimating[4], interpolating[4];
         lowPassSections(interpolating);
         lowPassSections(decimating);
-        CCascadeBlockForm<T> form;
+        CascadeBlockForm<T> form;
         form.allowWideVectors(wide);
         form.design(decimating);
 

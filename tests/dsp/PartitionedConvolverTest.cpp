@@ -32,7 +32,7 @@ protected:
     }
 
     // Streams x through conv in calls of the given lengths.
-    static std::vector<T> run(CPartitionedConvolver<T>& conv, std::vector<T> x, const std::vector<int>& calls) {
+    static std::vector<T> run(PartitionedConvolver<T>& conv, std::vector<T> x, const std::vector<int>& calls) {
         size_t pos = 0;
         for (int n : calls) {
             conv.process(x.data() + pos, n);
@@ -59,7 +59,7 @@ TYPED_TEST(PartitionedConvolverTest, MatchesPlainConvolutionForAnyKernelAndCallL
         std::vector<T> ht(h.begin(), h.end());
         const std::vector<T> x = noise<T>(5000, 3u);
         const std::vector<double> want = convolve(x, ht.data(), ht.size(), 0.5);
-        CPartitionedConvolver<T> conv;
+        PartitionedConvolver<T> conv;
         ASSERT_TRUE(conv.setKernel(ht.data(), c.taps, T(0.5), c.partition));
         // Odd call lengths, single samples and calls spanning several partitions.
         const auto calls = blockLengths(5000, 7u, {1, 3, 17, 31, 32, 33, 100, 257, 1000});
@@ -71,7 +71,7 @@ TYPED_TEST(PartitionedConvolverTest, ResetStartsANewSignalAndCallLengthsDoNotMat
     using T = TypeParam;
     const std::vector<T> h = noise<T>(300, 5u);
     const std::vector<T> x = noise<T>(2000, 6u);
-    CPartitionedConvolver<T> conv;
+    PartitionedConvolver<T> conv;
     ASSERT_TRUE(conv.setKernel(h.data(), 300, T(1), 32));
     const std::vector<T> first = this->run(conv, x, blockLengths(2000, 1u, {7, 64, 129}));
     conv.reset();
@@ -83,7 +83,7 @@ TYPED_TEST(PartitionedConvolverTest, ResetStartsANewSignalAndCallLengthsDoNotMat
 TYPED_TEST(PartitionedConvolverTest, ImpulseGivesTheKernelBack) {
     using T = TypeParam;
     const std::vector<T> h = noise<T>(200, 9u);
-    CPartitionedConvolver<T> conv;
+    PartitionedConvolver<T> conv;
     ASSERT_TRUE(conv.setKernel(h.data(), 200, T(1), 16));
     std::vector<T> x(260, T(0));
     x[0] = T(1);
@@ -95,7 +95,7 @@ TYPED_TEST(PartitionedConvolverTest, ImpulseGivesTheKernelBack) {
 TYPED_TEST(PartitionedConvolverTest, BadArgumentsLeaveNoKernelAndProcessNothing) {
     using T = TypeParam;
     const std::vector<T> h(64, T(1));
-    CPartitionedConvolver<T> conv;
+    PartitionedConvolver<T> conv;
     EXPECT_FALSE(conv.setKernel(h.data(), 0, T(1), 16));
     EXPECT_FALSE(conv.setKernel(h.data(), 64, T(1), 24));
     EXPECT_FALSE(conv.setKernel(h.data(), 64, T(1), 4));
@@ -110,7 +110,7 @@ TYPED_TEST(PartitionedConvolverTest, BadArgumentsLeaveNoKernelAndProcessNothing)
 
 TYPED_TEST(PartitionedConvolverTest, ReservedMemoryServesLaterKernels) {
     using T = TypeParam;
-    CPartitionedConvolver<T> conv;
+    PartitionedConvolver<T> conv;
     ASSERT_TRUE(conv.reserve(1024, 64));
     const std::vector<T> h = noise<T>(1024, 4u);
     ASSERT_TRUE(conv.setKernel(h.data(), 1024, T(1), 64));

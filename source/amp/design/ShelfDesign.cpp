@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "amp/design/Bilinear.h"
+#include "dsp/DspMath.h"
 
 namespace Tolmer::design {
 
@@ -12,7 +13,7 @@ namespace {
 enum class Shelf { Low, High };
 
 SectionTargets<4> designShelf(Shelf shelf, double freq, double q, double gainDb, double rate) {
-    const double G = std::exp2(gainDb * 0.16609640474436813);  // 10^(gainDb/20)
+    const double G = std::exp2(gainDb * kDbToLog2);  // 10^(gainDb/20)
     const double rootG = std::sqrt(G);
     // The corner moves with the gain, so that the shelf's midpoint stays near freq.
     double fc = freq;

@@ -2,7 +2,7 @@
 
 namespace VSTGUI {
 
-CTabView::CTabView(const CRect& r, const CRect&, CBitmap* bg, CBitmap*, TabPosition, int32_t) : CViewContainer(r) {
+CTabView::CTabView(const CRect& r, CBitmap* bg) : CViewContainer(r) {
     if (bg) setBackground(bg);
     transparent = true;
 }

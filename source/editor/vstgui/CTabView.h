@@ -9,9 +9,8 @@ namespace VSTGUI {
 
 class CTabView : public CViewContainer {
 public:
-    enum TabPosition { kPositionLeft = 0, kPositionRight, kPositionTop, kPositionBottom };
-    CTabView(const CRect& size, const CRect& tabSize, CBitmap* background, CBitmap* tabBitmap = nullptr,
-             TabPosition position = kPositionTop, int32_t style = 0);
+    // No tabs are ever shown: the view is its size and its background.
+    CTabView(const CRect& size, CBitmap* background);
 };
 
 }  // namespace VSTGUI

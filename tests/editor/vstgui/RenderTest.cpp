@@ -24,7 +24,7 @@ protected:
         frame = new CFrame(CRect(0, 0, 240, 160), nullptr);
         ASSERT_TRUE(frame->open(nullptr, PlatformType::kOffscreen));
         auto* panel = new CBitmap("panel.png");
-        frame->addView(new CTabView(CRect(0, 0, 720, 500), CRect(0, 0, 720, 500), panel));
+        frame->addView(new CTabView(CRect(0, 0, 720, 500), panel));
         panel->forget();
 
         auto* knobBg = new CBitmap("knob_L.png");
