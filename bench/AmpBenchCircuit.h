@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "amp/AmpTestCircuit.h"
-#include "../tests/amp/AmpUpdaterFixture.h"
+#include "amp/AmpUpdaterFixture.h"
 
 namespace Tolmer::bench {
 

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         std::printf("%ld\n", samples);
         return 0;
     }
-    for (int mode = -1; mode <= 8; ++mode) {
+    for (int mode = -1; mode < Tolmer::kNumChannelModes; ++mode) {
         for (bool ramping : {false, true}) {
             run<float>(mode, 1, ramping);
             run<double>(mode, 1, ramping);

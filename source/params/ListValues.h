@@ -25,6 +25,7 @@ enum ChannelMode : int32_t {
     kChModeHigh,
     kChModeLow,
 };
+inline constexpr int32_t kNumChannelModes = kChModeLow + 1;
 
 // Values of the list parameter "Attenuator" (0 bypass, 1..8 the loads).
 enum AttenuatorType : int32_t {

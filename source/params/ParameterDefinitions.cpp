@@ -120,7 +120,7 @@ const std::array<std::string_view, 4> inputSourceNames = {"Left", "Right", "Avg 
 const std::array<std::string_view, 4> upSamplingNames = {"Off", "88.2/96kHz", "176.4/192kHz", "352.8/384kHz"};
 const std::array<std::string_view, 8> cabinetSimNames = {"Off", "1960BX", "Empty", "Empty", "Empty", "Empty", "Empty", "Empty"};
 const std::array<std::string_view, 4> gateTypeNames = {"Off", "Ph Keep", "Xover", "Attenuate"};
-const std::array<std::string_view, 9> chModeNames = {"Ch.1 High", "Ch.1 Low", "Ch.2 High", "Ch.2 Low", "Jump",
+const std::array<std::string_view, kNumChannelModes> chModeNames = {"Ch.1 High", "Ch.1 Low", "Ch.2 High", "Ch.2 Low", "Jump",
                                                      "Parallel", "Cascade", "Ch.High", "Ch.Low"};
 const std::array<std::string_view, 9> attenuatorNames = {"Bypass", "100%", "90%", "80%", "70%",
                                                          "55%", "40%", "20%", "1%/5%"};

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "params/ListValues.h"
+
 namespace Tolmer {
 
 enum ParameterId : int32_t {
@@ -186,7 +188,7 @@ extern const std::array<std::string_view, 4> inputSourceNames;
 extern const std::array<std::string_view, 4> upSamplingNames;
 extern const std::array<std::string_view, 8> cabinetSimNames;
 extern const std::array<std::string_view, 4> gateTypeNames;
-extern const std::array<std::string_view, 9> chModeNames;
+extern const std::array<std::string_view, kNumChannelModes> chModeNames;
 extern const std::array<std::string_view, 9> attenuatorNames;
 extern const std::array<std::string_view, 2> presenceTypeNames;
 extern const std::array<std::string_view, 2> languageNames;

@@ -333,7 +333,7 @@ bool everythingFinite(const C1987X<T>& a, std::string* which) {
 TYPED_TEST(AmpUpdaters, PartsAtTheirExtremesLoadOnlyFiniteTargets) {
     using T = TypeParam;
     for (auto [rate, factor] : {std::pair{44100, 1}, std::pair{48000, 8}}) {
-        for (int mode = 0; mode <= 8; ++mode) {
+        for (int mode = 0; mode < kNumChannelModes; ++mode) {
             for (bool maximum : {false, true}) {
                 UpdaterFixture<T> f(rate, factor);
                 f.set(kParamChMode, mode);

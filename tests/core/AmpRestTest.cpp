@@ -134,7 +134,7 @@ std::string restCaseName(const ::testing::TestParamInfo<RestCase>& info) {
 std::vector<RestCase> restCases() {
     std::vector<RestCase> cases;
     for (int preset = 0; preset < kNumFactoryPresets; ++preset)
-        for (int mode = 0; mode < 9; ++mode) cases.push_back({preset, mode, -1, 48000, 2});
+        for (int mode = 0; mode < kNumChannelModes; ++mode) cases.push_back({preset, mode, -1, 48000, 2});
     for (int presenceType = 0; presenceType < 2; ++presenceType)
         for (int rate : {44100, 48000, 96000, 192000})
             for (int up = 0; up < 4; ++up) cases.push_back({presenceType == 0 ? 7 : 4, -1, presenceType, rate, up});

@@ -51,7 +51,7 @@ TYPED_TEST(AmpInEngine, EveryModeAtEveryUpSamplingStaysFinite) {
     const std::vector<T> silence(kBlock * 8, T(0));
     const std::vector<T> loudest(kBlock * 8, T(1e30));  // the engine limits it
     for (int up = 0; up < 4; ++up) {
-        for (int mode = 0; mode < 9; ++mode) {
+        for (int mode = 0; mode < kNumChannelModes; ++mode) {
             SCOPED_TRACE(::testing::Message() << "up-sampling " << up << " mode " << mode);
             EngineHost<T> host;
             host.preset(kParamUpSampling, up);

@@ -56,7 +56,7 @@ TYPED_TEST(AmpCorners, ThroughThePluginStayFiniteAndComeBack) {
     ASSERT_TRUE(module.loaded()) << module.error();
     const std::vector<double> x = tone();
     const size_t tail = x.size() - static_cast<size_t>(0.1 * kRate);
-    for (int mode = 0; mode < 9; ++mode) {
+    for (int mode = 0; mode < kNumChannelModes; ++mode) {
         SCOPED_TRACE(::testing::Message() << "Ch.Mode " << mode);
         // "1987X" with channel 2 open too, so that every mode plays.
         auto start = [&](Player<T>& p) {
@@ -103,7 +103,7 @@ TYPED_TEST(AmpCorners, InsideTheEngineEachRunawayClearsWithinTheFade) {
     const std::vector<double> x = tone();
     const std::vector<T> in(x.begin(), x.end());
     const int fadeBlocks = static_cast<int>(std::ceil(0.010 * kRate / kBlock)) + 1;
-    for (int mode = 0; mode < 9; ++mode) {
+    for (int mode = 0; mode < kNumChannelModes; ++mode) {
         SCOPED_TRACE(::testing::Message() << "Ch.Mode " << mode);
         testing::EngineHost<T> h;
         h.preset(kParamChMode, mode);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "params/ListValues.h"
 #include "support/TestHost.h"
 
 using namespace TestHost;
@@ -29,7 +30,7 @@ void everyModeAtEveryUpSampling() {
         changes.add(4, up / 3.0);
         block.fillInput(T(0));
         plugin.process(block, &changes);
-        for (int mode = 0; mode < 9; ++mode) {
+        for (int mode = 0; mode < Tolmer::kNumChannelModes; ++mode) {
             SCOPED_TRACE(::testing::Message() << "up-sampling " << up << " mode " << mode);
             changes.clear();
             changes.add(12, mode / 8.0);

@@ -322,7 +322,7 @@ TEST(ChannelNetworks, EveryModeMatchesItsCircuit) {
     for (const Setting& s : settings()) {
         const ChannelNetworkParts& p = s.parts;
         const double g = thirdStageGain(p);
-        for (int mode = 0; mode <= 8; ++mode) {
+        for (int mode = 0; mode < kNumChannelModes; ++mode) {
             const Designs d = designBoth(s, mode);
             const std::string what = s.name + " mode " + std::to_string(mode);
             EXPECT_DOUBLE_EQ(d.at44k.channelGain, g) << what;
@@ -479,7 +479,7 @@ namespace {
 // must not be loaded (the sections keep their previous ones).
 TEST(ChannelNetworks, BadValuesGiveTargetsThatAreNotLoaded) {
     const Setting s = makeSetting(Corner::kDefault);
-    for (int mode = 0; mode <= 8; ++mode) {
+    for (int mode = 0; mode < kNumChannelModes; ++mode) {
         ChannelNetworkParts bad = s.parts;
         bad.channelMode = mode;
         bad.loudness1Taper = std::nan("");
