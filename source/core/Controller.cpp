@@ -56,10 +56,7 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context) {
             if (d.notAvailable) continue;
             switch (d.kind) {
                 case kParamKindList:
-                    if (id == kParamInputSource)
-                        addListParameter(parameters, id, d.name, inputSourceNames, kListFlags, kRootUnitId);
-                    else
-                        addListParameter(parameters, id, d.name, upSamplingNames, kListFlags, kRootUnitId);
+                    addListParameter(parameters, id, d.name, d.listNames, kListFlags, kRootUnitId);
                     break;
                 case kParamKindSwitch:
                     addSwitchParameter(parameters, id, d.name, "", d.defaultValue,
@@ -85,27 +82,14 @@ void Controller::addSettingParameters() {
     for (int32 id = kParamLanguage; id <= kParamCyclicClearCaches; ++id) {
         // The host shows a setting under the English title of its menu entry.
         std::string_view title = menuTitlesEnglish[static_cast<size_t>(settingMenuEntry(id))];
-        switch (id) {
-            case kParamLanguage:
-                // Japanese where the user's locale is, as the processor starts.
-                if (Parameter* p = addListParameter(parameters, id, title, languageNames, ParameterInfo::kIsList,
-                                                    kRootUnitId))
-                    setDefaultPlain(*p, userLocaleIsJapanese() ? 1.0 : 0.0);
-                break;
-            case kParamZoom:
-                addListParameter(parameters, id, title, zoomNames, ParameterInfo::kIsList, kRootUnitId);
-                break;
-            case kParamKnobMode:
-                addListParameter(parameters, id, title, knobModeNames, ParameterInfo::kIsList, kRootUnitId);
-                break;
-            case kParamSrcPhase:
-                addListParameter(parameters, id, title, srcPhaseNames, ParameterInfo::kIsList, kRootUnitId);
-                break;
-            default:
-                addSwitchParameter(parameters, id, title, "", def(id).defaultValue, ParameterInfo::kNoFlags,
-                                   kRootUnitId);
-                break;
+        const ParameterDefinition& d = def(id);
+        if (d.listNames.empty()) {
+            addSwitchParameter(parameters, id, title, "", d.defaultValue, ParameterInfo::kNoFlags, kRootUnitId);
+            continue;
         }
+        Parameter* p = addListParameter(parameters, id, title, d.listNames, ParameterInfo::kIsList, kRootUnitId);
+        // The language: Japanese where the user's locale is, as the processor starts.
+        if (p && id == kParamLanguage) setDefaultPlain(*p, userLocaleIsJapanese() ? 1.0 : 0.0);
     }
 }
 

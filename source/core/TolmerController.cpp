@@ -29,12 +29,7 @@ void TolmerController::addParameters() {
                 addRangeParameter(parameters, id, kAmpUnitId);
                 break;
             case kParamKindList:
-                if (id == kParamChMode)
-                    addListParameter(parameters, id, d.name, chModeNames, kListFlags, kAmpUnitId);
-                else if (id == kParamAttenuator)
-                    addListParameter(parameters, id, d.name, attenuatorNames, kListFlags, kAmpUnitId);
-                else
-                    addListParameter(parameters, id, d.name, presenceTypeNames, kListFlags, kAmpUnitId);
+                addListParameter(parameters, id, d.name, d.listNames, kListFlags, kAmpUnitId);
                 break;
             case kParamKindSwitch:
                 addSwitchParameter(parameters, id, d.name, "", d.defaultValue, ParameterInfo::kCanAutomate,

@@ -27,12 +27,12 @@ constexpr PanelControl trim(int32_t id, int32_t x, int32_t row) {
 }  // namespace
 
 const std::array<PanelMenu, 3> panelTopMenus = {{
-    {kParamUpSampling, 376, 40, 80, 20, upSamplingNames},
-    {kParamChMode, 488, 40, 80, 20, chModeNames},
-    {kParamAttenuator, 600, 40, 80, 20, attenuatorNames},
+    {kParamUpSampling, 376, 40, 80, 20},
+    {kParamChMode, 488, 40, 80, 20},
+    {kParamAttenuator, 600, 40, 80, 20},
 }};
 
-const PanelMenu panelPresenceTypeMenu = {kParamPresenceType, 612, 314, 70, 20, presenceTypeNames};
+const PanelMenu panelPresenceTypeMenu = {kParamPresenceType, 612, 314, 70, 20};
 
 const std::array<PanelControl, 36> panelControls = {{
     largeKnob(kParamPresence, 0),

@@ -6,8 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
-#include <string_view>
 
 #include "editor/ValueTextEntry.h"
 
@@ -31,11 +29,11 @@ struct PanelControl {
     bool hasPartsLabel;
 };
 
-// An option menu over a list parameter; entry k is plain value k.
+// An option menu over a list parameter: its entries are the parameter's list
+// names, entry k plain value k.
 struct PanelMenu {
     int32_t id;
     int32_t x, y, width, height;
-    std::span<const std::string_view> entries;
 };
 
 inline constexpr int32_t kValueFieldWidth = 50;

@@ -55,7 +55,7 @@ void TolmerGUIEditor::createControls() {
     if (!frame) return;
     controls[slot(kParamBypass)] = createOnOffButton(kParamBypass, kBypassX, kBypassY, "buttonInv.png");
     auto makeMenu = [this](const PanelMenu& m) {
-        controls[slot(m.id)] = createOptionMenu(m.id, m.x, m.y, m.width, m.height, m.entries, kOptionMenuFontColor,
+        controls[slot(m.id)] = createOptionMenu(m.id, m.x, m.y, m.width, m.height, parameterDefinitions[static_cast<size_t>(m.id)].listNames, kOptionMenuFontColor,
                                                 kOptionMenuFrameColor, kNormalFont);
     };
     for (const PanelMenu& m : panelTopMenus) makeMenu(m);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,8 +41,7 @@ struct ControlTooltip {
 };
 
 // The panel's own rows, in the order the editor writes them.
-constexpr int32_t kNumControlTooltips = 33;
-extern const std::array<ControlTooltip, kNumControlTooltips> controlTooltips;
+extern const std::span<const ControlTooltip> controlTooltips;
 
 // The composed texts: the attenuator's description ends with the line of
 // the modelled unit; the input text names the reference level.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "params/ListValues.h"
@@ -137,6 +138,19 @@ enum PendingSetting : int32_t {
     kNumPendingSettings = 7
 };
 
+// List-name tables; entry k names plain value k.
+extern const std::array<std::string_view, 4> inputSourceNames;
+extern const std::array<std::string_view, 4> upSamplingNames;
+extern const std::array<std::string_view, 8> cabinetSimNames;
+extern const std::array<std::string_view, 4> gateTypeNames;
+extern const std::array<std::string_view, kNumChannelModes> chModeNames;
+extern const std::array<std::string_view, 9> attenuatorNames;
+extern const std::array<std::string_view, 2> presenceTypeNames;
+extern const std::array<std::string_view, 2> languageNames;
+extern const std::array<std::string_view, 5> zoomNames;
+extern const std::array<std::string_view, 2> knobModeNames;
+extern const std::array<std::string_view, 2> srcPhaseNames;
+
 struct ParameterDefinition {
     std::string_view name;
     int32_t kind;
@@ -151,15 +165,19 @@ struct ParameterDefinition {
     bool notAvailable;
     double range;
     double rangeInverse;
+    // The names of the values of a parameter the host sees as a list (entry
+    // k names plain value k); empty for the others.
+    std::span<const std::string_view> listNames;
 
     // Maximum before minimum; step count, range and inverse range are derived.
     constexpr ParameterDefinition(std::string_view name_, int32_t kind_, int32_t route_,
                                   int32_t slot_, int32_t subSlot_, double max_, double min_,
-                                  double default_, std::string_view unit_, bool notAvailable_)
+                                  double default_, std::string_view unit_, bool notAvailable_,
+                                  std::span<const std::string_view> listNames_ = {})
         : name(name_), kind(kind_), route(route_), routeSlot(slot_), routeSubSlot(subSlot_),
           maxValue(max_), minValue(min_), defaultValue(default_), unit(unit_),
           stepCount(static_cast<int32_t>(max_ - min_)), notAvailable(notAvailable_),
-          range(max_ - min_), rangeInverse(1.0 / (max_ - min_)) {}
+          range(max_ - min_), rangeInverse(1.0 / (max_ - min_)), listNames(listNames_) {}
 
     // The default as a normalized value.
     constexpr double normalizedDefault() const { return (defaultValue - minValue) * rangeInverse; }
@@ -183,17 +201,5 @@ inline int listIndex(double v) {
     return static_cast<int>(v);
 }
 
-// List-name tables; entry k names plain value k.
-extern const std::array<std::string_view, 4> inputSourceNames;
-extern const std::array<std::string_view, 4> upSamplingNames;
-extern const std::array<std::string_view, 8> cabinetSimNames;
-extern const std::array<std::string_view, 4> gateTypeNames;
-extern const std::array<std::string_view, kNumChannelModes> chModeNames;
-extern const std::array<std::string_view, 9> attenuatorNames;
-extern const std::array<std::string_view, 2> presenceTypeNames;
-extern const std::array<std::string_view, 2> languageNames;
-extern const std::array<std::string_view, 5> zoomNames;
-extern const std::array<std::string_view, 2> knobModeNames;
-extern const std::array<std::string_view, 2> srcPhaseNames;
 
 }  // namespace Tolmer
