@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "amp/AmpSets.h"
 #include "amp/AmpStages.h"
 #include "dsp/FilterSections.h"
 #include "dsp/RampedCoefs.h"
@@ -299,6 +300,43 @@ private:
 
     // Ends the glides of the ramped sets named by AmpSet bits.
     void snapSets(uint32_t sets);
+
+    // Calls f with the owner of each ramped set named in `sets` (AmpSet
+    // bits): the one list of the circuit's sets.
+    template <typename Self, typename F>
+    static TOLMER_ALWAYS_INLINE void forEachSetOf(Self& self, uint32_t sets, F&& f) {
+        if (sets & kSetInputNetwork1) f(self.inputNetwork1);
+        if (sets & kSetInputNetwork2) f(self.inputNetwork2);
+        if (sets & kSetJumpNetwork) f(self.jumpNetwork);
+        if (sets & kSetStage1) f(self.triodeStages[0]);
+        if (sets & kSetStage2) f(self.triodeStages[1]);
+        if (sets & kSetStage3) f(self.triodeStages[2]);
+        if (sets & kSetStage4) f(self.triodeStages[3]);
+        if (sets & kSetCascadeCoupling) f(self.cascadeCoupling);
+        if (sets & kSetLowInput) f(self.lowInputSection);
+        if (sets & kSetHighLow) f(self.highLowSection);
+        if (sets & kSetCascadeHigh) f(self.cascadeHighSection);
+        if (sets & kSetChannelNetwork1) f(self.channelNetwork1);
+        if (sets & kSetJumpNetwork2) f(self.jumpNetwork2);
+        if (sets & kSetChannelNetwork2) f(self.channelNetwork2);
+        if (sets & kSetToneStack) f(self.toneStack);
+        if (sets & kSetPhaseInverter) f(self.phaseInverter);
+        if (sets & kSetAttenuator) f(self.attenuatorNetwork);
+        if (sets & kSetPowerNetworkA) f(self.powerNetworkA);
+        if (sets & kSetPowerNetworkB) f(self.powerNetworkB);
+        if (sets & kSetPowerTube) f(self.powerTubeCurve);
+        if (sets & kSetLowShelf) f(self.postLowShelf);
+        if (sets & kSetHighShelf) f(self.postHighShelf);
+        if (sets & kSetInputGain) f(self.inputGain);
+    }
+    template <typename F>
+    TOLMER_ALWAYS_INLINE void forEachSet(uint32_t sets, F&& f) {
+        forEachSetOf(*this, sets, f);
+    }
+    template <typename F>
+    TOLMER_ALWAYS_INLINE void forEachSet(uint32_t sets, F&& f) const {
+        forEachSetOf(*this, sets, f);
+    }
 
     // The followers of the circuit loop between its spans of samples.
     struct MainCarry {

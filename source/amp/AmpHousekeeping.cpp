@@ -50,29 +50,7 @@ void C1987X<T>::snapParam(int paramId, int domain) {
 
 template <typename T>
 void C1987X<T>::snapSets(uint32_t sets) {
-    if (sets & kSetInputNetwork1) inputNetwork1.coefs.snap();
-    if (sets & kSetInputNetwork2) inputNetwork2.coefs.snap();
-    if (sets & kSetJumpNetwork) jumpNetwork.coefs.snap();
-    if (sets & kSetStage1) triodeStages[0].network.snap();
-    if (sets & kSetStage2) triodeStages[1].network.snap();
-    if (sets & kSetStage3) triodeStages[2].network.snap();
-    if (sets & kSetStage4) triodeStages[3].network.snap();
-    if (sets & kSetCascadeCoupling) cascadeCoupling.coefs.snap();
-    if (sets & kSetLowInput) lowInputSection.coefs.snap();
-    if (sets & kSetHighLow) highLowSection.coefs.snap();
-    if (sets & kSetCascadeHigh) cascadeHighSection.coefs.snap();
-    if (sets & kSetChannelNetwork1) channelNetwork1.coefs.snap();
-    if (sets & kSetJumpNetwork2) jumpNetwork2.coefs.snap();
-    if (sets & kSetChannelNetwork2) channelNetwork2.coefs.snap();
-    if (sets & kSetToneStack) toneStack.coefs.snap();
-    if (sets & kSetPhaseInverter) phaseInverter.coefs.snap();
-    if (sets & kSetAttenuator) attenuatorNetwork.coefs.snap();
-    if (sets & kSetPowerNetworkA) powerNetworkA.coefs.snap();
-    if (sets & kSetPowerNetworkB) powerNetworkB.coefs.snap();
-    if (sets & kSetPowerTube) powerTubeCurve.coefs.snap();
-    if (sets & kSetLowShelf) postLowShelf.coefs.snap();
-    if (sets & kSetHighShelf) postHighShelf.coefs.snap();
-    if (sets & kSetInputGain) inputGain.snap();
+    forEachSet(sets, [](auto& set) { rampOf(set).snap(); });
 }
 
 template <typename T>
@@ -102,37 +80,19 @@ void C1987X<T>::setupRamps(int domain) {
     const T fs = static_cast<T>(this->rate(domain));
     const T samples = fs * T(kRampSeconds);
 
+    const RampLength<T> r = RampLength<T>::fromSamples(samples);
     if (domain == kDomainHost) {
-        inputGain.setLength(RampLength<T>::fromSamples(samples));
+        forEachSet(kSetsHost, [&r](auto& set) { rampOf(set).setLength(r); });
         return;
     }
     if (domain == kDomainInternal) {
-        const RampLength<T> r = RampLength<T>::fromSamples(samples);
-        postLowShelf.coefs.setLength(r);
-        postHighShelf.coefs.setLength(r);
+        forEachSet(kSetsInternal, [&r](auto& set) { rampOf(set).setLength(r); });
         outputFade.setLength(RampLength<T>::fromSamples(fs * T(0.5)));
         return;
     }
 
-    // The oversampled domain: every set takes the length of channel-1's
-    // input network.
-    const RampLength<T> r = inputNetwork1.setRampLength(samples);
-    inputNetwork2.setRampLength(r);
-    jumpNetwork.coefs.setLength(r);
-    cascadeCoupling.coefs.setLength(r);
-    lowInputSection.coefs.setLength(r);
-    highLowSection.coefs.setLength(r);
-    cascadeHighSection.coefs.setLength(r);
-    channelNetwork1.coefs.setLength(r);
-    jumpNetwork2.coefs.setLength(r);
-    channelNetwork2.coefs.setLength(r);
-    toneStack.coefs.setLength(r);
-    phaseInverter.coefs.setLength(r);
-    attenuatorNetwork.coefs.setLength(r);
-    powerNetworkA.coefs.setLength(r);
-    powerNetworkB.coefs.setLength(r);
-    for (CTriodeStage<T>& s : triodeStages) s.network.setLength(r);
-    powerTubeCurve.coefs.setLength(r);
+    // The oversampled domain: every set takes the same length.
+    forEachSet(kSetsOversampled, [&r](auto& set) { rampOf(set).setLength(r); });
 
     const int32_t rate = this->rate(kDomainOversampled);
     const T k10 = onePoleCoef<T>(kTwoPi10Hz, rate);
@@ -208,21 +168,9 @@ void C1987X<T>::clearState(int domain) {
     fizzHighPass.reset();
     fizzLowPass.reset();
     dcBlocker.reset();
-    inputNetwork1.clearState();
-    inputNetwork2.clearState();
-    jumpNetwork.clearState();
-    cascadeCoupling.clearState();
-    lowInputSection.clearState();
-    highLowSection.clearState();
-    cascadeHighSection.clearState();
-    channelNetwork1.clearState();
-    jumpNetwork2.clearState();
-    channelNetwork2.clearState();
-    toneStack.clearState();
-    phaseInverter.clearState();
-    attenuatorNetwork.clearState();
-    powerNetworkA.clearState();
-    powerNetworkB.clearState();
+    forEachSet(kSetsFilterStates, [](auto& set) {
+        if constexpr (requires { set.clearState(); }) set.clearState();
+    });
     for (CTriodeStage<T>& s : triodeStages) s.rest();
     powerStageA.rest();
     powerStageB.rest();
@@ -248,29 +196,14 @@ void C1987X<T>::relaxWhileIdle(int32_t samples) {
 template <typename T>
 void C1987X<T>::snapRamps(int domain) {
     switch (domain) {
-        case kDomainHost: inputGain.snap(); break;
+        case kDomainHost: snapSets(kSetsHost); break;
         case kDomainInternal:
-            postLowShelf.coefs.snap();
-            postHighShelf.coefs.snap();
+            snapSets(kSetsInternal);
             outputFade.snap();
             break;
         case kDomainOversampled:
-            inputNetwork1.coefs.snap();
-            inputNetwork2.coefs.snap();
-            jumpNetwork.coefs.snap();
-            cascadeCoupling.coefs.snap();
-            lowInputSection.coefs.snap();
-            highLowSection.coefs.snap();
-            cascadeHighSection.coefs.snap();
-            channelNetwork1.coefs.snap();
-            jumpNetwork2.coefs.snap();
-            channelNetwork2.coefs.snap();
-            toneStack.coefs.snap();
-            phaseInverter.coefs.snap();
-            attenuatorNetwork.coefs.snap();
-            powerNetworkA.coefs.snap();
-            powerNetworkB.coefs.snap();
-            powerTubeCurve.coefs.snap();
+            // The triode stages' networks glide on (their settle ends them).
+            snapSets(kSetsOversampled & ~kSetsStages);
             break;
         default: break;
     }

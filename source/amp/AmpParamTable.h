@@ -12,45 +12,11 @@
 #include <vector>
 
 #include "amp/Amp1987X.h"
+#include "amp/AmpSets.h"
 #include "fx/RateDomain.h"
 #include "params/ParameterDefinitions.h"
 
 namespace Tolmer {
-
-// The ramped sets of the circuit, as bits of a row's snap mask.
-enum AmpSet : uint32_t {
-    kSetInputNetwork1 = 1u << 0,
-    kSetInputNetwork2 = 1u << 1,
-    kSetJumpNetwork = 1u << 2,
-    kSetStage1 = 1u << 3,
-    kSetStage2 = 1u << 4,
-    kSetStage3 = 1u << 5,
-    kSetStage4 = 1u << 6,
-    kSetCascadeCoupling = 1u << 7,
-    kSetLowInput = 1u << 8,
-    kSetHighLow = 1u << 9,
-    kSetCascadeHigh = 1u << 10,
-    kSetChannelNetwork1 = 1u << 11,
-    kSetJumpNetwork2 = 1u << 12,
-    kSetChannelNetwork2 = 1u << 13,
-    kSetToneStack = 1u << 14,
-    kSetPhaseInverter = 1u << 15,
-    kSetAttenuator = 1u << 16,
-    kSetPowerNetworkA = 1u << 17,
-    kSetPowerNetworkB = 1u << 18,
-    kSetPowerTube = 1u << 19,
-    kSetLowShelf = 1u << 20,
-    kSetHighShelf = 1u << 21,
-    kSetInputGain = 1u << 22,
-};
-
-// Groups of sets that move together.
-inline constexpr uint32_t kSetsInputSide = kSetInputNetwork1 | kSetInputNetwork2 | kSetJumpNetwork;
-inline constexpr uint32_t kSetsSecondInput = kSetLowInput | kSetHighLow | kSetCascadeHigh;
-inline constexpr uint32_t kSetsChannel =
-    kSetCascadeCoupling | kSetsSecondInput | kSetChannelNetwork1 | kSetJumpNetwork2 | kSetChannelNetwork2;
-inline constexpr uint32_t kSetsPower = kSetPowerNetworkA | kSetPowerNetworkB;
-inline constexpr uint32_t kSetsOutputSide = kSetPhaseInverter | kSetsPower;
 
 template <typename T>
 struct AmpParamRow {
