@@ -37,11 +37,19 @@ inline constexpr std::array<ResamplerTypeInfo, kNumResamplerTypes> kResamplerTyp
 }};
 
 // The longest kernel of all types.
-inline constexpr int32_t kMaxResamplerTaps = 512;
+inline constexpr int32_t kMaxResamplerTaps = [] {
+    int32_t taps = 0;
+    for (const ResamplerTypeInfo& t : kResamplerTypes) taps = t.taps > taps ? t.taps : taps;
+    return taps;
+}();
 
 // Each type holds, one behind the other: minimum-phase kernel (taps),
 // its spectrum (2 x taps), linear-phase kernel (taps), its spectrum (2 x taps).
-inline constexpr int32_t kResamplerKernelTableSize = 8448;
+inline constexpr int32_t kResamplerKernelTableSize = [] {
+    int32_t size = 0;
+    for (const ResamplerTypeInfo& t : kResamplerTypes) size += 6 * t.taps;
+    return size;
+}();
 
 // The double table; the float table holds its values rounded to float.
 extern const std::array<double, kResamplerKernelTableSize> kResamplerKernelTablesDouble;
