@@ -23,7 +23,33 @@ using namespace Tolmer;
 
 namespace {
 
-class EditorWindowTest : public EditorWindowFixture {};
+class EditorWindowTest : public EditorWindowFixture {
+protected:
+    // A new editor view attached to the window; null (with a failure)
+    // where that fails.
+    IPlugView* attachView() {
+        IPlugView* view = plugin->controller->createView("editor");
+        EXPECT_NE(view, nullptr);
+        if (!view) return nullptr;
+        EXPECT_EQ(view->setFrame(&window->plugFrame()), kResultOk);
+        const tresult attached = view->attached(window->parent(), kPlatformTypeX11EmbedWindowID);
+        EXPECT_EQ(attached, kResultOk);
+        if (attached == kResultOk) return view;
+        view->setFrame(nullptr);
+        view->release();
+        return nullptr;
+    }
+    // Removes and releases the view: nothing of it is left in the window
+    // or on the run loop.
+    void removeView(IPlugView* view) {
+        EXPECT_EQ(view->removed(), kResultOk);
+        EXPECT_TRUE(window->children().empty());
+        EXPECT_TRUE(window->plugFrame().runLoop.timers.empty());
+        EXPECT_TRUE(window->plugFrame().runLoop.handlers.empty());
+        view->setFrame(nullptr);
+        view->release();
+    }
+};
 
 TEST_F(EditorWindowTest, AttachDeliverEventsAndRemoveFiftyTimes) {
     for (int round = 0; round < 50; ++round) {
@@ -61,13 +87,7 @@ TEST_F(EditorWindowTest, AttachDeliverEventsAndRemoveFiftyTimes) {
         window->movePointer(width + 40, 40);
         window->pump();
 
-        EXPECT_EQ(view->removed(), kResultOk);
-        EXPECT_TRUE(window->children().empty()) << round;
-        // Nothing of the editor is left on the run loop.
-        EXPECT_TRUE(window->plugFrame().runLoop.timers.empty());
-        EXPECT_TRUE(window->plugFrame().runLoop.handlers.empty());
-        view->setFrame(nullptr);
-        view->release();
+        removeView(view);
     }
 }
 
@@ -81,10 +101,8 @@ TEST_F(EditorWindowTest, XEmbedHostMapsTheWindowAndMovesTheFocus) {
     window = std::make_unique<X11HostWindow>(1200, 800, Embedding::kXEmbed);
     ASSERT_TRUE(window->ok());
     for (int round = 0; round < 3; ++round) {
-        IPlugView* view = plugin->controller->createView("editor");
+        IPlugView* view = attachView();
         ASSERT_NE(view, nullptr);
-        ASSERT_EQ(view->setFrame(&window->plugFrame()), kResultOk);
-        ASSERT_EQ(view->attached(window->parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
         ASSERT_EQ(window->children().size(), 1u);
         X11HostWindow::XEmbedInfo info;
         ASSERT_TRUE(window->childXEmbedInfo(info));
@@ -124,13 +142,7 @@ TEST_F(EditorWindowTest, XEmbedHostMapsTheWindowAndMovesTheFocus) {
         window->drag(output->x + 20, output->y + 20, output->x + 20, output->y - 20);
         window->pump();
         EXPECT_GT(handler.edits.size(), 1u);
-
-        EXPECT_EQ(view->removed(), kResultOk);
-        EXPECT_TRUE(window->children().empty());
-        EXPECT_TRUE(window->plugFrame().runLoop.timers.empty());
-        EXPECT_TRUE(window->plugFrame().runLoop.handlers.empty());
-        view->setFrame(nullptr);
-        view->release();
+        removeView(view);
     }
 }
 
@@ -140,19 +152,15 @@ TEST_F(EditorWindowTest, WatchedParentThatNeverMapsGetsTheWindowMappedByItself) 
     window.reset();
     window = std::make_unique<X11HostWindow>(1200, 800, Embedding::kXEmbed);
     ASSERT_TRUE(window->ok());
-    IPlugView* view = plugin->controller->createView("editor");
+    IPlugView* view = attachView();
     ASSERT_NE(view, nullptr);
-    ASSERT_EQ(view->setFrame(&window->plugFrame()), kResultOk);
-    ASSERT_EQ(view->attached(window->parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
     window->pump(2);
     EXPECT_FALSE(window->childMapped());
     window->pump(20);
     EXPECT_TRUE(window->childMapped());
     window->pump();
     EXPECT_NE(window->pixel(5, 5), 0xFFFFFFu);
-    EXPECT_EQ(view->removed(), kResultOk);
-    view->setFrame(nullptr);
-    view->release();
+    removeView(view);
 }
 
 // Settings and values set from outside while the editor is open, through
@@ -171,16 +179,12 @@ TEST_F(EditorWindowTest, StateSetFromOutsideWhileOpenShowsAsAFreshEditor) {
     controller->setParamNormalized(kParamLanguage, 0.0);
     IPlugView* view = nullptr;
     auto attach = [&] {
-        view = controller->createView("editor");
+        view = attachView();
         ASSERT_NE(view, nullptr);
-        ASSERT_EQ(view->setFrame(&window->plugFrame()), kResultOk);
-        ASSERT_EQ(view->attached(window->parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
         window->pump();
     };
     auto detach = [&] {
-        EXPECT_EQ(view->removed(), kResultOk);
-        view->setFrame(nullptr);
-        view->release();
+        removeView(view);
         view = nullptr;
     };
     // What the window shows now against what a fresh editor shows.
