@@ -34,7 +34,9 @@ const std::array<PanelMenu, 3> panelTopMenus = {{
 
 const PanelMenu panelPresenceTypeMenu = {kParamPresenceType, 612, 314, 70, 20};
 
-const std::array<PanelControl, 36> panelControls = {{
+namespace {
+
+constexpr PanelControl panelControlRows[] = {
     largeKnob(kParamPresence, 0),
     largeKnob(kParamBass, 1),
     largeKnob(kParamMiddle, 2),
@@ -72,12 +74,11 @@ const std::array<PanelControl, 36> panelControls = {{
     trim(kParamC9, 571, 2),
     trim(kParamC10, 571, 3),
     trim(kParamC12, 571, 4),
-}};
+};
 
-const std::array<int32_t, 19> panelPartsValueIds = {
-    kParamR9,  kParamR10, kParamR13, kParamR21, kParamVR5, kParamVR6, kParamVR7,
-    kParamVR8, kParamC1,  kParamC2,  kParamC3,  kParamC4,  kParamC5,  kParamC6,
-    kParamC7,  kParamC8,  kParamC9,  kParamC10, kParamC12};
+}  // namespace
+
+const std::span<const PanelControl> panelControls = panelControlRows;
 
 const char* panelBackgroundBitmap(PanelControlKind kind) {
     switch (kind) {

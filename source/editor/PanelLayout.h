@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "editor/ValueTextEntry.h"
 
@@ -58,12 +59,9 @@ extern const PanelMenu panelPresenceTypeMenu;
 // knobs, the eight small ones, Boost and P.Tube Bias (then the Presence Type
 // menu), Dumping Factor, R9, R10, R13, R21, and the three trim columns.
 // `panelControlsBeforePresenceType` of them come before that menu.
-extern const std::array<PanelControl, 36> panelControls;
+// The trims among them show a parts value (hasPartsLabel).
+extern const std::span<const PanelControl> panelControls;
 inline constexpr size_t panelControlsBeforePresenceType = 16;
-
-// The ids whose trims show a parts value, in the order the visibility
-// switch walks them.
-extern const std::array<int32_t, 19> panelPartsValueIds;
 
 // Bitmap names of a control kind: background and handle.
 const char* panelBackgroundBitmap(PanelControlKind kind);

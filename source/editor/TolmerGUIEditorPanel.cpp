@@ -79,7 +79,9 @@ void TolmerGUIEditor::createControls() {
 
 void TolmerGUIEditor::updatePartsValueVisibility() {
     const bool showParts = normalizedValue(kParamShowsPartsValue) != 0.0;
-    for (int32 id : panelPartsValueIds) {
+    for (const PanelControl& c : panelControls) {
+        if (!c.hasPartsLabel) continue;
+        const int32 id = c.id;
         if (CTextEdit* field = valueDisplays[slot(id)]) {
             field->setVisible(!showParts);
             field->setDirty(true);
