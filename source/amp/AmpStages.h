@@ -122,6 +122,13 @@ TOLMER_ALWAYS_INLINE void followBias(V& bias, V& carry, V target, V coef) {
     bias = next;
 }
 
+// Bias gain of a triode stage from its cathode resistor: 0.3 (stages 1, 2)
+// or 0.35 (stages 3, 4) at 820 ohm; the gain of its negative swing from the
+// resistance of the network that feeds it.
+inline constexpr double kInputStageBiasPerOhm = 0.00036585365853658537;
+inline constexpr double kChainStageBiasPerOhm = 0.0004268292682926829;
+inline constexpr double kNegGainPerOhm = 3.9e-06;
+
 // A triode gain stage: a first-order cathode network at the grid, a transfer
 // curve per side and a bias that follows the drive through a 10 Hz one-pole,
 // so that a stage driven hard shifts its operating point.

@@ -20,15 +20,6 @@
 
 namespace Tolmer {
 
-namespace {
-
-// Bias gain of a stage from its cathode resistor: 0.3 (stages 1, 2) or 0.35
-// (stages 3, 4) at 820 ohm.
-constexpr double kInputStageBiasPerOhm = 0.00036585365853658537;
-constexpr double kChainStageBiasPerOhm = 0.0004268292682926829;
-constexpr double kNegGainPerOhm = 3.9e-06;
-
-}  // namespace
 
 template <typename T>
 double C1987X<T>::paramValue(int paramId) const {

@@ -48,27 +48,23 @@ void designStages(C1987X<T>& amp) {
         s.network.finishAll();
     }
     for (int i = 0; i < 2; ++i) {
-        amp.triodeStages[i].biasGain = r[i] * T(0.00036585365853658537);
+        amp.triodeStages[i].biasGain = r[i] * T(kInputStageBiasPerOhm);
         amp.triodeStages[i].negGain = T(1);
         amp.triodeStages[i].negFloor = T(-30);
     }
-    amp.triodeStages[2].biasGain = amp.partR11 * T(0.0004268292682926829);
-    amp.triodeStages[2].negGain = rSource * T(3.9e-06);
+    amp.triodeStages[2].biasGain = amp.partR11 * T(kChainStageBiasPerOhm);
+    amp.triodeStages[2].negGain = rSource * T(kNegGainPerOhm);
     amp.triodeStages[2].negFloor = T(-30) * (loudness + loudness);
-    amp.triodeStages[3].biasGain = amp.partR1 * T(0.0004268292682926829);
-    amp.triodeStages[3].negGain = (loudness * amp.partVR3 + amp.partR10) * T(3.9e-06);
+    amp.triodeStages[3].biasGain = amp.partR1 * T(kChainStageBiasPerOhm);
+    amp.triodeStages[3].negGain = (loudness * amp.partVR3 + amp.partR10) * T(kNegGainPerOhm);
     amp.triodeStages[3].negFloor = T(-30);
     amp.updatePowerStageGridA();
     amp.updatePowerStageGridB();
     amp.selectTriodeCurves();
 
-    // The drive limit at MIDDLE 0, R13 33k, R12 100k.
-    const T level = T(6e-6) / (T(1) / amp.partR13 + T(1) / amp.partR12);
-    amp.driveLimitLevel = level;
-    amp.driveLimitCurve = std::max(T(0.25) / level, T(50));
-    amp.driveLimitWidth = T(0.5) / amp.driveLimitCurve;
-    amp.driveLimitKneeLow = level - T(0.5) * amp.driveLimitWidth;
-    amp.driveLimitKneeHigh = amp.driveLimitKneeLow + amp.driveLimitWidth;
+    // The drive limit at MIDDLE 0 (R13 33k, R12 100k), as its updater designs it.
+    amp.middleTaper = T(0);
+    amp.updateDriveLimit();
 }
 
 // Every section a wire, the stages designed, input gain 1, the output fade
