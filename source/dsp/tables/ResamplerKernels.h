@@ -5,36 +5,9 @@
 #include <array>
 #include <cstdint>
 
+#include "dsp/tables/ResamplerTypes.h"
+
 namespace Tolmer {
-
-enum ResamplerType : int32_t {
-    kOversample2 = 0,
-    kOversample4 = 1,
-    kOversample8 = 2,
-    kInternal16 = 3,
-    kInternal8 = 4,
-    kInternal4 = 5,
-    kInternal2 = 6,
-    kNumResamplerTypes = 7
-};
-
-struct ResamplerTypeInfo {
-    int32_t factor;          // factor when none is given
-    int32_t taps;
-    int32_t latencyLinear;   // delay of the kernel's peak, at the higher rate
-    int32_t latencyMinimum;
-    bool lowPass;            // second-order low-pass on an interpolating stage
-};
-
-inline constexpr std::array<ResamplerTypeInfo, kNumResamplerTypes> kResamplerTypes = {{
-    {2, 64, 31, 2, false},
-    {4, 128, 63, 5, false},
-    {8, 256, 127, 10, false},
-    {16, 512, 255, 38, true},
-    {8, 256, 127, 19, true},
-    {4, 128, 63, 9, true},
-    {2, 64, 31, 4, true},
-}};
 
 // The longest kernel of all types.
 inline constexpr int32_t kMaxResamplerTaps = [] {

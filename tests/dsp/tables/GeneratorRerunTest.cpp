@@ -43,6 +43,15 @@ std::vector<GeneratedTable> generatedTables() {
     return out;
 }
 
+// The tables that hold a long array of designed values (not the type table
+// written beside them), on which the comparison's own test runs.
+std::vector<GeneratedTable> designedTables() {
+    std::vector<GeneratedTable> out;
+    for (const GeneratedTable& t : generatedTables())
+        if (t.table.size() > 4 && t.table.compare(t.table.size() - 4, 4, ".cpp") == 0) out.push_back(t);
+    return out;
+}
+
 std::string committedPath(const GeneratedTable& t) {
     return TestHost::sourcePath("source/dsp/tables/" + t.table);
 }
@@ -194,6 +203,6 @@ TEST(TableComparisonText, PlaceholdersKeepNamesAndSignsAndSeparateArrays) {
 
 INSTANTIATE_TEST_SUITE_P(Tables, RecordedScriptHash, ::testing::ValuesIn(generatedTables()), tableName);
 INSTANTIATE_TEST_SUITE_P(Tables, GeneratorRerun, ::testing::ValuesIn(generatedTables()), tableName);
-INSTANTIATE_TEST_SUITE_P(Tables, TableComparison, ::testing::ValuesIn(generatedTables()), tableName);
+INSTANTIATE_TEST_SUITE_P(Tables, TableComparison, ::testing::ValuesIn(designedTables()), tableName);
 
 }  // namespace
