@@ -1,6 +1,5 @@
 // Cost of each resampler stage per second of 48 kHz audio (48000 samples at
-// the stage's lower rate), in host blocks of 256 samples, on the path that
-// kFirCrossoverTable picks for that call size; linear-phase kernels.
+// the stage's lower rate), in host blocks of 256 samples; linear-phase kernels.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -39,7 +38,6 @@ void BM_Stage(benchmark::State& state) {
         benchmark::DoNotOptimize(fast.data());
         benchmark::DoNotOptimize(slow.data());
     }
-    state.SetLabel(stage.polyphasePath ? "polyphase" : stage.engine.usesDirectPath() ? "direct" : "fft");
 }
 
 void stages(benchmark::internal::Benchmark* b) {

@@ -72,8 +72,7 @@ void CResamplerStage<T>::mirrorOf(const CResamplerStage& other) {
 
 template <typename T>
 void CResamplerStage<T>::loadPolyphase() {
-    // The engine's kernel already carries the stage's gain. Without a kernel
-    // that it can hold, the stage runs the engine path.
+    // The engine's kernel already carries the stage's gain.
     if (engine.hasKernel())
         polyphase.setKernel(engine.getKernel(), engine.getKernelLength(), factor);
     else
@@ -133,7 +132,6 @@ bool CResamplerStage<T>::process(T* dst, T* src, int32_t n, bool silentIn, int32
     // Output count; the grid position moves on by the samples at the FIR's rate.
     const int32_t fast = interpolating ? (keepCount ? n : n * factor) : n;
     const int32_t m = interpolating ? fast : gridCount(n);
-    const int32_t first = firstGridPosition();
     *outCount = m;
 
     if (silentIn && idle) {
@@ -142,30 +140,14 @@ bool CResamplerStage<T>::process(T* dst, T* src, int32_t n, bool silentIn, int32
         return true;
     }
 
-    if (polyphasePath && polyphase.hasKernel()) {
-        if (interpolating) {
-            polyphase.interpolate(dst, src, m, engine.phase);
-            if ((flags & kStageLowPass) != 0) lowPass.processBlock(dst, m);
-        } else {
-            polyphase.decimate(dst, src, n, engine.phase);
-        }
+    if (!polyphase.hasKernel()) {
+        // No kernel could be loaded: silence rather than unfiltered samples.
+        std::memset(dst, 0, sizeof(T) * static_cast<size_t>(m));
     } else if (interpolating) {
-        // Zero-stuff from the last position down, so that in place no input
-        // value is overwritten before it is read.
-        int32_t end = m;
-        for (int32_t i = gridCount(m) - 1; i >= 0; --i) {
-            const int32_t pos = first + i * factor;
-            const T value = src[i];
-            for (int32_t p = pos + 1; p < end; ++p) dst[p] = T(0);
-            dst[pos] = value;
-            end = pos;
-        }
-        for (int32_t p = 0; p < end; ++p) dst[p] = T(0);
-        engine.process(dst, m, factor, first);
+        polyphase.interpolate(dst, src, m, engine.phase);
         if ((flags & kStageLowPass) != 0) lowPass.processBlock(dst, m);
     } else {
-        engine.process(src, n, factor, first);
-        for (int32_t i = 0; i < m; ++i) dst[i] = src[first + i * factor];
+        polyphase.decimate(dst, src, n, engine.phase);
     }
     engine.phase = (engine.phase + fast) % factor;
 

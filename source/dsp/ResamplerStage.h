@@ -4,13 +4,13 @@
 //     filtered (low-pass with the gain of the factor); the types that lead
 //     back from the internal rate add a fixed second-order low-pass.
 //   - Decimating: the samples of its input filtered, every factor-th kept.
-// The polyphase FIR forms them (only the products of the inputs, only the
-// kept outputs); the zero-stuffing engine path gives the same samples apart
-// from rounding and stays for comparison (polyphasePath false).
-// Both carry their place on the resampling grid from block to block in the
-// engine's phase (the stream position modulo the factor), so a stream cut
-// into blocks of any lengths gives the same samples as one long block. The
-// stage also follows the idle rule, so that a silent input costs nothing.
+// The engine holds the kernel (with the stage's gain) and, in its phase, the
+// stage's place on the resampling grid (the stream position modulo the
+// factor); the polyphase FIR runs that kernel, forming only the products of
+// the inputs and only the kept outputs. The place is carried from block to
+// block, so a stream cut into blocks of any lengths gives the same samples as
+// one long block. The stage also follows the idle rule, so that a silent
+// input costs nothing.
 #pragma once
 
 #include <cstdint>
@@ -66,8 +66,7 @@ public:
 
     // Runs one block; dst may equal src (otherwise they do not overlap).
     // Interpolating: n is the input count, or with keepCount the output
-    // count; decimating: n is the input count (on the engine path src is
-    // filtered in place). *outCount receives the output count:
+    // count; decimating: n is the input count. *outCount receives the output count:
     // n x factor, n (keepCount) or, when decimating, the number of grid
     // positions in the block (n / factor rounded up or down by the carried
     // grid). A silent block on an idle stage is skipped (dst zeroed when
@@ -89,7 +88,6 @@ public:
     int32_t flags = 0;
     CFirConvolver<T> engine;  // its phase holds the stage's grid position
     PolyphaseFir<T> polyphase;
-    bool polyphasePath = true;  // false: the zero-stuffing engine path
     BiquadSection<T> lowPass;
     bool idle = true;
     int32_t tailSamples = 0;

@@ -23,11 +23,10 @@ const char* modeName(Mode m) {
 }
 
 template <typename T>
-void configure(CResamplerStage<T>& stage, ResamplerType type, bool minimumPhase, bool direct) {
+void configure(CResamplerStage<T>& stage, ResamplerType type, bool minimumPhase) {
     float latency = 0.0f;
     stage.setup(type, minimumPhase, &latency, 96000, 0);
     stage.prepare(1);
-    stage.engine.setDirect(direct);
 }
 
 // The stage's whole stream computed from its definition: the zero-stuffed
@@ -92,8 +91,8 @@ class ResamplerStageTest : public ::testing::Test {};
 using SampleTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(ResamplerStageTest, SampleTypes);
 
-// Every type (factors 2 to 16), both phases of kernel, both FIR paths and all
-// three ways of calling: blocks of random lengths (1, 7, odd, large) give the
+// Every type (factors 2 to 16), both phases of kernel and all three ways of
+// calling: blocks of random lengths (1, 7, odd, large) give the
 // same samples as one long block, and those are the stage's definition.
 TYPED_TEST(ResamplerStageTest, AnyBlockLengthsMatchOneBlockAndTheDefinition) {
     using T = TypeParam;
@@ -102,13 +101,12 @@ TYPED_TEST(ResamplerStageTest, AnyBlockLengthsMatchOneBlockAndTheDefinition) {
         const auto type = static_cast<ResamplerType>(t);
         const bool minimumPhase = t % 2 == 1;
         for (Mode mode : {Mode::kInterpolate, Mode::kInterpolateKeepCount, Mode::kDecimate}) {
-            for (bool direct : {true, false}) {
-                SCOPED_TRACE(::testing::Message() << "type " << t << " " << modeName(mode)
-                                                  << (direct ? " direct" : " fft"));
+            {
+                SCOPED_TRACE(::testing::Message() << "type " << t << " " << modeName(mode));
                 const bool interpolating = mode != Mode::kDecimate;
                 CResamplerStage<T> whole(interpolating), cut(interpolating);
-                configure(whole, type, minimumPhase, direct);
-                configure(cut, type, minimumPhase, direct);
+                configure(whole, type, minimumPhase);
+                configure(cut, type, minimumPhase);
                 const int f = whole.factor;
                 // Lengths at the stage's block measure and at the FIR's rate.
                 const int total = mode == Mode::kInterpolate ? 160 : 2000 + 3;
@@ -153,63 +151,56 @@ std::vector<T> runBlocksInPlace(CResamplerStage<T>& stage, Mode mode, const std:
     return out;
 }
 
-// The polyphase path (its 256-bit and its plain code) gives the samples of
-// the zero-stuffing engine path (both of its FIR paths) within rounding, for
+// The polyphase code, 256-bit and plain, gives the stage's definition for
 // every type, each way of calling, in place or not, with odd call lengths and
-// calls longer than a polyphase pass; the grid position carried over a silent
-// stretch that made the stage idle stays in step too.
-TYPED_TEST(ResamplerStageTest, PolyphasePathMatchesTheZeroStuffingPath) {
+// calls longer than a polyphase pass; and a stage that went idle while its
+// grid moved on gives, on waking, what a fresh stage on that grid gives.
+TYPED_TEST(ResamplerStageTest, PolyphaseCodeInPlaceOrNotMatchesTheDefinition) {
     using T = TypeParam;
     const double tol = std::is_same_v<T, float> ? 2e-5 : 1e-11;
     for (int t = 0; t < kNumResamplerTypes; ++t) {
         const auto type = static_cast<ResamplerType>(t);
+        const bool minimumPhase = t % 2 == 0;
         for (Mode mode : {Mode::kInterpolate, Mode::kInterpolateKeepCount, Mode::kDecimate}) {
             for (bool inPlace : {false, true}) {
                 const bool wide = t % 3 != 0;  // the plain code for some types
                 SCOPED_TRACE(::testing::Message() << "type " << t << " " << modeName(mode)
                                                   << (inPlace ? " in place" : "") << (wide ? "" : " plain"));
                 const bool interpolating = mode != Mode::kDecimate;
-                CResamplerStage<T> poly(interpolating), direct(interpolating), fft(interpolating);
-                poly.polyphase.allowWideVectors(wide);
-                configure(poly, type, t % 2 == 0, true);
-                configure(direct, type, t % 2 == 0, true);
-                configure(fft, type, t % 2 == 0, false);
-                direct.polyphasePath = false;
-                fft.polyphasePath = false;
-                const int f = poly.factor;
+                CResamplerStage<T> stage(interpolating), fresh(interpolating);
+                stage.polyphase.allowWideVectors(wide);
+                fresh.polyphase.allowWideVectors(wide);
+                configure(stage, type, minimumPhase);
+                configure(fresh, type, minimumPhase);
+                const int f = stage.factor;
                 const int total = mode == Mode::kInterpolate ? 700 : 4000 + 5;
                 const int fast = mode == Mode::kInterpolate ? total * f : total;
                 std::vector<T> input;
                 for (double v : test::noise(fast, unsigned(11 + t))) input.push_back(T(v));
                 const auto lengths = test::blockLengths(total, unsigned(3 + t), {1, 3, 17, 33, 200, 701});
-                auto run = [&](CResamplerStage<T>& s) {
-                    return inPlace ? runBlocksInPlace(s, mode, input, lengths) : runBlocks(s, mode, input, lengths);
-                };
-                const auto a = run(poly), b = run(direct), c = run(fft);
-                ASSERT_EQ(a.size(), b.size());
-                ASSERT_EQ(a.size(), c.size());
+                const auto out = inPlace ? runBlocksInPlace(stage, mode, input, lengths)
+                                         : runBlocks(stage, mode, input, lengths);
+                const auto expected = reference(stage, type, minimumPhase, mode, input, fast);
+                ASSERT_EQ(out.size(), expected.size());
                 double worst = 0.0;
-                for (size_t i = 0; i < a.size(); ++i)
-                    worst = std::max({worst, std::fabs(double(a[i]) - double(b[i])),
-                                      std::fabs(double(a[i]) - double(c[i]))});
+                for (size_t i = 0; i < out.size(); ++i) worst = std::max(worst, std::fabs(double(out[i]) - expected[i]));
                 EXPECT_LT(worst, tol);
 
-                // Idle after silence, then a tone on a grid that moved on.
-                std::vector<T> zeros(size_t(64 * f) + 1, T(0)), out(size_t(64 * f * f) + 1);
-                for (CResamplerStage<T>* s : {&poly, &direct}) {
-                    int count = 0;
-                    while (!s->idle) s->process(out.data(), zeros.data(), 61, true, &count, true, false);
-                    s->process(out.data(), zeros.data(), 3, true, &count, true, false);
-                }
-                ASSERT_EQ(poly.engine.phase, direct.engine.phase);
+                // Idle after silence, the grid moved on by an odd block, then a tone.
+                std::vector<T> zeros(size_t(64 * f) + 1, T(0)), scratch(size_t(64 * f * f) + 1);
+                int count = 0;
+                while (!stage.idle) stage.process(scratch.data(), zeros.data(), 61, true, &count, true, false);
+                stage.process(scratch.data(), zeros.data(), 3, true, &count, true, false);
+                fresh.engine.phase = stage.engine.phase;
                 std::vector<T> tone(size_t(64 * f) + 1);
                 for (size_t i = 0; i < tone.size(); ++i) tone[i] = T(std::sin(0.03 * double(i)));
-                std::vector<T> ya(out.size()), yb(out.size());
+                std::vector<T> ya(scratch.size()), yb(scratch.size());
                 int na = 0, nb = 0;
-                poly.process(ya.data(), tone.data(), 45, false, &na, false, mode == Mode::kInterpolateKeepCount);
-                direct.process(yb.data(), tone.data(), 45, false, &nb, false, mode == Mode::kInterpolateKeepCount);
+                const bool keepCount = mode == Mode::kInterpolateKeepCount;
+                stage.process(ya.data(), tone.data(), 45, false, &na, false, keepCount);
+                fresh.process(yb.data(), tone.data(), 45, false, &nb, false, keepCount);
                 ASSERT_EQ(na, nb);
-                for (int i = 0; i < na; ++i) ASSERT_NEAR(ya[size_t(i)], yb[size_t(i)], tol) << i;
+                for (int i = 0; i < na; ++i) ASSERT_EQ(ya[size_t(i)], yb[size_t(i)]) << i;
             }
         }
     }
@@ -284,46 +275,43 @@ TYPED_TEST(ResamplerStageTest, GridPositionAndCounts) {
 }
 
 // A decimator that went idle and was skipped while its grid moved on (an odd
-// block) wakes with nothing of its earlier input left: zeros give exact zeros
-// on both FIR paths, and a tone gives what a fresh stage on that grid gives.
+// block) wakes with nothing of its earlier input left: zeros give exact zeros,
+// and a tone gives what a fresh stage on that grid gives.
 TYPED_TEST(ResamplerStageTest, WakingAfterTheGridMovedWhileIdleHearsNoOldInput) {
     using T = TypeParam;
-    for (bool direct : {true, false}) {
-        SCOPED_TRACE(direct ? "direct" : "fft");
-        CResamplerStage<T> dec(false), fresh(false);
-        configure(dec, kInternal4, false, direct);
-        configure(fresh, kInternal4, false, direct);
-        const auto noise = test::noise(400, 3);
-        std::vector<T> src(16), dst(16);
-        int count = 0;
-        // Loud blocks of 7 and 10 samples visit every grid position.
-        for (int b = 0, pos = 0; b < 40; ++b) {
-            const int n = b % 3 == 0 ? 7 : 10;
-            for (int i = 0; i < n; ++i) src[size_t(i)] = T(noise[size_t(pos + i)]);
-            dec.process(dst.data(), src.data(), n, false, &count, false, false);
-            pos += n;
-        }
-        std::fill(src.begin(), src.end(), T(0));
-        while (!dec.idle) dec.process(dst.data(), src.data(), 8, true, &count, false, false);
-        const int32_t before = dec.engine.phase;
-        EXPECT_TRUE(dec.process(dst.data(), src.data(), 2, true, &count, true, false));
-        ASSERT_EQ(dec.engine.phase, (before + 2) % 4);
+    CResamplerStage<T> dec(false), fresh(false);
+    configure(dec, kInternal4, false);
+    configure(fresh, kInternal4, false);
+    const auto noise = test::noise(400, 3);
+    std::vector<T> src(16), dst(16);
+    int count = 0;
+    // Loud blocks of 7 and 10 samples visit every grid position.
+    for (int b = 0, pos = 0; b < 40; ++b) {
+        const int n = b % 3 == 0 ? 7 : 10;
+        for (int i = 0; i < n; ++i) src[size_t(i)] = T(noise[size_t(pos + i)]);
+        dec.process(dst.data(), src.data(), n, false, &count, false, false);
+        pos += n;
+    }
+    std::fill(src.begin(), src.end(), T(0));
+    while (!dec.idle) dec.process(dst.data(), src.data(), 8, true, &count, false, false);
+    const int32_t before = dec.engine.phase;
+    EXPECT_TRUE(dec.process(dst.data(), src.data(), 2, true, &count, true, false));
+    ASSERT_EQ(dec.engine.phase, (before + 2) % 4);
 
-        for (int b = 0; b < 10; ++b) {
-            std::fill(src.begin(), src.end(), T(0));
-            dec.process(dst.data(), src.data(), 16, false, &count, false, false);
-            for (int i = 0; i < count; ++i) ASSERT_EQ(dst[size_t(i)], T(0)) << b << " " << i;
-        }
-        fresh.engine.phase = dec.engine.phase;
-        for (int b = 0; b < 8; ++b) {
-            std::vector<T> a(16), c(16), ya(16), yc(16);
-            for (int i = 0; i < 16; ++i) a[size_t(i)] = c[size_t(i)] = T(std::sin(0.05 * (16 * b + i)));
-            int na = 0, nc = 0;
-            dec.process(ya.data(), a.data(), 16, false, &na, false, false);
-            fresh.process(yc.data(), c.data(), 16, false, &nc, false, false);
-            ASSERT_EQ(na, nc);
-            for (int i = 0; i < na; ++i) EXPECT_NEAR(ya[size_t(i)], yc[size_t(i)], 1e-6) << b << " " << i;
-        }
+    for (int b = 0; b < 10; ++b) {
+        std::fill(src.begin(), src.end(), T(0));
+        dec.process(dst.data(), src.data(), 16, false, &count, false, false);
+        for (int i = 0; i < count; ++i) ASSERT_EQ(dst[size_t(i)], T(0)) << b << " " << i;
+    }
+    fresh.engine.phase = dec.engine.phase;
+    for (int b = 0; b < 8; ++b) {
+        std::vector<T> a(16), c(16), ya(16), yc(16);
+        for (int i = 0; i < 16; ++i) a[size_t(i)] = c[size_t(i)] = T(std::sin(0.05 * (16 * b + i)));
+        int na = 0, nc = 0;
+        dec.process(ya.data(), a.data(), 16, false, &na, false, false);
+        fresh.process(yc.data(), c.data(), 16, false, &nc, false, false);
+        ASSERT_EQ(na, nc);
+        for (int i = 0; i < na; ++i) EXPECT_NEAR(ya[size_t(i)], yc[size_t(i)], 1e-6) << b << " " << i;
     }
 }
 
