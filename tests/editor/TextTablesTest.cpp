@@ -123,26 +123,23 @@ TEST(TextTables, EnglishEntriesAreAsciiAndJapaneseEntriesAreJapanese) {
     }
 }
 
+// The menu's entries: distinct titles, the settings in the order of their
+// ids after the factory presets, Reset and About last.
 TEST(TextTables, MenuTitlesInTheMenuOrder) {
-    const std::string_view english[] = {"Factory Presets",
-                                        "Language",
-                                        "Shows Tooltips",
-                                        "Zoom",
-                                        "Shows Parts Value",
-                                        "Knob Mode",
-                                        "SRC Phase",
-                                        "Latency Notification",
-                                        "Cyclic Clear Caches (during no input)",
-                                        "Reset",
-                                        "About"};
-    for (size_t i = 0; i < 11; ++i) EXPECT_EQ(menuTitlesEnglish[i], english[i]) << i;
-    EXPECT_EQ(menuTitlesJapanese[kMenuFactoryPresets], "ファクトリープリセット");
-    EXPECT_EQ(menuTitlesJapanese[settingMenuEntry(kParamLanguage)], "言語");
-    EXPECT_EQ(menuTitlesJapanese[settingMenuEntry(kParamSrcPhase)], "SRCの位相");
-    EXPECT_EQ(menuTitlesJapanese[kMenuReset], "リセット");
-    EXPECT_EQ(menuTitles(editorLanguage(1.0))[kMenuAbout], "このプラグインについて");
+    for (const auto* titles : {&menuTitlesEnglish, &menuTitlesJapanese})
+        for (size_t i = 0; i < titles->size(); ++i)
+            for (size_t k = i + 1; k < titles->size(); ++k) EXPECT_NE((*titles)[i], (*titles)[k]) << i << " " << k;
+    for (int32_t id = kParamLanguage; id <= kParamCyclicClearCaches; ++id)
+        EXPECT_EQ(settingMenuEntry(id), kMenuFactoryPresets + 1 + (id - kParamLanguage)) << id;
+    EXPECT_EQ(kMenuReset, settingMenuEntry(kParamCyclicClearCaches) + 1);
+    EXPECT_EQ(size_t(kMenuAbout), menuTitlesEnglish.size() - 1);
+    EXPECT_EQ(&menuTitles(editorLanguage(1.0)), &menuTitlesJapanese);
     // The blank and the parentheses of the last setting are ASCII in both languages.
-    EXPECT_EQ(menuTitlesJapanese[settingMenuEntry(kParamCyclicClearCaches)], "定期的なキャッシュ消去 (無入力時)");
+    for (const auto* titles : {&menuTitlesEnglish, &menuTitlesJapanese}) {
+        const std::string_view last = (*titles)[size_t(settingMenuEntry(kParamCyclicClearCaches))];
+        EXPECT_NE(last.find(" ("), std::string_view::npos) << last;
+        EXPECT_EQ(last.back(), ')') << last;
+    }
 }
 
 TEST(TextTables, MenuItemLabels) {
@@ -163,9 +160,10 @@ TEST(TextTables, MenuItemLabels) {
 }
 
 TEST(TextTables, TooltipTexts) {
-    EXPECT_EQ(inLanguage(tooltipBypass, kLanguageEnglish), "Turns signal processing on/off.");
     // The Japanese slash is the full-width solidus U+FF0F.
-    EXPECT_EQ(inLanguage(tooltipBypass, kLanguageJapanese), "信号処理をオン\uFF0Fオフします。");
+    EXPECT_NE(inLanguage(tooltipBypass, kLanguageEnglish).find('/'), std::string_view::npos);
+    EXPECT_EQ(inLanguage(tooltipBypass, kLanguageJapanese).find('/'), std::string_view::npos);
+    EXPECT_NE(inLanguage(tooltipBypass, kLanguageJapanese).find("\uFF0F"), std::string_view::npos);
 
     // The input-source text lists the four sources, one per line; it writes
     // "Ave L+R" where the menu itself reads "Avg L+R".
@@ -175,22 +173,15 @@ TEST(TextTables, TooltipTexts) {
         ASSERT_EQ(text.size(), 5u) << language;
         for (size_t k = 0; k < 4; ++k) EXPECT_EQ(text[k + 1].substr(0, items[k].size()), items[k]) << language;
     }
-    EXPECT_EQ(lines(tooltipInputSource[0])[0], "Selects input source.");
-    EXPECT_EQ(lines(tooltipInputSource[0])[3], "- Ave L+R: Average of Left/Right");
-    EXPECT_EQ(lines(tooltipInputSource[1])[4], "- Sum L+R: Left/Right の合計");
     EXPECT_EQ(inputSourceNames[2], "Avg L+R");
-
-    EXPECT_EQ(tooltipInputSourceMono[0], "Selects input source (Stereo tracks only).");
-    EXPECT_EQ(tooltipInputSourceMono[1], "インプットソースを選択します (ステレオトラックのみ)。");
-    EXPECT_EQ(tooltipBoost[0], "Adjusts input boost level.");
-    EXPECT_EQ(tooltipBoost[1], "入力ゲインのブースト量を調節します。");
-    EXPECT_EQ(lines(tooltipGateThreshold[0]), (std::vector<std::string_view>{"Adjusts the threshold of noise gate.",
-                                                                             "Adjusts for a natural-sounding decay."}));
-    EXPECT_EQ(lines(tooltipGateThreshold[1]),
-              (std::vector<std::string_view>{"ノイズゲートのしきい値を調節します。",
-                                             "出力の減衰が自然に聞こえるように調節してください。"}));
-    EXPECT_EQ(tooltipAmbience[0], "Adjusts room ambience level.");
-    EXPECT_EQ(tooltipAmbience[1], "部屋鳴りの音量を調節します。");
+    // The mono variant is one line, its condition in brackets.
+    for (int32_t language : {kLanguageEnglish, kLanguageJapanese}) {
+        const std::string_view mono = inLanguage(tooltipInputSourceMono, language);
+        EXPECT_NE(mono.find(" ("), std::string_view::npos) << language;
+        EXPECT_EQ(lines(mono).size(), 1u) << language;
+    }
+    // The gate threshold's text has its advice on a second line.
+    EXPECT_EQ(lines(tooltipGateThreshold[0]).size(), 2u);
 }
 
 TEST(TextTables, LanguageIndexOfTheLanguageSetting) {

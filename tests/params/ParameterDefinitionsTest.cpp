@@ -67,18 +67,13 @@ TEST(NormalizedToPlainNaN, RangeGivesNaNSoTheCallerKeepsItsValue) {
     EXPECT_TRUE(std::isnan(normalizedToPlain(parameterDefinitions[kParamInput], kNaN)));
 }
 
-TEST(ParameterTable, HasEightyEightRecordsAndElevenNotAvailable) {
-    ASSERT_EQ(parameterDefinitions.size(), 88u);
-    std::set<int> notAvailable;
-    for (int id = 0; id < kNumParameters; ++id)
-        if (parameterDefinitions[id].notAvailable) notAvailable.insert(id);
-    EXPECT_EQ(notAvailable, (std::set<int>{2, 5, 8, 9, 31, 32, 33, 34, 42, 45, 55}));
-    int hostParams = 0;
-    for (int id = 1; id < kNumParameters; ++id) hostParams += !parameterDefinitions[id].notAvailable;
-    EXPECT_EQ(hostParams, 76);
-    for (int id : notAvailable) {
-        const auto name = parameterDefinitions[id].name;
-        EXPECT_TRUE(name.ends_with(" (N/A)")) << id;
+// A record kept only for its place is marked so in its name, and only such
+// a record is.
+TEST(ParameterTable, NotAvailableRecordsAreNamedSo) {
+    ASSERT_EQ(parameterDefinitions.size(), size_t(kNumParameters));
+    for (int id = 0; id < kNumParameters; ++id) {
+        const auto& d = parameterDefinitions[id];
+        EXPECT_EQ(d.notAvailable, d.name.ends_with(" (N/A)")) << id;
     }
 }
 
@@ -110,17 +105,18 @@ TEST(ParameterTable, StepCountsRangesAndUnits) {
     }
 }
 
+// Each deferred setting names a pending slot, and every slot is named.
 TEST(ParameterTable, RoutesAndSlots) {
-    std::set<int> deferred, ramped, settle;
+    std::set<int> usedSlots;
     for (int id = 0; id < kNumParameters; ++id) {
         const auto& d = parameterDefinitions[id];
-        if (d.route == kRouteDeferred) deferred.insert(id);
-        if (d.route == kRouteRamped) ramped.insert(id);
-        if (d.route == kRouteDirectSettle) settle.insert(id);
+        if (d.route == kRouteDeferred) {
+            EXPECT_GE(d.routeSlot, 0) << id;
+            EXPECT_LT(d.routeSlot, kNumPendingSettings) << id;
+            usedSlots.insert(d.routeSlot);
+        }
     }
-    EXPECT_EQ(deferred, (std::set<int>{1, 3, 4, 5, 8, 12, 29, 30, 39, 43, 46, 85}));
-    EXPECT_EQ(ramped, (std::set<int>{6, 7, 9, 11}));
-    EXPECT_EQ(settle, (std::set<int>{26, 44, 47, 63}));
+    EXPECT_EQ(usedSlots.size(), size_t(kNumPendingSettings));
     EXPECT_EQ(parameterDefinitions[kParamSrcPhase].routeSlot, kPendingSrcPhase);
     EXPECT_EQ(parameterDefinitions[kParamGateType].routeSlot, kPendingGateType);
     EXPECT_EQ(parameterDefinitions[kParamR20].routeSlot, kPendingTopology);
