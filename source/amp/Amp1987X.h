@@ -101,61 +101,54 @@ public:
     void selectTriodeCurves();
 
     // --- Parameter updaters (AmpUpdaters.cpp) -----------------------------------
-    // updateParam runs the updater of each amp id's row in AmpParamTable.h. An updater reads its
-    // parameter's plain value, stores the component value, taper or mode it
-    // gives and calls the designers that depend on it; the designers compute
-    // in double and hand the sections new targets in T, loading none of a set
-    // when one of them is not finite (the section keeps its previous targets).
+    // updateParam brings each amp id in as its row in AmpParamTable.h says:
+    // the part value through the row's knob table and the row's redesign
+    // step, or the row's own updater, which reads its parameter's plain value,
+    // stores the component value, taper or mode it gives and calls the
+    // designers that depend on it. The designers compute in double and hand
+    // the sections new targets in T, loading none of a set when one of them
+    // is not finite (the section keeps its previous targets).
 
     // Plain value of amp parameter paramId (12..79) through the parameter
     // pointers; the table default when the id has no pointer.
     double paramValue(int paramId) const;
+    // Its value through the knob table of its row, looked up in U.
+    template <typename U>
+    U knobValue(int paramId) const;
+
+    // Redesign steps that rows name.
+    // The phase inverter at the oversampled rate.
+    void redesignPhaseInverter();
+    // The phase inverter, then both power networks.
+    void redesignOutputSide();
+    // The output side and the grid constants of both push-pull halves, which
+    // depend on the feedback resistances and the presence network.
+    void redesignOutputSideAndGrids();
+    void redesignToneStackAndDriveLimit();
+    void redesignInputAndChannelNetworks();
 
     void updateChMode();
     // "Attenuator": the type, then the attenuator network.
     void updateAttenuatorType();
     // "R34", "R35", "C15": both power networks.
     void updatePowerNetworks();
-    void updatePresence();
     void updateToneStack();
-    void updateMiddle();
-    void updateLoudness1();
-    void updateLoudness2();
-    void updatePpiVolume();
     void updateLow();
     void updateHigh();
     void updateBoost();
     void updatePTubeBias();
     void updatePresenceType();
-    void updateDumpingFactor();
     void updateR1();
     void updateR2();
     void updateR7();
     void updateR8();
-    void updateR9();
-    void updateR10();
     void updateR11();
-    void updateR12();
-    void updateR13();
-    void updateR17();
-    void updateR18();
-    void updateR20();
-    void updateR21();
-    void updateR22();
-    void updateR23();
-    void updateR24();
-    void updateR25();
     void updateChannelNetwork();
     void updateVR3();
     void updateVR4();
-    void updateVR6();
-    void updateVR8();
     void updateC1();
     void updateC2();
     void updateC7();
-    void updateC12();
-    void updateC14();
-    void updateC16();
     void updateAttenuator();
     void updateDriveLimit();
 

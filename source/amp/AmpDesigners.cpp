@@ -10,7 +10,6 @@
 #include "amp/FiniteLoads.h"
 #include "amp/design/ChannelNetworks.h"
 #include "amp/design/InputNetworks.h"
-#include "amp/design/KnobTables.h"
 #include "amp/design/PhaseInverterDesign.h"
 #include "amp/design/PowerNetworkDesign.h"
 #include "amp/design/SectionTargets.h"
@@ -53,14 +52,14 @@ void C1987X<T>::designChannelNetwork(T x) {
     p.partR9 = static_cast<double>(partR9);
     p.partR10 = static_cast<double>(partR10);
     p.partR11 = static_cast<double>(partR11);
-    p.partR44 = kResistorE12From100<double>.lookup(paramValue(kParamR44));
-    p.partR46 = kResistorE12From1k<double>.lookup(paramValue(kParamR46));
-    p.partC3 = kCapacitorE12From220p<double>.lookup(paramValue(kParamC3));
-    p.partC4 = kCapacitorE12From220p<double>.lookup(paramValue(kParamC4));
-    p.partC5 = kCapacitorE12From220p<double>.lookup(paramValue(kParamC5));
-    p.partC6 = kCapacitorE12From10p<double>.lookup(paramValue(kParamC6));
-    p.partC26 = kCapacitorE12From10p<double>.lookup(paramValue(kParamC26));
-    p.partC27 = kCapacitorE12From10p<double>.lookup(paramValue(kParamC27));
+    p.partR44 = knobValue<double>(kParamR44);
+    p.partR46 = knobValue<double>(kParamR46);
+    p.partC3 = knobValue<double>(kParamC3);
+    p.partC4 = knobValue<double>(kParamC4);
+    p.partC5 = knobValue<double>(kParamC5);
+    p.partC6 = knobValue<double>(kParamC6);
+    p.partC26 = knobValue<double>(kParamC26);
+    p.partC27 = knobValue<double>(kParamC27);
     const design::ChannelNetworkDesign d = design::designChannelNetworks(
         p, static_cast<double>(x), static_cast<double>(this->rate(getParamDomain(kParamLoudness1))));
     storeFinite(channelGain, d.channelGain);
@@ -81,16 +80,16 @@ void C1987X<T>::designToneStack(T bass, T middle, T treble) {
     p.bass = static_cast<double>(bass);
     p.middleTaper = static_cast<double>(middle);
     p.treble = static_cast<double>(treble);
-    p.partVR5 = kPotValueTable<double>.lookup(paramValue(kParamVR5));
-    p.partVR7 = kPotValueTable<double>.lookup(paramValue(kParamVR7));
+    p.partVR5 = knobValue<double>(kParamVR5);
+    p.partVR7 = knobValue<double>(kParamVR7);
     p.partVR6 = static_cast<double>(partVR6);
-    p.partR13 = kResistorE12From1k<double>.lookup(paramValue(kParamR13));
-    p.partC8 = kCapacitorE12From10p<double>.lookup(paramValue(kParamC8));
-    p.partC9 = kCapacitorE12From220p<double>.lookup(paramValue(kParamC9));
-    p.partC10 = kCapacitorE12From220p<double>.lookup(paramValue(kParamC10));
-    p.masterTaper = kVolumeTaper<double>.lookup(paramValue(kParamMaster));
+    p.partR13 = knobValue<double>(kParamR13);
+    p.partC8 = knobValue<double>(kParamC8);
+    p.partC9 = knobValue<double>(kParamC9);
+    p.partC10 = knobValue<double>(kParamC10);
+    p.masterTaper = knobValue<double>(kParamMaster);
     p.bypassMaster = paramValue(kParamBypassMaster) != 0.0;
-    p.partVR4Master = kPotValueTable<double>.lookup(paramValue(kParamVR4Master));
+    p.partVR4Master = knobValue<double>(kParamVR4Master);
     loadSection(toneStack.coefs, design::designToneStack(p, static_cast<double>(this->rate(getParamDomain(kParamBass)))));
 }
 
@@ -110,7 +109,7 @@ void C1987X<T>::designPhaseInverter(T rate) {
     p.partR23 = static_cast<double>(partR23);
     p.partR24 = static_cast<double>(partR24);
     p.partR25 = static_cast<double>(partR25);
-    p.partC12 = kCapacitorE12From22n<double>.lookup(paramValue(kParamC12));
+    p.partC12 = knobValue<double>(kParamC12);
     p.partC14 = static_cast<double>(partC14);
     p.partC16 = static_cast<double>(partC16);
     p.partVR8 = static_cast<double>(partVR8);
@@ -147,12 +146,10 @@ design::PowerNetworkParts powerNetworkParts(const C1987X<T>& amp) {
     p.partVR8 = static_cast<double>(amp.partVR8);
     p.gridCapFactorA = static_cast<double>(amp.gridCapFactorA);
     p.gridCapFactorB = static_cast<double>(amp.gridCapFactorB);
-    // A grid stopper at knob 0 is left out (0 ohm, no lookup).
-    const double r34 = amp.paramValue(kParamR34);
-    const double r35 = amp.paramValue(kParamR35);
-    p.partR34 = r34 == 0.0 ? 0.0 : kResistorE12From100<double>.lookup(r34);
-    p.partR35 = r35 == 0.0 ? 0.0 : kResistorE12From100<double>.lookup(r35);
-    p.partC15 = kCapacitorE12From10p<double>.lookup(amp.paramValue(kParamC15));
+    // A grid stopper at knob 0 is left out (0 ohm).
+    p.partR34 = amp.template knobValue<double>(kParamR34);
+    p.partR35 = amp.template knobValue<double>(kParamR35);
+    p.partC15 = amp.template knobValue<double>(kParamC15);
     return p;
 }
 

@@ -1,9 +1,11 @@
 // The amp's parameters, one row each: the id, its position in the parameter
 // pointers that the engine hands the amp, the rate domain whose coefficients
-// it drives, the updater that brings a new value in, and the ramped sets whose
-// glides snapParam ends. updateParam, snapParam, getParamDomain, the engine's
-// pointer list and the tests read this table; a new amp part is one row here
-// and its updater.
+// it drives, the table its knob is read through, how a new value comes in
+// (the part it sets and the redesign step that follows, or an updater of its
+// own), and the ramped sets whose glides snapParam ends. updateParam,
+// snapParam, getParamDomain, the engine's pointer list, the designers, the
+// editor's parts values and the tests read this table; a new amp knob is one
+// row here and the designer that reads it.
 #pragma once
 
 #include <array>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "amp/Amp1987X.h"
+#include "amp/AmpKnobs.h"
 #include "amp/AmpSets.h"
 #include "fx/RateDomain.h"
 #include "params/ParameterDefinitions.h"
@@ -23,22 +26,47 @@ struct AmpParamRow {
     int32_t id;
     int32_t position;              // in the parameter pointers; -1: the id has no parameter
     int32_t domain;                // RateDomain
-    void (C1987X<T>::*update)();   // null for an id without a parameter
+    KnobTable knob;                // what the knob's position means (AmpKnobs.h)
+    // How a new value comes in: an updater of its own (update), or the value
+    // through the knob table into part (when the row has one), the fade
+    // asked for (fadeIn), then the redesign step. Both null for an id
+    // without a parameter.
+    void (C1987X<T>::*update)();
+    T C1987X<T>::*part;
+    void (C1987X<T>::*redesign)();
+    bool fadeIn;                   // the new value changes a stage's operating point
     uint32_t sets;                 // AmpSet bits snapped by snapParam
 };
 
 namespace detail {
 
+// An id with an updater of its own.
 template <typename T>
-constexpr AmpParamRow<T> row(int32_t id, int32_t position, void (C1987X<T>::*update)(), uint32_t sets,
-                             int32_t domain = kDomainOversampled) {
-    return {id, position, domain, update, sets};
+constexpr AmpParamRow<T> updater(int32_t id, int32_t position, KnobTable knob, void (C1987X<T>::*update)(),
+                                 uint32_t sets, int32_t domain = kDomainOversampled) {
+    return {id, position, domain, knob, update, nullptr, nullptr, false, sets};
 }
 
-// An id that the parameter table keeps but that has no part.
+// An id whose knob gives a part value that the amp keeps; the redesign step
+// reads it.
 template <typename T>
-constexpr AmpParamRow<T> none(int32_t id) {
-    return {id, -1, kDomainOversampled, nullptr, 0};
+constexpr AmpParamRow<T> part(int32_t id, int32_t position, KnobTable knob, T C1987X<T>::*member,
+                              void (C1987X<T>::*redesign)(), uint32_t sets, bool fadeIn = false) {
+    return {id, position, kDomainOversampled, knob, nullptr, member, redesign, fadeIn, sets};
+}
+
+// An id that the redesign step reads through its knob table itself.
+template <typename T>
+constexpr AmpParamRow<T> read(int32_t id, int32_t position, KnobTable knob, void (C1987X<T>::*redesign)(),
+                              uint32_t sets) {
+    return {id, position, kDomainOversampled, knob, nullptr, nullptr, redesign, false, sets};
+}
+
+// An id that the parameter table keeps but that has no part in the circuit
+// (its knob still names a component for the parts value).
+template <typename T>
+constexpr AmpParamRow<T> none(int32_t id, KnobTable knob) {
+    return {id, -1, kDomainOversampled, knob, nullptr, nullptr, nullptr, false, 0};
 }
 
 }  // namespace detail
@@ -47,77 +75,89 @@ inline constexpr std::size_t kAmpParamRows = kLastAmpParam - kFirstAmpParam + 1;
 
 // Ids 12..79 in order. "C27" (76) stands before "C12" (75) in the pointers.
 template <typename T>
-inline constexpr std::array<AmpParamRow<T>, kAmpParamRows> kAmpParamTable = {{
-    detail::row<T>(kParamChMode, 0, &C1987X<T>::updateChMode,
+inline constexpr std::array<AmpParamRow<T>, kAmpParamRows> kAmpParamTable = [] {
+    using A = C1987X<T>;
+    using K = KnobTable;
+    using namespace detail;
+    constexpr uint32_t kInputSide = kSetsInputSide | kSetsChannel;
+    return std::array<AmpParamRow<T>, kAmpParamRows>{{
+        updater<T>(kParamChMode, 0, K::kNone, &A::updateChMode,
                    kSetJumpNetwork | kSetStage1 | kSetInputNetwork1 | kSetStage2 | kSetInputNetwork2),
-    detail::row<T>(kParamAttenuator, 1, &C1987X<T>::updateAttenuatorType, kSetPhaseInverter | kSetAttenuator),
-    detail::row<T>(kParamPresence, 2, &C1987X<T>::updatePresence, kSetPhaseInverter),
-    detail::row<T>(kParamBass, 3, &C1987X<T>::updateToneStack, kSetToneStack),
-    detail::row<T>(kParamMiddle, 4, &C1987X<T>::updateMiddle, kSetToneStack),
-    detail::row<T>(kParamTreble, 5, &C1987X<T>::updateToneStack, kSetToneStack),
-    detail::row<T>(kParamLoudness1, 6, &C1987X<T>::updateLoudness1, kSetsInputSide | kSetsChannel),
-    detail::row<T>(kParamLoudness2, 7, &C1987X<T>::updateLoudness2, kSetsInputSide | kSetsChannel),
-    detail::row<T>(kParamMaster, 8, &C1987X<T>::updateToneStack, kSetToneStack),
-    detail::row<T>(kParamPpiVolume, 9, &C1987X<T>::updatePpiVolume, kSetsOutputSide),
-    detail::row<T>(kParamLow, 10, &C1987X<T>::updateLow, kSetLowShelf, kDomainInternal),
-    detail::row<T>(kParamHigh, 11, &C1987X<T>::updateHigh, kSetHighShelf, kDomainInternal),
-    detail::row<T>(kParamBoost, 12, &C1987X<T>::updateBoost, kSetInputGain, kDomainHost),
-    detail::row<T>(kParamPTubeBias, 13, &C1987X<T>::updatePTubeBias, kSetPowerTube),
-    detail::row<T>(kParamPresenceType, 14, &C1987X<T>::updatePresenceType, kSetPhaseInverter),
-    detail::row<T>(kParamBypassMaster, 15, &C1987X<T>::updateToneStack, kSetToneStack),
-    detail::row<T>(kParamDumpingFactor, 16, &C1987X<T>::updateDumpingFactor, kSetPhaseInverter | kSetAttenuator),
-    detail::row<T>(kParamR1, 17, &C1987X<T>::updateR1, kSetStage1 | kSetStage4),
-    detail::row<T>(kParamR2, 18, &C1987X<T>::updateR2, kSetStage2),
-    detail::none<T>(kParamR3),
-    detail::none<T>(kParamR4),
-    detail::none<T>(kParamR5),
-    detail::none<T>(kParamR6),
-    detail::row<T>(kParamR7, 19, &C1987X<T>::updateR7, kSetsInputSide | kSetsChannel),
-    detail::row<T>(kParamR8, 20, &C1987X<T>::updateR8, kSetsInputSide | kSetsChannel),
-    detail::row<T>(kParamR9, 21, &C1987X<T>::updateR9, kSetsInputSide | kSetsChannel),
-    detail::row<T>(kParamR10, 22, &C1987X<T>::updateR10, kSetsInputSide | kSetsChannel),
-    detail::row<T>(kParamR11, 23, &C1987X<T>::updateR11, kSetStage3),
-    detail::row<T>(kParamR12, 24, &C1987X<T>::updateR12, kSetToneStack),
-    detail::row<T>(kParamR13, 25, &C1987X<T>::updateR13, kSetToneStack),
-    detail::none<T>(kParamR16),
-    detail::row<T>(kParamR17, 26, &C1987X<T>::updateR17, kSetPhaseInverter),
-    detail::row<T>(kParamR18, 27, &C1987X<T>::updateR18, kSetsOutputSide),
-    detail::none<T>(kParamR19),
-    detail::row<T>(kParamR20, 28, &C1987X<T>::updateR20, kSetPhaseInverter),
-    detail::row<T>(kParamR21, 29, &C1987X<T>::updateR21, kSetsOutputSide | kSetAttenuator),
-    detail::row<T>(kParamR22, 30, &C1987X<T>::updateR22, kSetsOutputSide),
-    detail::row<T>(kParamR23, 31, &C1987X<T>::updateR23, kSetsOutputSide),
-    detail::row<T>(kParamR24, 32, &C1987X<T>::updateR24, kSetsOutputSide),
-    detail::row<T>(kParamR25, 33, &C1987X<T>::updateR25, kSetsOutputSide),
-    detail::row<T>(kParamR34, 34, &C1987X<T>::updatePowerNetworks, kSetsPower),
-    detail::row<T>(kParamR35, 35, &C1987X<T>::updatePowerNetworks, kSetsPower),
-    detail::row<T>(kParamR44, 36, &C1987X<T>::updateChannelNetwork, kSetsChannel),
-    detail::none<T>(kParamR45),
-    detail::row<T>(kParamR46, 37, &C1987X<T>::updateChannelNetwork, kSetsSecondInput),
-    detail::row<T>(kParamVR3, 38, &C1987X<T>::updateVR3, kSetsChannel),
-    detail::row<T>(kParamVR4, 39, &C1987X<T>::updateVR4, kSetsChannel),
-    detail::row<T>(kParamVR4Master, 40, &C1987X<T>::updateToneStack, kSetToneStack),
-    detail::row<T>(kParamVR5, 41, &C1987X<T>::updateToneStack, kSetToneStack),
-    detail::row<T>(kParamVR6, 42, &C1987X<T>::updateVR6, kSetToneStack),
-    detail::row<T>(kParamVR7, 43, &C1987X<T>::updateToneStack, kSetToneStack),
-    detail::row<T>(kParamVR8, 44, &C1987X<T>::updateVR8, kSetsOutputSide),
-    detail::row<T>(kParamC1, 45, &C1987X<T>::updateC1, kSetStage1 | kSetStage4),
-    detail::row<T>(kParamC2, 46, &C1987X<T>::updateC2, kSetStage2),
-    detail::row<T>(kParamC3, 47, &C1987X<T>::updateChannelNetwork, kSetsInputSide | kSetsChannel),
-    detail::row<T>(kParamC4, 48, &C1987X<T>::updateChannelNetwork, kSetsInputSide | kSetsChannel),
-    detail::row<T>(kParamC5, 49, &C1987X<T>::updateChannelNetwork, kSetsInputSide | kSetsChannel),
-    detail::row<T>(kParamC6, 50, &C1987X<T>::updateChannelNetwork, kSetsInputSide | kSetsChannel),
-    detail::row<T>(kParamC7, 51, &C1987X<T>::updateC7, kSetStage3),
-    detail::row<T>(kParamC8, 52, &C1987X<T>::updateToneStack, kSetToneStack),
-    detail::row<T>(kParamC9, 53, &C1987X<T>::updateToneStack, kSetToneStack),
-    detail::row<T>(kParamC10, 54, &C1987X<T>::updateToneStack, kSetToneStack),
-    detail::row<T>(kParamC26, 55, &C1987X<T>::updateChannelNetwork, kSetsSecondInput),
-    detail::row<T>(kParamC12, 57, &C1987X<T>::updateC12, kSetsOutputSide),
-    detail::row<T>(kParamC27, 56, &C1987X<T>::updateChannelNetwork, kSetsSecondInput),
-    detail::row<T>(kParamC14, 58, &C1987X<T>::updateC14, kSetsOutputSide),
-    detail::row<T>(kParamC15, 59, &C1987X<T>::updatePowerNetworks, kSetPhaseInverter),
-    detail::row<T>(kParamC16, 60, &C1987X<T>::updateC16, kSetsOutputSide),
-}};
+        updater<T>(kParamAttenuator, 1, K::kNone, &A::updateAttenuatorType, kSetPhaseInverter | kSetAttenuator),
+        part<T>(kParamPresence, 2, K::kPresenceTaper, &A::presenceTaper, &A::redesignPhaseInverter, kSetPhaseInverter),
+        read<T>(kParamBass, 3, K::kBassTaper, &A::updateToneStack, kSetToneStack),
+        part<T>(kParamMiddle, 4, K::kMiddleTaper, &A::middleTaper, &A::redesignToneStackAndDriveLimit, kSetToneStack),
+        read<T>(kParamTreble, 5, K::kTrebleTaper, &A::updateToneStack, kSetToneStack),
+        part<T>(kParamLoudness1, 6, K::kLoudness1Taper, &A::loudness1Taper, &A::redesignInputAndChannelNetworks,
+                kInputSide),
+        part<T>(kParamLoudness2, 7, K::kLoudness2Taper, &A::loudness2Taper, &A::redesignInputAndChannelNetworks,
+                kInputSide),
+        read<T>(kParamMaster, 8, K::kVolumeTaper, &A::updateToneStack, kSetToneStack),
+        part<T>(kParamPpiVolume, 9, K::kVolumeTaper, &A::ppiVolumeTaper, &A::redesignOutputSide, kSetsOutputSide),
+        updater<T>(kParamLow, 10, K::kNone, &A::updateLow, kSetLowShelf, kDomainInternal),
+        updater<T>(kParamHigh, 11, K::kNone, &A::updateHigh, kSetHighShelf, kDomainInternal),
+        updater<T>(kParamBoost, 12, K::kNone, &A::updateBoost, kSetInputGain, kDomainHost),
+        updater<T>(kParamPTubeBias, 13, K::kNone, &A::updatePTubeBias, kSetPowerTube),
+        updater<T>(kParamPresenceType, 14, K::kNone, &A::updatePresenceType, kSetPhaseInverter),
+        read<T>(kParamBypassMaster, 15, K::kNone, &A::updateToneStack, kSetToneStack),
+        part<T>(kParamDumpingFactor, 16, K::kDampingTable, &A::damping, &A::updateAttenuator,
+                kSetPhaseInverter | kSetAttenuator),
+        updater<T>(kParamR1, 17, K::kResistorE12From100, &A::updateR1, kSetStage1 | kSetStage4),
+        updater<T>(kParamR2, 18, K::kResistorE12From100, &A::updateR2, kSetStage2),
+        none<T>(kParamR3, K::kResistorE12From1k),
+        none<T>(kParamR4, K::kResistorE12From1k),
+        none<T>(kParamR5, K::kResistorE12From1k),
+        none<T>(kParamR6, K::kResistorE12From1k),
+        updater<T>(kParamR7, 19, K::kResistorE12From100, &A::updateR7, kInputSide),
+        updater<T>(kParamR8, 20, K::kResistorE12From100, &A::updateR8, kInputSide),
+        part<T>(kParamR9, 21, K::kResistorE12From1k, &A::partR9, &A::updateChannelNetwork, kInputSide),
+        part<T>(kParamR10, 22, K::kResistorE12From1k, &A::partR10, &A::updateChannelNetwork, kInputSide),
+        updater<T>(kParamR11, 23, K::kResistorE12From100, &A::updateR11, kSetStage3),
+        part<T>(kParamR12, 24, K::kResistorE12From1k, &A::partR12, &A::redesignToneStackAndDriveLimit, kSetToneStack),
+        part<T>(kParamR13, 25, K::kResistorE12From1k, &A::partR13, &A::redesignToneStackAndDriveLimit, kSetToneStack),
+        none<T>(kParamR16, K::kResistorE12From1k),
+        part<T>(kParamR17, 26, K::kResistorE12From10, &A::partR17, &A::redesignOutputSideAndGrids, kSetPhaseInverter,
+                true),
+        part<T>(kParamR18, 27, K::kResistorE12From100, &A::partR18, &A::redesignOutputSideAndGrids, kSetsOutputSide),
+        none<T>(kParamR19, K::kResistorE12From1k),
+        part<T>(kParamR20, 28, K::kResistorE12From100, &A::partR20, &A::redesignOutputSideAndGrids, kSetPhaseInverter,
+                true),
+        part<T>(kParamR21, 29, K::kResistorR21, &A::partR21, &A::redesignOutputSideAndGrids,
+                kSetsOutputSide | kSetAttenuator),
+        part<T>(kParamR22, 30, K::kResistorE12From100, &A::partR22, &A::redesignOutputSide, kSetsOutputSide),
+        part<T>(kParamR23, 31, K::kResistorE12From1k, &A::partR23, &A::redesignOutputSide, kSetsOutputSide),
+        part<T>(kParamR24, 32, K::kResistorE12From1k, &A::partR24, &A::redesignOutputSide, kSetsOutputSide),
+        part<T>(kParamR25, 33, K::kResistorE12From100, &A::partR25, &A::redesignOutputSide, kSetsOutputSide),
+        read<T>(kParamR34, 34, K::kResistorE12From100OrNone, &A::updatePowerNetworks, kSetsPower),
+        read<T>(kParamR35, 35, K::kResistorE12From100OrNone, &A::updatePowerNetworks, kSetsPower),
+        read<T>(kParamR44, 36, K::kResistorE12From100, &A::updateChannelNetwork, kSetsChannel),
+        none<T>(kParamR45, K::kResistorE12From1k),
+        read<T>(kParamR46, 37, K::kResistorE12From1k, &A::updateChannelNetwork, kSetsSecondInput),
+        updater<T>(kParamVR3, 38, K::kPot, &A::updateVR3, kSetsChannel),
+        updater<T>(kParamVR4, 39, K::kPot, &A::updateVR4, kSetsChannel),
+        read<T>(kParamVR4Master, 40, K::kPot, &A::updateToneStack, kSetToneStack),
+        read<T>(kParamVR5, 41, K::kPot, &A::updateToneStack, kSetToneStack),
+        part<T>(kParamVR6, 42, K::kPot, &A::partVR6, &A::redesignToneStackAndDriveLimit, kSetToneStack),
+        read<T>(kParamVR7, 43, K::kPot, &A::updateToneStack, kSetToneStack),
+        part<T>(kParamVR8, 44, K::kPresencePot, &A::partVR8, &A::redesignOutputSideAndGrids, kSetsOutputSide),
+        updater<T>(kParamC1, 45, K::kCapacitorE12From150nOrNone, &A::updateC1, kSetStage1 | kSetStage4),
+        updater<T>(kParamC2, 46, K::kCapacitorE12From150nOrNone, &A::updateC2, kSetStage2),
+        read<T>(kParamC3, 47, K::kCapacitorE12From220p, &A::updateChannelNetwork, kInputSide),
+        read<T>(kParamC4, 48, K::kCapacitorE12From220p, &A::updateChannelNetwork, kInputSide),
+        read<T>(kParamC5, 49, K::kCapacitorE12From220p, &A::updateChannelNetwork, kInputSide),
+        read<T>(kParamC6, 50, K::kCapacitorE12From10p, &A::updateChannelNetwork, kInputSide),
+        updater<T>(kParamC7, 51, K::kCapacitorE12From150nOrNone, &A::updateC7, kSetStage3),
+        read<T>(kParamC8, 52, K::kCapacitorE12From10p, &A::updateToneStack, kSetToneStack),
+        read<T>(kParamC9, 53, K::kCapacitorE12From220p, &A::updateToneStack, kSetToneStack),
+        read<T>(kParamC10, 54, K::kCapacitorE12From220p, &A::updateToneStack, kSetToneStack),
+        read<T>(kParamC26, 55, K::kCapacitorE12From10p, &A::updateChannelNetwork, kSetsSecondInput),
+        read<T>(kParamC12, 57, K::kCapacitorE12From22n, &A::redesignOutputSide, kSetsOutputSide),
+        read<T>(kParamC27, 56, K::kCapacitorE12From10p, &A::updateChannelNetwork, kSetsSecondInput),
+        part<T>(kParamC14, 58, K::kCapacitorE12From220p, &A::partC14, &A::redesignOutputSide, kSetsOutputSide),
+        read<T>(kParamC15, 59, K::kCapacitorE12From10p, &A::updatePowerNetworks, kSetPhaseInverter),
+        part<T>(kParamC16, 60, K::kCapacitorE12From220p, &A::partC16, &A::redesignOutputSide, kSetsOutputSide),
+    }};
+}();
 
 // The row of an amp id; null outside 12..79.
 template <typename T>

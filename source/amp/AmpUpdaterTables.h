@@ -1,7 +1,7 @@
-// The knob tables that only the parameter updaters read: the control tapers
-// of the front-panel knobs, the damping table of "Dumping Factor" and the
-// LOUDNESS1 taper of the channel networks. Compile-time constants, one copy
-// per sample type.
+// The knob tables of the amp alone (the editor shows no value from them):
+// the control tapers of the front-panel knobs, the damping table of
+// "Dumping Factor" and the LOUDNESS1 taper of the channel networks.
+// Compile-time constants, one copy per sample type.
 #pragma once
 
 #include "amp/design/TaperTable.h"

@@ -1,9 +1,10 @@
 // The parameter updaters: each amp parameter id reaches the circuit through
-// updateParam, which hands it to one updater. An updater turns the knob
-// position into a component value, a taper or a mode, stores it and calls the
-// designers that depend on it, in a fixed order, so that every designer sees
-// the parts as they now stand. The designers write targets; the sections
-// glide to them over the domain's ramp.
+// updateParam, which brings it in as its row says: the knob's value through
+// the row's table into the row's part and the row's redesign step, or an
+// updater of its own. Either turns the knob position into a component value,
+// a taper or a mode, stores it and calls the designers that depend on it, in
+// a fixed order, so that every designer sees the parts as they now stand. The
+// designers write targets; the sections glide to them over the domain's ramp.
 #include <algorithm>
 #include <cmath>
 
@@ -14,7 +15,6 @@
 #include "dsp/DspMath.h"
 #include "amp/design/ChannelNetworks.h"
 #include "amp/design/DriveLimit.h"
-#include "amp/design/KnobTables.h"
 #include "amp/design/ShelfDesign.h"
 #include "params/ParameterDefinitions.h"
 
@@ -32,11 +32,25 @@ double C1987X<T>::paramValue(int paramId) const {
 }
 
 template <typename T>
+template <typename U>
+U C1987X<T>::knobValue(int paramId) const {
+    const AmpParamRow<T>* row = ampParamRow<T>(paramId);
+    return knobTableValue<U>(row ? row->knob : KnobTable::kNone, paramValue(paramId), presenceType);
+}
+
+template <typename T>
 void C1987X<T>::updateParam(int paramId, int domain) {
     const AmpParamRow<T>* row = ampParamRow<T>(paramId);
     if (!row || (domain != kDomainAll && domain != row->domain)) return;
-    if (!row->update) return;  // the ids without a parameter
-    (this->*row->update)();
+    if (row->update) {
+        (this->*row->update)();
+    } else if (row->redesign) {
+        if (row->part) this->*row->part = knobValue<T>(paramId);
+        if (row->fadeIn) fadeInPending = true;
+        (this->*row->redesign)();
+    } else {
+        return;  // the ids without a parameter
+    }
     // The circuit runs once the parameters of the oversampled domain have
     // come in, which the engine does after every change of that rate.
     if (domain == kDomainOversampled) circuitDesigned = true;
@@ -59,134 +73,39 @@ void C1987X<T>::updatePowerNetworks() {
 // --- The output side ---------------------------------------------------------------
 // PI, then both power networks, each with the oversampled rate looked up anew.
 
-namespace {
-
 template <typename T>
-void redesignOutputSide(C1987X<T>& amp) {
-    amp.designPhaseInverter(static_cast<T>(amp.rate(amp.getParamDomain(kParamPresence))));
-    amp.designPowerNetworkA(static_cast<T>(amp.rate(amp.getParamDomain(kParamPresence))));
-    amp.designPowerNetworkB(static_cast<T>(amp.rate(amp.getParamDomain(kParamPresence))));
-}
-
-// The output side and the grid constants of both push-pull halves, which
-// depend on the feedback resistances and the presence network.
-template <typename T>
-void redesignOutputSideAndGrids(C1987X<T>& amp) {
-    redesignOutputSide(amp);
-    amp.updatePowerStageGridA();
-    amp.updatePowerStageGridB();
-}
-
-}  // namespace
-
-template <typename T>
-void C1987X<T>::updatePresence() {
-    presenceTaper = kPresenceTaper<T>.lookup(static_cast<T>(paramValue(kParamPresence)));
+void C1987X<T>::redesignPhaseInverter() {
     designPhaseInverter(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
 }
 
 template <typename T>
-void C1987X<T>::updatePpiVolume() {
-    ppiVolumeTaper = kVolumeTaper<T>.lookup(static_cast<T>(paramValue(kParamPpiVolume)));
-    redesignOutputSide(*this);
+void C1987X<T>::redesignOutputSide() {
+    designPhaseInverter(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
+    designPowerNetworkA(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
+    designPowerNetworkB(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
 }
 
 template <typename T>
-void C1987X<T>::updateDumpingFactor() {
-    damping = kDampingTable<T>.lookup(static_cast<T>(paramValue(kParamDumpingFactor)));
-    updateAttenuator();
+void C1987X<T>::redesignOutputSideAndGrids() {
+    redesignOutputSide();
+    updatePowerStageGridA();
+    updatePowerStageGridB();
 }
 
 template <typename T>
 void C1987X<T>::updatePresenceType() {
     const int type = listIndex(paramValue(kParamPresenceType));
     presenceType = std::clamp(type, 0, 1);
-    partVR8 = presencePotTable<T>(presenceType).lookup(static_cast<T>(paramValue(kParamVR8)));
-    redesignOutputSideAndGrids(*this);
+    partVR8 = knobValue<T>(kParamVR8);
+    redesignOutputSideAndGrids();
     designPhaseInverter(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
-}
-
-template <typename T>
-void C1987X<T>::updateR17() {
-    partR17 = kResistorE12From10<T>.lookup(static_cast<T>(paramValue(kParamR17)));
-    fadeInPending = true;
-    // The phase inverter and the grid factors depend on R17 as well.
-    redesignOutputSideAndGrids(*this);
-}
-
-template <typename T>
-void C1987X<T>::updateR18() {
-    partR18 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR18)));
-    redesignOutputSideAndGrids(*this);
-}
-
-template <typename T>
-void C1987X<T>::updateR20() {
-    partR20 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR20)));
-    fadeInPending = true;
-    redesignOutputSideAndGrids(*this);
-}
-
-template <typename T>
-void C1987X<T>::updateR21() {
-    partR21 = resistorR21FromKnob<T>(paramValue(kParamR21));
-    redesignOutputSideAndGrids(*this);
-}
-
-template <typename T>
-void C1987X<T>::updateR22() {
-    partR22 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR22)));
-    redesignOutputSide(*this);
-}
-
-template <typename T>
-void C1987X<T>::updateR23() {
-    partR23 = kResistorE12From1k<T>.lookup(static_cast<T>(paramValue(kParamR23)));
-    redesignOutputSide(*this);
-}
-
-template <typename T>
-void C1987X<T>::updateR24() {
-    partR24 = kResistorE12From1k<T>.lookup(static_cast<T>(paramValue(kParamR24)));
-    redesignOutputSide(*this);
-}
-
-template <typename T>
-void C1987X<T>::updateR25() {
-    partR25 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR25)));
-    redesignOutputSide(*this);
-}
-
-template <typename T>
-void C1987X<T>::updateVR8() {
-    partVR8 = presencePotTable<T>(presenceType).lookup(static_cast<T>(paramValue(kParamVR8)));
-    redesignOutputSideAndGrids(*this);
-}
-
-template <typename T>
-void C1987X<T>::updateC12() {
-    redesignOutputSide(*this);
-}
-
-template <typename T>
-void C1987X<T>::updateC14() {
-    partC14 = kCapacitorE12From220p<T>.lookup(static_cast<T>(paramValue(kParamC14)));
-    redesignOutputSide(*this);
-}
-
-template <typename T>
-void C1987X<T>::updateC16() {
-    partC16 = kCapacitorE12From220p<T>.lookup(static_cast<T>(paramValue(kParamC16)));
-    redesignOutputSide(*this);
 }
 
 // --- Tone stack and drive limit ------------------------------------------------------
 
 template <typename T>
 void C1987X<T>::updateToneStack() {
-    const T bass = kBassTaper<T>.lookup(static_cast<T>(paramValue(kParamBass)));
-    const T treble = kTrebleTaper<T>.lookup(static_cast<T>(paramValue(kParamTreble)));
-    designToneStack(bass, middleTaper, treble);
+    designToneStack(knobValue<T>(kParamBass), middleTaper, knobValue<T>(kParamTreble));
 }
 
 template <typename T>
@@ -207,29 +126,7 @@ void C1987X<T>::updateDriveLimit() {
 }
 
 template <typename T>
-void C1987X<T>::updateMiddle() {
-    middleTaper = kMiddleTaper<T>.lookup(static_cast<T>(paramValue(kParamMiddle)));
-    updateToneStack();
-    updateDriveLimit();
-}
-
-template <typename T>
-void C1987X<T>::updateR12() {
-    partR12 = kResistorE12From1k<T>.lookup(static_cast<T>(paramValue(kParamR12)));
-    updateToneStack();
-    updateDriveLimit();
-}
-
-template <typename T>
-void C1987X<T>::updateR13() {
-    partR13 = kResistorE12From1k<T>.lookup(static_cast<T>(paramValue(kParamR13)));
-    updateToneStack();
-    updateDriveLimit();
-}
-
-template <typename T>
-void C1987X<T>::updateVR6() {
-    partVR6 = kPotValueTable<T>.lookup(static_cast<T>(paramValue(kParamVR6)));
+void C1987X<T>::redesignToneStackAndDriveLimit() {
     updateToneStack();
     updateDriveLimit();
 }
@@ -319,7 +216,7 @@ void updateInputStage(C1987X<T>& amp, int stage, T r, T c, bool alsoStage4) {
 
 template <typename T>
 void C1987X<T>::updateR1() {
-    partR1 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR1)));
+    partR1 = knobValue<T>(kParamR1);
     fadeInPending = true;
     updateInputStage(*this, 0, partR1, partC1, channelMode == kChModeCascade);
     designInputNetwork();
@@ -327,45 +224,35 @@ void C1987X<T>::updateR1() {
 
 template <typename T>
 void C1987X<T>::updateR2() {
-    partR2 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR2)));
+    partR2 = knobValue<T>(kParamR2);
     fadeInPending = true;
     updateInputStage(*this, 1, partR2, partC2, channelMode == kChModeHigh);
     designInputNetwork();
 }
 
-namespace {
-
-template <typename T>
-T capacitorFromKnob(double knob) {
-    // Knob 0: no capacitor.
-    return knob == 0.0 ? T(0) : kCapacitorE12From150n<T>.lookup(static_cast<T>(knob));
-}
-
-}  // namespace
-
 template <typename T>
 void C1987X<T>::updateC1() {
-    partC1 = capacitorFromKnob<T>(paramValue(kParamC1));
+    partC1 = knobValue<T>(kParamC1);
     designStageNetwork(0, partC1);
     if (channelMode == kChModeCascade) designStageNetwork(3, partC1);
 }
 
 template <typename T>
 void C1987X<T>::updateC2() {
-    partC2 = capacitorFromKnob<T>(paramValue(kParamC2));
+    partC2 = knobValue<T>(kParamC2);
     designStageNetwork(1, partC2);
     if (channelMode == kChModeHigh) designStageNetwork(3, partC2);
 }
 
 template <typename T>
 void C1987X<T>::updateC7() {
-    partC7 = capacitorFromKnob<T>(paramValue(kParamC7));
+    partC7 = knobValue<T>(kParamC7);
     designStageNetwork(2, partC7);
 }
 
 template <typename T>
 void C1987X<T>::updateR11() {
-    partR11 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR11)));
+    partR11 = knobValue<T>(kParamR11);
     fadeInPending = true;
     triodeStages[2].cathodeResistance = partR11;
     designStageNetwork(2, partC7);
@@ -388,55 +275,35 @@ void C1987X<T>::updateChMode() {
 }
 
 template <typename T>
-void C1987X<T>::updateLoudness1() {
-    loudness1Taper = kLoudness1Taper<T>.lookup(static_cast<T>(paramValue(kParamLoudness1)));
-    designInputNetwork();
-    updateChannelNetwork();
-}
-
-template <typename T>
-void C1987X<T>::updateLoudness2() {
-    loudness2Taper = kLoudness2Taper<T>.lookup(static_cast<T>(paramValue(kParamLoudness2)));
+void C1987X<T>::redesignInputAndChannelNetworks() {
     designInputNetwork();
     updateChannelNetwork();
 }
 
 template <typename T>
 void C1987X<T>::updateR7() {
-    partR7 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR7)));
+    partR7 = knobValue<T>(kParamR7);
     designInputNetwork();
     if (channelMode == kChModeCascade) updateChannelNetwork();
 }
 
 template <typename T>
 void C1987X<T>::updateR8() {
-    partR8 = kResistorE12From100<T>.lookup(static_cast<T>(paramValue(kParamR8)));
+    partR8 = knobValue<T>(kParamR8);
     designInputNetwork();
     if (channelMode == kChModeHigh) updateChannelNetwork();
 }
 
 template <typename T>
-void C1987X<T>::updateR9() {
-    partR9 = kResistorE12From1k<T>.lookup(static_cast<T>(paramValue(kParamR9)));
-    updateChannelNetwork();
-}
-
-template <typename T>
-void C1987X<T>::updateR10() {
-    partR10 = kResistorE12From1k<T>.lookup(static_cast<T>(paramValue(kParamR10)));
-    updateChannelNetwork();
-}
-
-template <typename T>
 void C1987X<T>::updateVR3() {
-    partVR3 = kPotValueTable<T>.lookup(static_cast<T>(paramValue(kParamVR3)));
+    partVR3 = knobValue<T>(kParamVR3);
     partVR3Squared = partVR3 * partVR3;
     updateChannelNetwork();
 }
 
 template <typename T>
 void C1987X<T>::updateVR4() {
-    partVR4 = kPotValueTable<T>.lookup(static_cast<T>(paramValue(kParamVR4)));
+    partVR4 = knobValue<T>(kParamVR4);
     partVR4Squared = partVR4 * partVR4;
     updateChannelNetwork();
 }
@@ -472,53 +339,38 @@ void C1987X<T>::updateChannelNetwork() {
 
 #define TOLMER_AMP_UPDATERS(T)                                 \
     template double C1987X<T>::paramValue(int) const;          \
+    template T C1987X<T>::knobValue<T>(int) const;             \
+    template void C1987X<T>::redesignPhaseInverter();          \
+    template void C1987X<T>::redesignOutputSide();             \
+    template void C1987X<T>::redesignOutputSideAndGrids();     \
+    template void C1987X<T>::redesignToneStackAndDriveLimit(); \
+    template void C1987X<T>::redesignInputAndChannelNetworks(); \
     template void C1987X<T>::updateParam(int, int);            \
     template void C1987X<T>::updateChMode();                   \
     template void C1987X<T>::updateAttenuatorType();           \
     template void C1987X<T>::updatePowerNetworks();            \
-    template void C1987X<T>::updatePresence();                 \
     template void C1987X<T>::updateToneStack();                \
-    template void C1987X<T>::updateMiddle();                   \
-    template void C1987X<T>::updateLoudness1();                \
-    template void C1987X<T>::updateLoudness2();                \
-    template void C1987X<T>::updatePpiVolume();                \
     template void C1987X<T>::updateLow();                      \
     template void C1987X<T>::updateHigh();                     \
     template void C1987X<T>::updateBoost();                    \
     template void C1987X<T>::updatePTubeBias();                \
     template void C1987X<T>::updatePresenceType();             \
-    template void C1987X<T>::updateDumpingFactor();            \
     template void C1987X<T>::updateR1();                       \
     template void C1987X<T>::updateR2();                       \
     template void C1987X<T>::updateR7();                       \
     template void C1987X<T>::updateR8();                       \
-    template void C1987X<T>::updateR9();                       \
-    template void C1987X<T>::updateR10();                      \
     template void C1987X<T>::updateR11();                      \
-    template void C1987X<T>::updateR12();                      \
-    template void C1987X<T>::updateR13();                      \
-    template void C1987X<T>::updateR17();                      \
-    template void C1987X<T>::updateR18();                      \
-    template void C1987X<T>::updateR20();                      \
-    template void C1987X<T>::updateR21();                      \
-    template void C1987X<T>::updateR22();                      \
-    template void C1987X<T>::updateR23();                      \
-    template void C1987X<T>::updateR24();                      \
-    template void C1987X<T>::updateR25();                      \
     template void C1987X<T>::updateChannelNetwork();           \
     template void C1987X<T>::updateVR3();                      \
     template void C1987X<T>::updateVR4();                      \
-    template void C1987X<T>::updateVR6();                      \
-    template void C1987X<T>::updateVR8();                      \
     template void C1987X<T>::updateC1();                       \
     template void C1987X<T>::updateC2();                       \
     template void C1987X<T>::updateC7();                       \
-    template void C1987X<T>::updateC12();                      \
-    template void C1987X<T>::updateC14();                      \
-    template void C1987X<T>::updateC16();                      \
     template void C1987X<T>::updateDriveLimit();
 TOLMER_AMP_UPDATERS(float)
 TOLMER_AMP_UPDATERS(double)
 #undef TOLMER_AMP_UPDATERS
+// The designers read their knobs in double whatever the sample type.
+template double C1987X<float>::knobValue<double>(int) const;
 
 }  // namespace Tolmer

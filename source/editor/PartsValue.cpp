@@ -3,70 +3,16 @@
 #include <charconv>
 #include <cmath>
 
-#include "amp/design/KnobTables.h"
+#include "amp/AmpParamTable.h"
 #include "params/ParameterDefinitions.h"
 
 namespace Tolmer {
 
-namespace {
-
-// 0 at knob 0 (the part left out), else the table's value.
-template <typename Table>
-double zeroAtZero(const Table& table, double plain) {
-    return plain == 0.0 ? 0.0 : table.lookup(plain);
-}
-
-}  // namespace
-
-bool partsComponentValue(int32_t id, double normalized, double plain, int32_t presenceType, double& value) {
-    switch (id) {
-        case kParamR1: case kParamR2: case kParamR7: case kParamR8: case kParamR11:
-        case kParamR18: case kParamR20: case kParamR22: case kParamR25: case kParamR44:
-            value = kResistorE12From100<double>.lookup(plain);
-            return true;
-        case kParamR34: case kParamR35:
-            value = zeroAtZero(kResistorE12From100<double>, plain);
-            return true;
-        case kParamR3: case kParamR4: case kParamR5: case kParamR6: case kParamR9:
-        case kParamR10: case kParamR12: case kParamR13: case kParamR16: case kParamR19:
-        case kParamR23: case kParamR24: case kParamR45: case kParamR46:
-            value = kResistorE12From1k<double>.lookup(plain);
-            return true;
-        case kParamR17:
-            value = kResistorE12From10<double>.lookup(plain);
-            return true;
-        case kParamR21:
-            // Knob 10 opens the feedback resistor, knob 0 shorts it.
-            if (normalized == 1.0)
-                value = kR21Open;
-            else if (normalized == 0.0)
-                value = 0.0;
-            else
-                value = kResistorE12From1k<double>.lookup(plain);
-            return true;
-        case kParamVR3: case kParamVR4: case kParamVR4Master: case kParamVR5: case kParamVR6:
-        case kParamVR7:
-            value = kPotValueTable<double>.lookup(plain);
-            return true;
-        case kParamVR8:
-            value = presencePotTable<double>(presenceType).lookup(plain);
-            return true;
-        case kParamC1: case kParamC2: case kParamC7:
-            value = zeroAtZero(kCapacitorE12From150n<double>, plain);
-            return true;
-        case kParamC3: case kParamC4: case kParamC5: case kParamC9: case kParamC10:
-        case kParamC14: case kParamC16:
-            value = kCapacitorE12From220p<double>.lookup(plain);
-            return true;
-        case kParamC6: case kParamC8: case kParamC26: case kParamC27: case kParamC15:
-            value = kCapacitorE12From10p<double>.lookup(plain);
-            return true;
-        case kParamC12:
-            value = kCapacitorE12From22n<double>.lookup(plain);
-            return true;
-        default:
-            return false;
-    }
+bool partsComponentValue(int32_t id, double plain, int32_t presenceType, double& value) {
+    const AmpParamRow<double>* row = ampParamRow<double>(id);
+    if (row == nullptr || !isComponentTable(row->knob)) return false;
+    value = knobTableValue<double>(row->knob, plain, presenceType);
+    return true;
 }
 
 int32_t partsValueReaderOf(int32_t id) { return id == kParamPresenceType ? kParamVR8 : -1; }

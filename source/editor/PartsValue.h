@@ -9,10 +9,10 @@
 namespace Tolmer {
 
 // The component value of amp parameter `id` (29 to 79) at knob position
-// `plain` (0 to 10; `normalized` is the same position as 0..1), with
+// `plain` (0 to 10), through the knob table its amp row names, with
 // `presenceType` the plain value of "Presence Type" (VR8 reads its row).
 // False for an id without a component (the value is then left alone).
-bool partsComponentValue(int32_t id, double normalized, double plain, int32_t presenceType, double& value);
+bool partsComponentValue(int32_t id, double plain, int32_t presenceType, double& value);
 
 // The parameter whose parts value reads `id` besides its own position (VR8
 // reads "Presence Type", as partsComponentValue does), or -1.

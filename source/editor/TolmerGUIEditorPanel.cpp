@@ -101,7 +101,7 @@ std::string TolmerGUIEditor::getPartsValueText(int32 id) {
         kParamPresenceType, controller->getParamNormalized(kParamPresenceType));
     const int32 presenceType = std::isfinite(type) && type >= 1.0 ? 1 : 0;
     double component = 0.0;
-    if (!partsComponentValue(id, x, v, presenceType, component)) return GUIEditor::getPartsValueText(id);
+    if (!partsComponentValue(id, v, presenceType, component)) return GUIEditor::getPartsValueText(id);
     return formatSiValue(static_cast<float>(component));
 }
 

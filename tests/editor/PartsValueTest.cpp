@@ -18,7 +18,7 @@ namespace {
 
 std::string partsText(int32_t id, double plain, int32_t presenceType = 0) {
     double value = -1;
-    EXPECT_TRUE(partsComponentValue(id, plain / 10.0, plain, presenceType, value)) << id;
+    EXPECT_TRUE(partsComponentValue(id, plain, presenceType, value)) << id;
     return formatSiValue(static_cast<float>(value));
 }
 
@@ -60,12 +60,12 @@ TEST(PartsValue, TrimsShowTheirComponentValues) {
     // Every amp part 29 to 79 has a rule; other ids have none.
     for (int32_t id = kParamR1; id <= kParamC16; ++id) {
         double v = -1;
-        EXPECT_TRUE(partsComponentValue(id, 0.5, 5.0, 0, v)) << id;
+        EXPECT_TRUE(partsComponentValue(id, 5.0, 0, v)) << id;
         EXPECT_GE(v, 0.0) << id;
     }
     double v = -1;
-    EXPECT_FALSE(partsComponentValue(kParamBass, 0.5, 5.0, 0, v));
-    EXPECT_FALSE(partsComponentValue(kParamLanguage, 0.5, 5.0, 0, v));
+    EXPECT_FALSE(partsComponentValue(kParamBass, 5.0, 0, v));
+    EXPECT_FALSE(partsComponentValue(kParamLanguage, 5.0, 0, v));
     EXPECT_EQ(v, -1);
 }
 
