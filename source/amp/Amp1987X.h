@@ -25,12 +25,14 @@
 
 #include "amp/AmpSets.h"
 #include "amp/AmpStages.h"
+#include "amp/ChannelModes.h"
 #include "dsp/FilterSections.h"
 #include "dsp/RampedCoefs.h"
 #include "dsp/WideVectors.h"
 #include "fx/FX.h"
 #include "fx/RateDomain.h"
 #include "params/ListValues.h"
+#include "params/ParameterDefinitions.h"
 
 namespace Tolmer {
 
@@ -99,6 +101,9 @@ public:
     void updatePowerStageGridB();
     // Curves of triode stages 1 and 2 for the wiring of the channel mode.
     void selectTriodeCurves();
+    // The stage whose cathode parts stage 4 shares in the channel mode: 0
+    // (R1, C1), 1 (R2, C2), or -1.
+    int32_t stage4SharesWith() const { return channelModeRowOf(channelMode).stage4SharesWith; }
 
     // --- Parameter updaters (AmpUpdaters.cpp) -----------------------------------
     // updateParam brings each amp id in as its row in AmpParamTable.h says:
@@ -126,6 +131,34 @@ public:
     void redesignOutputSideAndGrids();
     void redesignToneStackAndDriveLimit();
     void redesignInputAndChannelNetworks();
+
+    // The updaters whose row says it all: the knob's value through the row's
+    // table into the row's part, the fade asked for where the row says so,
+    // then the row's redesign step.
+    void updateFromRow(int paramId);
+    void updatePresence() { updateFromRow(kParamPresence); }
+    void updateMiddle() { updateFromRow(kParamMiddle); }
+    void updateLoudness1() { updateFromRow(kParamLoudness1); }
+    void updateLoudness2() { updateFromRow(kParamLoudness2); }
+    void updatePpiVolume() { updateFromRow(kParamPpiVolume); }
+    void updateDumpingFactor() { updateFromRow(kParamDumpingFactor); }
+    void updateR9() { updateFromRow(kParamR9); }
+    void updateR10() { updateFromRow(kParamR10); }
+    void updateR12() { updateFromRow(kParamR12); }
+    void updateR13() { updateFromRow(kParamR13); }
+    void updateR17() { updateFromRow(kParamR17); }
+    void updateR18() { updateFromRow(kParamR18); }
+    void updateR20() { updateFromRow(kParamR20); }
+    void updateR21() { updateFromRow(kParamR21); }
+    void updateR22() { updateFromRow(kParamR22); }
+    void updateR23() { updateFromRow(kParamR23); }
+    void updateR24() { updateFromRow(kParamR24); }
+    void updateR25() { updateFromRow(kParamR25); }
+    void updateVR6() { updateFromRow(kParamVR6); }
+    void updateVR8() { updateFromRow(kParamVR8); }
+    void updateC12() { updateFromRow(kParamC12); }
+    void updateC14() { updateFromRow(kParamC14); }
+    void updateC16() { updateFromRow(kParamC16); }
 
     void updateChMode();
     // "Attenuator": the type, then the attenuator network.

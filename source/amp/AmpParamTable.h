@@ -27,10 +27,12 @@ struct AmpParamRow {
     int32_t position;              // in the parameter pointers; -1: the id has no parameter
     int32_t domain;                // RateDomain
     KnobTable knob;                // what the knob's position means (AmpKnobs.h)
-    // How a new value comes in: an updater of its own (update), or the value
-    // through the knob table into part (when the row has one), the fade
-    // asked for (fadeIn), then the redesign step. Both null for an id
-    // without a parameter.
+    // How a new value comes in: the updater, null for an id without a
+    // parameter. Most updaters only apply their row (updateFromRow): the
+    // knob's value through the table into part (where the row has one), the
+    // fade asked for (fadeIn), then the redesign step. A row without an
+    // updater of its own but with a redesign step is one whose designers
+    // read the knob themselves.
     void (C1987X<T>::*update)();
     T C1987X<T>::*part;
     void (C1987X<T>::*redesign)();
@@ -40,26 +42,28 @@ struct AmpParamRow {
 
 namespace detail {
 
-// An id with an updater of its own.
+// An id with an updater that does more than its row says.
 template <typename T>
 constexpr AmpParamRow<T> updater(int32_t id, int32_t position, KnobTable knob, void (C1987X<T>::*update)(),
                                  uint32_t sets, int32_t domain = kDomainOversampled) {
     return {id, position, domain, knob, update, nullptr, nullptr, false, sets};
 }
 
-// An id whose knob gives a part value that the amp keeps; the redesign step
-// reads it.
+// An id whose updater applies its row: the knob gives the part value that
+// the amp keeps (or none), and the redesign step follows.
 template <typename T>
-constexpr AmpParamRow<T> part(int32_t id, int32_t position, KnobTable knob, T C1987X<T>::*member,
-                              void (C1987X<T>::*redesign)(), uint32_t sets, bool fadeIn = false) {
-    return {id, position, kDomainOversampled, knob, nullptr, member, redesign, fadeIn, sets};
+constexpr AmpParamRow<T> part(int32_t id, int32_t position, void (C1987X<T>::*update)(), KnobTable knob,
+                              T C1987X<T>::*member, void (C1987X<T>::*redesign)(), uint32_t sets,
+                              bool fadeIn = false) {
+    return {id, position, kDomainOversampled, knob, update, member, redesign, fadeIn, sets};
 }
 
-// An id that the redesign step reads through its knob table itself.
+// An id whose designers read its knob through the row's table: the redesign
+// step alone brings it in.
 template <typename T>
 constexpr AmpParamRow<T> read(int32_t id, int32_t position, KnobTable knob, void (C1987X<T>::*redesign)(),
                               uint32_t sets) {
-    return {id, position, kDomainOversampled, knob, nullptr, nullptr, redesign, false, sets};
+    return {id, position, kDomainOversampled, knob, redesign, nullptr, nullptr, false, sets};
 }
 
 // An id that the parameter table keeps but that has no part in the circuit
@@ -84,23 +88,26 @@ inline constexpr std::array<AmpParamRow<T>, kAmpParamRows> kAmpParamTable = [] {
         updater<T>(kParamChMode, 0, K::kNone, &A::updateChMode,
                    kSetJumpNetwork | kSetStage1 | kSetInputNetwork1 | kSetStage2 | kSetInputNetwork2),
         updater<T>(kParamAttenuator, 1, K::kNone, &A::updateAttenuatorType, kSetPhaseInverter | kSetAttenuator),
-        part<T>(kParamPresence, 2, K::kPresenceTaper, &A::presenceTaper, &A::redesignPhaseInverter, kSetPhaseInverter),
+        part<T>(kParamPresence, 2, &A::updatePresence, K::kPresenceTaper, &A::presenceTaper, &A::redesignPhaseInverter,
+                kSetPhaseInverter),
         read<T>(kParamBass, 3, K::kBassTaper, &A::updateToneStack, kSetToneStack),
-        part<T>(kParamMiddle, 4, K::kMiddleTaper, &A::middleTaper, &A::redesignToneStackAndDriveLimit, kSetToneStack),
+        part<T>(kParamMiddle, 4, &A::updateMiddle, K::kMiddleTaper, &A::middleTaper,
+                &A::redesignToneStackAndDriveLimit, kSetToneStack),
         read<T>(kParamTreble, 5, K::kTrebleTaper, &A::updateToneStack, kSetToneStack),
-        part<T>(kParamLoudness1, 6, K::kLoudness1Taper, &A::loudness1Taper, &A::redesignInputAndChannelNetworks,
-                kInputSide),
-        part<T>(kParamLoudness2, 7, K::kLoudness2Taper, &A::loudness2Taper, &A::redesignInputAndChannelNetworks,
-                kInputSide),
+        part<T>(kParamLoudness1, 6, &A::updateLoudness1, K::kLoudness1Taper, &A::loudness1Taper,
+                &A::redesignInputAndChannelNetworks, kInputSide),
+        part<T>(kParamLoudness2, 7, &A::updateLoudness2, K::kLoudness2Taper, &A::loudness2Taper,
+                &A::redesignInputAndChannelNetworks, kInputSide),
         read<T>(kParamMaster, 8, K::kVolumeTaper, &A::updateToneStack, kSetToneStack),
-        part<T>(kParamPpiVolume, 9, K::kVolumeTaper, &A::ppiVolumeTaper, &A::redesignOutputSide, kSetsOutputSide),
+        part<T>(kParamPpiVolume, 9, &A::updatePpiVolume, K::kVolumeTaper, &A::ppiVolumeTaper, &A::redesignOutputSide,
+                kSetsOutputSide),
         updater<T>(kParamLow, 10, K::kNone, &A::updateLow, kSetLowShelf, kDomainInternal),
         updater<T>(kParamHigh, 11, K::kNone, &A::updateHigh, kSetHighShelf, kDomainInternal),
         updater<T>(kParamBoost, 12, K::kNone, &A::updateBoost, kSetInputGain, kDomainHost),
         updater<T>(kParamPTubeBias, 13, K::kNone, &A::updatePTubeBias, kSetPowerTube),
         updater<T>(kParamPresenceType, 14, K::kNone, &A::updatePresenceType, kSetPhaseInverter),
         read<T>(kParamBypassMaster, 15, K::kNone, &A::updateToneStack, kSetToneStack),
-        part<T>(kParamDumpingFactor, 16, K::kDampingTable, &A::damping, &A::updateAttenuator,
+        part<T>(kParamDumpingFactor, 16, &A::updateDumpingFactor, K::kDampingTable, &A::damping, &A::updateAttenuator,
                 kSetPhaseInverter | kSetAttenuator),
         updater<T>(kParamR1, 17, K::kResistorE12From100, &A::updateR1, kSetStage1 | kSetStage4),
         updater<T>(kParamR2, 18, K::kResistorE12From100, &A::updateR2, kSetStage2),
@@ -110,24 +117,31 @@ inline constexpr std::array<AmpParamRow<T>, kAmpParamRows> kAmpParamTable = [] {
         none<T>(kParamR6, K::kResistorE12From1k),
         updater<T>(kParamR7, 19, K::kResistorE12From100, &A::updateR7, kInputSide),
         updater<T>(kParamR8, 20, K::kResistorE12From100, &A::updateR8, kInputSide),
-        part<T>(kParamR9, 21, K::kResistorE12From1k, &A::partR9, &A::updateChannelNetwork, kInputSide),
-        part<T>(kParamR10, 22, K::kResistorE12From1k, &A::partR10, &A::updateChannelNetwork, kInputSide),
+        part<T>(kParamR9, 21, &A::updateR9, K::kResistorE12From1k, &A::partR9, &A::updateChannelNetwork, kInputSide),
+        part<T>(kParamR10, 22, &A::updateR10, K::kResistorE12From1k, &A::partR10, &A::updateChannelNetwork, kInputSide),
         updater<T>(kParamR11, 23, K::kResistorE12From100, &A::updateR11, kSetStage3),
-        part<T>(kParamR12, 24, K::kResistorE12From1k, &A::partR12, &A::redesignToneStackAndDriveLimit, kSetToneStack),
-        part<T>(kParamR13, 25, K::kResistorE12From1k, &A::partR13, &A::redesignToneStackAndDriveLimit, kSetToneStack),
+        part<T>(kParamR12, 24, &A::updateR12, K::kResistorE12From1k, &A::partR12, &A::redesignToneStackAndDriveLimit,
+                kSetToneStack),
+        part<T>(kParamR13, 25, &A::updateR13, K::kResistorE12From1k, &A::partR13, &A::redesignToneStackAndDriveLimit,
+                kSetToneStack),
         none<T>(kParamR16, K::kResistorE12From1k),
-        part<T>(kParamR17, 26, K::kResistorE12From10, &A::partR17, &A::redesignOutputSideAndGrids, kSetPhaseInverter,
-                true),
-        part<T>(kParamR18, 27, K::kResistorE12From100, &A::partR18, &A::redesignOutputSideAndGrids, kSetsOutputSide),
+        part<T>(kParamR17, 26, &A::updateR17, K::kResistorE12From10, &A::partR17, &A::redesignOutputSideAndGrids,
+                kSetPhaseInverter, true),
+        part<T>(kParamR18, 27, &A::updateR18, K::kResistorE12From100, &A::partR18, &A::redesignOutputSideAndGrids,
+                kSetsOutputSide),
         none<T>(kParamR19, K::kResistorE12From1k),
-        part<T>(kParamR20, 28, K::kResistorE12From100, &A::partR20, &A::redesignOutputSideAndGrids, kSetPhaseInverter,
-                true),
-        part<T>(kParamR21, 29, K::kResistorR21, &A::partR21, &A::redesignOutputSideAndGrids,
+        part<T>(kParamR20, 28, &A::updateR20, K::kResistorE12From100, &A::partR20, &A::redesignOutputSideAndGrids,
+                kSetPhaseInverter, true),
+        part<T>(kParamR21, 29, &A::updateR21, K::kResistorR21, &A::partR21, &A::redesignOutputSideAndGrids,
                 kSetsOutputSide | kSetAttenuator),
-        part<T>(kParamR22, 30, K::kResistorE12From100, &A::partR22, &A::redesignOutputSide, kSetsOutputSide),
-        part<T>(kParamR23, 31, K::kResistorE12From1k, &A::partR23, &A::redesignOutputSide, kSetsOutputSide),
-        part<T>(kParamR24, 32, K::kResistorE12From1k, &A::partR24, &A::redesignOutputSide, kSetsOutputSide),
-        part<T>(kParamR25, 33, K::kResistorE12From100, &A::partR25, &A::redesignOutputSide, kSetsOutputSide),
+        part<T>(kParamR22, 30, &A::updateR22, K::kResistorE12From100, &A::partR22, &A::redesignOutputSide,
+                kSetsOutputSide),
+        part<T>(kParamR23, 31, &A::updateR23, K::kResistorE12From1k, &A::partR23, &A::redesignOutputSide,
+                kSetsOutputSide),
+        part<T>(kParamR24, 32, &A::updateR24, K::kResistorE12From1k, &A::partR24, &A::redesignOutputSide,
+                kSetsOutputSide),
+        part<T>(kParamR25, 33, &A::updateR25, K::kResistorE12From100, &A::partR25, &A::redesignOutputSide,
+                kSetsOutputSide),
         read<T>(kParamR34, 34, K::kResistorE12From100OrNone, &A::updatePowerNetworks, kSetsPower),
         read<T>(kParamR35, 35, K::kResistorE12From100OrNone, &A::updatePowerNetworks, kSetsPower),
         read<T>(kParamR44, 36, K::kResistorE12From100, &A::updateChannelNetwork, kSetsChannel),
@@ -137,9 +151,10 @@ inline constexpr std::array<AmpParamRow<T>, kAmpParamRows> kAmpParamTable = [] {
         updater<T>(kParamVR4, 39, K::kPot, &A::updateVR4, kSetsChannel),
         read<T>(kParamVR4Master, 40, K::kPot, &A::updateToneStack, kSetToneStack),
         read<T>(kParamVR5, 41, K::kPot, &A::updateToneStack, kSetToneStack),
-        part<T>(kParamVR6, 42, K::kPot, &A::partVR6, &A::redesignToneStackAndDriveLimit, kSetToneStack),
+        part<T>(kParamVR6, 42, &A::updateVR6, K::kPot, &A::partVR6, &A::redesignToneStackAndDriveLimit, kSetToneStack),
         read<T>(kParamVR7, 43, K::kPot, &A::updateToneStack, kSetToneStack),
-        part<T>(kParamVR8, 44, K::kPresencePot, &A::partVR8, &A::redesignOutputSideAndGrids, kSetsOutputSide),
+        part<T>(kParamVR8, 44, &A::updateVR8, K::kPresencePot, &A::partVR8, &A::redesignOutputSideAndGrids,
+                kSetsOutputSide),
         updater<T>(kParamC1, 45, K::kCapacitorE12From150nOrNone, &A::updateC1, kSetStage1 | kSetStage4),
         updater<T>(kParamC2, 46, K::kCapacitorE12From150nOrNone, &A::updateC2, kSetStage2),
         read<T>(kParamC3, 47, K::kCapacitorE12From220p, &A::updateChannelNetwork, kInputSide),
@@ -151,11 +166,14 @@ inline constexpr std::array<AmpParamRow<T>, kAmpParamRows> kAmpParamTable = [] {
         read<T>(kParamC9, 53, K::kCapacitorE12From220p, &A::updateToneStack, kSetToneStack),
         read<T>(kParamC10, 54, K::kCapacitorE12From220p, &A::updateToneStack, kSetToneStack),
         read<T>(kParamC26, 55, K::kCapacitorE12From10p, &A::updateChannelNetwork, kSetsSecondInput),
-        read<T>(kParamC12, 57, K::kCapacitorE12From22n, &A::redesignOutputSide, kSetsOutputSide),
+        part<T>(kParamC12, 57, &A::updateC12, K::kCapacitorE12From22n, nullptr, &A::redesignOutputSide,
+                kSetsOutputSide),
         read<T>(kParamC27, 56, K::kCapacitorE12From10p, &A::updateChannelNetwork, kSetsSecondInput),
-        part<T>(kParamC14, 58, K::kCapacitorE12From220p, &A::partC14, &A::redesignOutputSide, kSetsOutputSide),
+        part<T>(kParamC14, 58, &A::updateC14, K::kCapacitorE12From220p, &A::partC14, &A::redesignOutputSide,
+                kSetsOutputSide),
         read<T>(kParamC15, 59, K::kCapacitorE12From10p, &A::updatePowerNetworks, kSetPhaseInverter),
-        part<T>(kParamC16, 60, K::kCapacitorE12From220p, &A::partC16, &A::redesignOutputSide, kSetsOutputSide),
+        part<T>(kParamC16, 60, &A::updateC16, K::kCapacitorE12From220p, &A::partC16, &A::redesignOutputSide,
+                kSetsOutputSide),
     }};
 }();
 

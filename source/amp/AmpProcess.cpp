@@ -2,11 +2,14 @@
 // the oversampled rate and the post shelves with the output fade at the
 // internal rate.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 #include "amp/Amp1987X.h"
 #include "amp/AmpLanes.h"
+#include "amp/ChannelModes.h"
 #include "amp/RunawayWatch.h"
 #include "dsp/VectorOps.h"
 
@@ -43,19 +46,16 @@ void C1987X<T>::processMain(T* buf, int n) {
         relaxWhileIdle(tracker.idleSamples);
         tracker.idleSamples = 0;
     }
-    // The channel mode changes only between blocks: one choice per block.
-    switch (channelMode) {
-        case kChMode1High:
-        case kChMode1Low: runMain<kChMode1High>(buf, n); break;
-        case kChMode2High:
-        case kChMode2Low: runMain<kChMode2High>(buf, n); break;
-        case kChModeJump: runMain<kChModeJump>(buf, n); break;
-        case kChModeParallel: runMain<kChModeParallel>(buf, n); break;
-        case kChModeCascade: runMain<kChModeCascade>(buf, n); break;
-        case kChModeHigh: runMain<kChModeHigh>(buf, n); break;
-        case kChModeLow: runMain<kChModeLow>(buf, n); break;
-        default: runMain<-1>(buf, n); break;
-    }
+    // The loop of each mode, by its row. The channel mode changes only
+    // between blocks: one choice per block.
+    static constexpr auto kLoops = []<std::size_t... M>(std::index_sequence<M...>) {
+        return std::array<void (C1987X::*)(T*, int), kNumChannelModes>{
+            {&C1987X::runMain<kChannelModes[M].loop>...}};
+    }(std::make_index_sequence<kNumChannelModes>{});
+    if (channelModeRow(channelMode) != nullptr)
+        (this->*kLoops[static_cast<std::size_t>(channelMode)])(buf, n);
+    else
+        runMain<-1>(buf, n);
 }
 
 namespace {
@@ -80,6 +80,10 @@ TOLMER_ALWAYS_INLINE bool ticked(Sets&... sets) {
 
 }  // namespace
 
+// The sets asked here are those of the mode's row (kSetsEveryMode and the
+// row's sets; AmpRampSpanTest holds the two together). They stay written out:
+// the loop's code, and with it how the compiler fuses its multiply-adds,
+// follows the shape of this check.
 template <typename T>
 template <int Mode>
 bool C1987X<T>::modeRampsRunning() const {
@@ -360,6 +364,25 @@ struct SpanInput {
     }
 };
 
+// The section that a mode's row places after a stage, by its set bit.
+template <uint32_t Set, typename Channel1, typename Channel2, typename Coupling, typename CascadeHigh,
+          typename HighLow>
+TOLMER_ALWAYS_INLINE auto& sectionOfSet(Channel1& channel1, Channel2& channel2, Coupling& coupling,
+                                        CascadeHigh& cascadeHigh, HighLow& highLow) {
+    if constexpr (Set == kSetChannelNetwork1) {
+        return channel1;
+    } else if constexpr (Set == kSetChannelNetwork2) {
+        return channel2;
+    } else if constexpr (Set == kSetCascadeCoupling) {
+        return coupling;
+    } else if constexpr (Set == kSetCascadeHigh) {
+        return cascadeHigh;
+    } else {
+        static_assert(Set == kSetHighLow, "a section that runs after a stage alone");
+        return highLow;
+    }
+}
+
 // The cathode networks of two triode stages, k0..k2 lane by lane.
 template <typename T>
 TOLMER_ALWAYS_INLINE void loadNetworkLanes(LanePair<T> (&k)[3], const CTriodeStage<T>& a, const CTriodeStage<T>& b) {
@@ -394,8 +417,14 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     static_assert(!(Trial && Ramping), "a trial leaves the ramped sets as they are");
     using P = LanePair<T>;
     constexpr int W = kLoopLanes<T, Wide>;
-    constexpr bool kJump = Mode == kChModeJump;
-    constexpr bool kParallel = Mode == kChModeParallel;
+    // The mode's wiring, from its row: the stages 1 and 2 run paired when it
+    // has both, alone otherwise, and so do the sections around them.
+    constexpr ChannelModeRow kModeRow = channelModeRowOf(Mode);
+    constexpr uint32_t kSets = kModeRow.sets;
+    constexpr auto has = [](uint32_t set) { return (kSets & set) != 0; };
+    constexpr bool kPaired = has(kSetStage1) && has(kSetStage2);
+    constexpr bool kJump = kPaired && has(kSetJumpNetwork);
+    constexpr bool kParallel = kPaired && !kJump;
 
     T* __restrict io = buf;
     // The states go back to the records when the span ends, unless it was a
@@ -423,31 +452,30 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     CTriodeStage<T>& stage4 = triodeStages[3];
 
     // The triode stages that run alone.
-    constexpr bool kStage1Alone = Mode == kChMode1High || Mode == kChModeHigh;
-    constexpr bool kStage2Alone = Mode == kChMode2High || Mode == kChModeCascade || Mode == kChModeLow;
-    constexpr bool kStage4 = Mode == kChModeCascade || Mode == kChModeHigh;
+    constexpr bool kStage1Alone = !kPaired && has(kSetStage1);
+    constexpr bool kStage2Alone = !kPaired && has(kSetStage2);
+    constexpr bool kStage4 = has(kSetStage4);
     SpanStage<Ramping, kStage1Alone, T> alone1(stage1, keep);
     SpanStage<Ramping, kStage2Alone, T> alone2(stage2, keep);
     SpanStage<Ramping, true, T> alone3(stage3, keep);
     SpanStage<Ramping, kStage4, T> alone4(stage4, keep);
 
     // The channel input networks that run alone.
-    constexpr bool kInput1Alone = Mode == kChMode1High || Mode == kChModeHigh;
-    constexpr bool kInput2Alone = Mode == kChMode2High || Mode == kChModeCascade;
+    constexpr bool kInput1Alone = !kPaired && has(kSetInputNetwork1);
+    constexpr bool kInput2Alone = !kPaired && has(kSetInputNetwork2);
     SpanInput<Ramping, kInput1Alone, T> input1(inputNetwork1, keep);
     SpanInput<Ramping, kInput2Alone, T> input2(inputNetwork2, keep);
 
     // The sections that run alone, each with its states in vector lanes.
-    constexpr bool kChannel1 = Mode == kChMode1High;
-    constexpr bool kChannel2 = Mode == kChMode2High;
-    constexpr bool kCascadeHigh = Mode == kChModeCascade || Mode == kChModeHigh;
-    constexpr bool kHighLow = Mode == kChModeHigh || Mode == kChModeLow;
+    constexpr bool kChannel1 = !kPaired && has(kSetChannelNetwork1);
+    constexpr bool kChannel2 = !kPaired && has(kSetChannelNetwork2);
+    constexpr bool kLowInput = has(kSetLowInput);
     SpanSection<Ramping, kChannel1, Wide, T, 10, 5> channel1(channelNetwork1.coefs, channelNetwork1.state, keep);
     SpanSection<Ramping, kChannel2, Wide, T, 12, 6> channel2(channelNetwork2.coefs, channelNetwork2.state, keep);
-    SpanSection<Ramping, Mode == kChModeCascade, Wide, T, 4, 2> coupling(cascadeCoupling.coefs, cascadeCoupling.state, keep);
-    SpanSection<Ramping, kCascadeHigh, Wide, T, 8, 4> cascadeHigh(cascadeHighSection.coefs, cascadeHighSection.state, keep);
-    SpanSection<Ramping, kHighLow, Wide, T, 6, 3> highLow(highLowSection.coefs, highLowSection.state, keep);
-    SpanSection<Ramping, Mode == kChModeLow, Wide, T, 7, 3> lowInput(lowInputSection.coefs, lowInputSection.state, keep);
+    SpanSection<Ramping, has(kSetCascadeCoupling), Wide, T, 4, 2> coupling(cascadeCoupling.coefs, cascadeCoupling.state, keep);
+    SpanSection<Ramping, has(kSetCascadeHigh), Wide, T, 8, 4> cascadeHigh(cascadeHighSection.coefs, cascadeHighSection.state, keep);
+    SpanSection<Ramping, has(kSetHighLow), Wide, T, 6, 3> highLow(highLowSection.coefs, highLowSection.state, keep);
+    SpanSection<Ramping, kLowInput, Wide, T, 7, 3> lowInput(lowInputSection.coefs, lowInputSection.state, keep);
     SpanSection<Ramping, true, Wide, T, 8, 4> tone(toneStack.coefs, toneStack.state, keep);
     SpanSection<Ramping, true, Wide, T, 20, 6, 2> inverter(phaseInverter.coefs, phaseInverter.state, keep);
     SpanSection<Ramping, true, Wide, T, 9, 4> attenuator(attenuatorNetwork.coefs, attenuatorNetwork.state, keep);
@@ -557,26 +585,26 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
                 const P y = s12 + channelStages.offset;
                 r = y[0] + y[1];
             }
-        } else if constexpr (Mode == kChMode1High) {
-            const T s1 = alone1.run(input1.run(x));
-            r = channel1.runAfterStage(s1, stage1.offset, watch);
-        } else if constexpr (Mode == kChMode2High) {
-            const T s2 = alone2.run(input2.run(x));
-            r = channel2.runAfterStage(s2, stage2.offset, watch);
-        } else if constexpr (Mode == kChModeCascade) {
-            const T s2 = alone2.run(input2.run(x));
-            r = coupling.runAfterStage(s2, stage2.offset, watch);
-            const T s4 = alone4.run(r);
-            r = cascadeHigh.runAfterStage(s4, stage4.offset, watch);
-        } else if constexpr (Mode == kChModeHigh) {
-            const T s1 = alone1.run(input1.run(x));
-            r = cascadeHigh.runAfterStage(s1, stage1.offset, watch);
-            const T s4 = alone4.run(r);
-            r = highLow.runAfterStage(s4, stage4.offset, watch);
-        } else if constexpr (Mode == kChModeLow) {
-            r = watch.running() ? lowInput.run(x) : x;
-            const T s2 = alone2.run(r);
-            r = highLow.runAfterStage(s2, stage2.offset, watch);
+        } else if constexpr (kStage1Alone || kStage2Alone) {
+            // The input section, the first stage and the section after it,
+            // then stage 4 and its section where the mode has them.
+            T v = x;
+            if constexpr (kLowInput) v = watch.running() ? lowInput.run(v) : v;
+            if constexpr (kInput1Alone) v = input1.run(v);
+            if constexpr (kInput2Alone) v = input2.run(v);
+            auto& first = sectionOfSet<kModeRow.afterFirstStage>(channel1, channel2, coupling, cascadeHigh, highLow);
+            if constexpr (kStage1Alone) {
+                const T s1 = alone1.run(v);
+                r = first.runAfterStage(s1, stage1.offset, watch);
+            } else {
+                const T s2 = alone2.run(v);
+                r = first.runAfterStage(s2, stage2.offset, watch);
+            }
+            if constexpr (kStage4) {
+                const T s4 = alone4.run(r);
+                auto& second = sectionOfSet<kModeRow.afterStage4>(channel1, channel2, coupling, cascadeHigh, highLow);
+                r = second.runAfterStage(s4, stage4.offset, watch);
+            }
         } else {
             r = x;
         }

@@ -87,7 +87,7 @@ void C1987X<T>::settleStage(Stage& stage) {
 
 template <typename T>
 void C1987X<T>::settle() {
-    const int j = channelMode == kChModeJump ? 1 : 0;
+    const int j = channelModeRowOf(channelMode).jumpCurves ? 1 : 0;
 
     // Stages 1 and 2 begin from the bias last found for this wiring.
     CTriodeStage<T>& stage1 = triodeStages[0];

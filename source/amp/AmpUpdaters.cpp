@@ -1,16 +1,18 @@
 // The parameter updaters: each amp parameter id reaches the circuit through
-// updateParam, which brings it in as its row says: the knob's value through
-// the row's table into the row's part and the row's redesign step, or an
-// updater of its own. Either turns the knob position into a component value,
-// a taper or a mode, stores it and calls the designers that depend on it, in
-// a fixed order, so that every designer sees the parts as they now stand. The
-// designers write targets; the sections glide to them over the domain's ramp.
+// updateParam, which hands it to the updater of its row. An updater turns the
+// knob position into a component value, a taper or a mode, stores it and
+// calls the designers that depend on it, in a fixed order, so that every
+// designer sees the parts as they now stand; most only apply their row
+// (updateFromRow): the value through the row's knob table into the row's
+// part, then the row's redesign step. The designers write targets; the
+// sections glide to them over the domain's ramp.
 #include <algorithm>
 #include <cmath>
 
 #include "amp/Amp1987X.h"
 #include "amp/AmpParamTable.h"
 #include "amp/AmpUpdaterTables.h"
+#include "amp/ChannelModes.h"
 #include "amp/FiniteLoads.h"
 #include "dsp/DspMath.h"
 #include "amp/design/ChannelNetworks.h"
@@ -42,18 +44,20 @@ template <typename T>
 void C1987X<T>::updateParam(int paramId, int domain) {
     const AmpParamRow<T>* row = ampParamRow<T>(paramId);
     if (!row || (domain != kDomainAll && domain != row->domain)) return;
-    if (row->update) {
-        (this->*row->update)();
-    } else if (row->redesign) {
-        if (row->part) this->*row->part = knobValue<T>(paramId);
-        if (row->fadeIn) fadeInPending = true;
-        (this->*row->redesign)();
-    } else {
-        return;  // the ids without a parameter
-    }
+    if (!row->update) return;  // the ids without a parameter
+    (this->*row->update)();
     // The circuit runs once the parameters of the oversampled domain have
     // come in, which the engine does after every change of that rate.
     if (domain == kDomainOversampled) circuitDesigned = true;
+}
+
+template <typename T>
+void C1987X<T>::updateFromRow(int paramId) {
+    const AmpParamRow<T>* row = ampParamRow<T>(paramId);
+    if (!row || !row->redesign) return;
+    if (row->part) this->*row->part = knobValue<T>(paramId);
+    if (row->fadeIn) fadeInPending = true;
+    (this->*row->redesign)();
 }
 
 template <typename T>
@@ -218,7 +222,7 @@ template <typename T>
 void C1987X<T>::updateR1() {
     partR1 = knobValue<T>(kParamR1);
     fadeInPending = true;
-    updateInputStage(*this, 0, partR1, partC1, channelMode == kChModeCascade);
+    updateInputStage(*this, 0, partR1, partC1, stage4SharesWith() == 0);
     designInputNetwork();
 }
 
@@ -226,7 +230,7 @@ template <typename T>
 void C1987X<T>::updateR2() {
     partR2 = knobValue<T>(kParamR2);
     fadeInPending = true;
-    updateInputStage(*this, 1, partR2, partC2, channelMode == kChModeHigh);
+    updateInputStage(*this, 1, partR2, partC2, stage4SharesWith() == 1);
     designInputNetwork();
 }
 
@@ -234,14 +238,14 @@ template <typename T>
 void C1987X<T>::updateC1() {
     partC1 = knobValue<T>(kParamC1);
     designStageNetwork(0, partC1);
-    if (channelMode == kChModeCascade) designStageNetwork(3, partC1);
+    if (stage4SharesWith() == 0) designStageNetwork(3, partC1);
 }
 
 template <typename T>
 void C1987X<T>::updateC2() {
     partC2 = knobValue<T>(kParamC2);
     designStageNetwork(1, partC2);
-    if (channelMode == kChModeHigh) designStageNetwork(3, partC2);
+    if (stage4SharesWith() == 1) designStageNetwork(3, partC2);
 }
 
 template <typename T>
@@ -284,14 +288,14 @@ template <typename T>
 void C1987X<T>::updateR7() {
     partR7 = knobValue<T>(kParamR7);
     designInputNetwork();
-    if (channelMode == kChModeCascade) updateChannelNetwork();
+    if (channelModeRowOf(channelMode).channelReadsResistor == kParamR7) updateChannelNetwork();
 }
 
 template <typename T>
 void C1987X<T>::updateR8() {
     partR8 = knobValue<T>(kParamR8);
     designInputNetwork();
-    if (channelMode == kChModeHigh) updateChannelNetwork();
+    if (channelModeRowOf(channelMode).channelReadsResistor == kParamR8) updateChannelNetwork();
 }
 
 template <typename T>
@@ -318,12 +322,12 @@ void C1987X<T>::updateChannelNetwork() {
     const double side2 = l2 * static_cast<double>(partVR3) + static_cast<double>(partR10);
     const double side1 = l1 * static_cast<double>(partVR4) + static_cast<double>(partR9);
     double source = 0.0;
-    if (channelMode >= kChMode1High && channelMode <= kChModeParallel)
-        source = 1.0 / (1.0 / side2 + 1.0 / side1);
-    else if (channelMode == kChModeCascade)
-        source = side1;
-    else if (channelMode == kChModeHigh || channelMode == kChModeLow)
-        source = static_cast<double>(partR10);
+    switch (channelModeRowOf(channelMode).stage3Source) {
+        case Stage3Source::kBothVolumes: source = 1.0 / (1.0 / side2 + 1.0 / side1); break;
+        case Stage3Source::kVolume1: source = side1; break;
+        case Stage3Source::kResistorR10: source = static_cast<double>(partR10); break;
+        case Stage3Source::kNone: break;
+    }
 
     CTriodeStage<T>& s3 = triodeStages[2];
     storeFinite(s3.biasGain, static_cast<double>(partR11) * kChainStageBiasPerOhm);
@@ -331,7 +335,7 @@ void C1987X<T>::updateChannelNetwork() {
     storeFinite(s3.negFloor, -30.0 * (l1 + l2));
 
     CTriodeStage<T>& s4 = triodeStages[3];
-    const double r4 = static_cast<double>(channelMode == kChModeHigh ? partR2 : partR1);
+    const double r4 = static_cast<double>(stage4SharesWith() == 1 ? partR2 : partR1);
     storeFinite(s4.biasGain, r4 * kChainStageBiasPerOhm);
     storeFinite(s4.negGain, side2 * kNegGainPerOhm);
     s4.negFloor = T(-30);
@@ -340,6 +344,7 @@ void C1987X<T>::updateChannelNetwork() {
 #define TOLMER_AMP_UPDATERS(T)                                 \
     template double C1987X<T>::paramValue(int) const;          \
     template T C1987X<T>::knobValue<T>(int) const;             \
+    template void C1987X<T>::updateFromRow(int);               \
     template void C1987X<T>::redesignPhaseInverter();          \
     template void C1987X<T>::redesignOutputSide();             \
     template void C1987X<T>::redesignOutputSideAndGrids();     \

@@ -168,21 +168,17 @@ TYPED_TEST(Amp1987XTest, ParameterDomains) {
     for (int id : {5, 12, 14, 25, 79, 100}) EXPECT_EQ(fx.getParamDomain(id), kDomainOversampled) << id;
 }
 
-// The amp's table gives a pointer position and a way in (an updater, or a
-// redesign step) to every id that the parameter table offers in 12..79, and
-// neither to the ids it marks not available; a row that stores a part has
-// a redesign step and a knob table to read it through.
+// The amp's table gives a pointer position and an updater to every id that
+// the parameter table offers in 12..79, and neither to the ids it marks not
+// available; a row that names a part or asks for the fade also names the
+// redesign step that reads it, and a part has a knob table to be read through.
 TEST(AmpParamTable, PositionsFollowTheParametersOnOffer) {
     for (const AmpParamRow<double>& r : kAmpParamTable<double>) {
         const bool offered = !parameterDefinitions[static_cast<size_t>(r.id)].notAvailable;
         EXPECT_EQ(r.position >= 0, offered) << r.id;
-        EXPECT_EQ(r.update != nullptr || r.redesign != nullptr, offered) << r.id;
-        EXPECT_FALSE(r.update != nullptr && r.redesign != nullptr) << r.id;
-        if (r.part != nullptr) {
-            EXPECT_NE(r.redesign, nullptr) << r.id;
-            EXPECT_NE(r.knob, KnobTable::kNone) << r.id;
-        }
-        EXPECT_TRUE(!r.fadeIn || r.part != nullptr) << r.id;
+        EXPECT_EQ(r.update != nullptr, offered) << r.id;
+        EXPECT_TRUE((r.part == nullptr && !r.fadeIn) || r.redesign != nullptr) << r.id;
+        EXPECT_TRUE(r.part == nullptr || r.knob != KnobTable::kNone) << r.id;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "amp/AmpTestCircuit.h"
+#include "amp/ChannelModes.h"
 
 namespace Tolmer {
 namespace {
@@ -80,12 +81,19 @@ void forEachSet(C1987X<T>& a, F f) {
     f(a.powerTubeCurve.coefs, k++);
 }
 constexpr int kSets = 20;
+// The AmpSet bit of each, in the same order.
+constexpr uint32_t kSetBits[kSets] = {
+    kSetInputNetwork1, kSetInputNetwork2, kSetJumpNetwork, kSetCascadeCoupling, kSetLowInput,
+    kSetHighLow,       kSetCascadeHigh,   kSetChannelNetwork1, kSetJumpNetwork2, kSetChannelNetwork2,
+    kSetToneStack,     kSetPhaseInverter, kSetAttenuator, kSetPowerNetworkA, kSetPowerNetworkB,
+    kSetStage1,        kSetStage2,        kSetStage3,     kSetStage4,        kSetPowerTube};
 
 TYPED_TEST(AmpRampSpanTest, ARampThatOutlastsTheOthersStillLands) {
     using T = TypeParam;
     // Each set in turn ramps three times longer than the others: once the
     // others have landed, it must go on to its target, in every mode that
-    // runs it; a set the mode does not run stays where it was.
+    // runs it (the sets its row names); a set the mode does not run stays
+    // where it was.
     for (int mode : kAllModes) {
         AmpFixture<T> f(44100, 4);
         C1987X<T>& a = f.amp;
@@ -107,7 +115,11 @@ TYPED_TEST(AmpRampSpanTest, ARampThatOutlastsTheOthersStillLands) {
             std::vector<T> x = pluck<T>(1100, 176400, 0.3);
             a.processMain(x.data(), 200);
             a.processMain(x.data() + 200, 900);
+            // The sets that the mode's row names have landed; the others
+            // were not ticked.
+            const uint32_t runs = kSetsEveryMode | kChannelModes[static_cast<size_t>(mode)].sets;
             forEachSet(a, [&](auto& set, int k) {
+                EXPECT_EQ(set.running == 0, (runs & kSetBits[k]) != 0) << "set " << k;
                 for (int i = 0; i < static_cast<int>(sizeof(set.current) / sizeof(set.current[0])); ++i) {
                     if (set.isRunning(i)) {
                         EXPECT_EQ(set.count[i], 0) << "set " << k << " left half-way, coefficient " << i;

@@ -60,7 +60,7 @@ void C1987X<T>::updatePowerStageGridB() {
 
 template <typename T>
 void C1987X<T>::selectTriodeCurves() {
-    const bool jump = channelMode == kChModeJump;
+    const bool jump = channelModeRowOf(channelMode).jumpCurves;
     CTriodeStage<T>& stage1 = triodeStages[0];
     CTriodeStage<T>& stage2 = triodeStages[1];
     stage1.curvePos.load(jump ? AmpCurves::kStage1PosJump : AmpCurves::kStage1Pos);
