@@ -232,6 +232,7 @@ void C1987X<T>::updateR2() {
     fadeInPending = true;
     updateInputStage(*this, 1, partR2, partC2, stage4SharesWith() == 1);
     designInputNetwork();
+    if (channelModeRowOf(channelMode).channelReads & kReadsR2) updateChannelNetwork();
 }
 
 template <typename T>
@@ -288,14 +289,14 @@ template <typename T>
 void C1987X<T>::updateR7() {
     partR7 = knobValue<T>(kParamR7);
     designInputNetwork();
-    if (channelModeRowOf(channelMode).channelReadsResistor == kParamR7) updateChannelNetwork();
+    if (channelModeRowOf(channelMode).channelReads & kReadsR7) updateChannelNetwork();
 }
 
 template <typename T>
 void C1987X<T>::updateR8() {
     partR8 = knobValue<T>(kParamR8);
     designInputNetwork();
-    if (channelModeRowOf(channelMode).channelReadsResistor == kParamR8) updateChannelNetwork();
+    if (channelModeRowOf(channelMode).channelReads & kReadsR8) updateChannelNetwork();
 }
 
 template <typename T>

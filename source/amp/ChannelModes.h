@@ -12,7 +12,6 @@
 
 #include "amp/AmpSets.h"
 #include "params/ListValues.h"
-#include "params/ParameterDefinitions.h"
 
 namespace Tolmer {
 
@@ -22,6 +21,13 @@ enum class Stage3Source : uint8_t {
     kBothVolumes,     // the two volume networks in parallel
     kVolume1,         // the channel-1 volume network (LOUDNESS1, VR4, R9)
     kResistorR10,     // R10 alone
+};
+
+// Input-stage resistors read by a mode's channel designer.
+enum ChannelReads : uint32_t {
+    kReadsR2 = 1u << 0,
+    kReadsR7 = 1u << 1,
+    kReadsR8 = 1u << 2,
 };
 
 struct ChannelModeRow {
@@ -40,9 +46,10 @@ struct ChannelModeRow {
     // or -1 where stage 4 does not run.
     int32_t stage4SharesWith;
     Stage3Source stage3Source;
-    // The input resistor (kParamR7 or kParamR8) that the mode's channel
-    // designer reads besides the input networks, or -1.
-    int32_t channelReadsResistor;
+    // The input-stage resistors that the mode's channel designer reads
+    // besides the input networks (ChannelReads bits): their updaters then
+    // redesign the channel networks too.
+    uint32_t channelReads;
     // Stages 1 and 2 run on the curves of the "Jump" wiring, and their
     // resting biases are kept apart from the other modes'.
     bool jumpCurves;
@@ -55,34 +62,35 @@ inline constexpr uint32_t kSetsEveryMode =
 inline constexpr std::array<ChannelModeRow, kNumChannelModes> kChannelModes = {{
     // "1 High", "1 Low": input network 1, stage 1, channel network 1.
     {kChMode1High, kSetInputNetwork1 | kSetStage1 | kSetChannelNetwork1, kSetChannelNetwork1, 0, -1,
-     Stage3Source::kBothVolumes, -1, false},
+     Stage3Source::kBothVolumes, 0, false},
     {kChMode1High, kSetInputNetwork1 | kSetStage1 | kSetChannelNetwork1, kSetChannelNetwork1, 0, -1,
-     Stage3Source::kBothVolumes, -1, false},
+     Stage3Source::kBothVolumes, 0, false},
     // "2 High", "2 Low": input network 2, stage 2, channel network 2.
     {kChMode2High, kSetInputNetwork2 | kSetStage2 | kSetChannelNetwork2, kSetChannelNetwork2, 0, -1,
-     Stage3Source::kBothVolumes, -1, false},
+     Stage3Source::kBothVolumes, 0, false},
     {kChMode2High, kSetInputNetwork2 | kSetStage2 | kSetChannelNetwork2, kSetChannelNetwork2, 0, -1,
-     Stage3Source::kBothVolumes, -1, false},
+     Stage3Source::kBothVolumes, 0, false},
     // "Jump": the Jump network feeds stages 1 and 2, paired, then channel
     // network 1 and the second Jump network.
     {kChModeJump, kSetJumpNetwork | kSetStage1 | kSetStage2 | kSetChannelNetwork1 | kSetJumpNetwork2, 0, 0, -1,
-     Stage3Source::kBothVolumes, -1, true},
+     Stage3Source::kBothVolumes, 0, true},
     // "Parallel": input networks 1 and 2, stages 1 and 2, channel networks 1
     // and 2, all paired.
     {kChModeParallel,
      kSetInputNetwork1 | kSetInputNetwork2 | kSetStage1 | kSetStage2 | kSetChannelNetwork1 | kSetChannelNetwork2, 0,
-     0, -1, Stage3Source::kBothVolumes, -1, false},
+     0, -1, Stage3Source::kBothVolumes, 0, false},
     // "Cascade": input network 2, stage 2, the coupling, stage 4 (R1, C1),
     // the cascade's high section.
     {kChModeCascade, kSetInputNetwork2 | kSetStage2 | kSetCascadeCoupling | kSetStage4 | kSetCascadeHigh,
-     kSetCascadeCoupling, kSetCascadeHigh, 0, Stage3Source::kVolume1, kParamR7, false},
+     kSetCascadeCoupling, kSetCascadeHigh, 0, Stage3Source::kVolume1, kReadsR2 | kReadsR7,
+     false},
     // "High": input network 1, stage 1, the cascade's high section, stage 4
     // (R2, C2), the high/low section.
     {kChModeHigh, kSetInputNetwork1 | kSetStage1 | kSetCascadeHigh | kSetStage4 | kSetHighLow, kSetCascadeHigh,
-     kSetHighLow, 1, Stage3Source::kResistorR10, kParamR8, false},
+     kSetHighLow, 1, Stage3Source::kResistorR10, kReadsR2 | kReadsR8, false},
     // "Low": the low input section, stage 2, the high/low section.
-    {kChModeLow, kSetLowInput | kSetStage2 | kSetHighLow, kSetHighLow, 0, -1, Stage3Source::kResistorR10, -1,
-     false},
+    {kChModeLow, kSetLowInput | kSetStage2 | kSetHighLow, kSetHighLow, 0, -1, Stage3Source::kResistorR10,
+     kReadsR2 | kReadsR8, false},
 }};
 
 // The row of a mode; a mode outside the list has none.
@@ -93,7 +101,7 @@ constexpr const ChannelModeRow* channelModeRow(int32_t mode) {
 // The row of a mode, or of no wiring for a mode outside the list.
 constexpr ChannelModeRow channelModeRowOf(int32_t mode) {
     const ChannelModeRow* row = channelModeRow(mode);
-    return row != nullptr ? *row : ChannelModeRow{mode, 0, 0, 0, -1, Stage3Source::kNone, -1, false};
+    return row != nullptr ? *row : ChannelModeRow{mode, 0, 0, 0, -1, Stage3Source::kNone, 0, false};
 }
 
 namespace detail {

@@ -12,6 +12,7 @@
 
 #include "amp/AmpCurves.h"
 #include "amp/AmpUpdaterFixture.h"
+#include "amp/ChannelModes.h"
 #include "amp/design/KnobTables.h"
 
 namespace Tolmer {
@@ -30,6 +31,46 @@ std::vector<unsigned char> bytes(const C1987X<T>& amp) {
     std::vector<unsigned char> b(sizeof(amp));
     std::memcpy(b.data(), static_cast<const void*>(&amp), sizeof(amp));
     return b;
+}
+
+// What the circuit plays in a channel mode: the targets of the sections and
+// the constants of the stages that the mode's row runs. (The stored channel
+// gains are steps of the designs, which the sections carry.)
+template <typename T>
+std::vector<T> playedTargets(const C1987X<T>& a, int mode) {
+    const uint32_t sets = kSetsEveryMode | kChannelModes[static_cast<size_t>(mode)].sets;
+    std::vector<T> out = {a.driveEnvelopeScale, a.gridCapFactorA, a.gridCapFactorB, a.driveLimitKneeLow,
+                          a.driveLimitKneeHigh, a.driveLimitLevel, a.driveLimitCurve, a.driveLimitWidth};
+    auto section = [&](uint32_t bit, const auto& coefs) {
+        if (sets & bit) out.insert(out.end(), std::begin(coefs.target), std::end(coefs.target));
+    };
+    section(kSetInputNetwork1, a.inputNetwork1.coefs);
+    section(kSetInputNetwork2, a.inputNetwork2.coefs);
+    section(kSetJumpNetwork, a.jumpNetwork.coefs);
+    section(kSetCascadeCoupling, a.cascadeCoupling.coefs);
+    section(kSetLowInput, a.lowInputSection.coefs);
+    section(kSetHighLow, a.highLowSection.coefs);
+    section(kSetCascadeHigh, a.cascadeHighSection.coefs);
+    section(kSetChannelNetwork1, a.channelNetwork1.coefs);
+    section(kSetJumpNetwork2, a.jumpNetwork2.coefs);
+    section(kSetChannelNetwork2, a.channelNetwork2.coefs);
+    section(kSetToneStack, a.toneStack.coefs);
+    section(kSetPhaseInverter, a.phaseInverter.coefs);
+    section(kSetAttenuator, a.attenuatorNetwork.coefs);
+    section(kSetPowerNetworkA, a.powerNetworkA.coefs);
+    section(kSetPowerNetworkB, a.powerNetworkB.coefs);
+    section(kSetPowerTube, a.powerTubeCurve.coefs);
+    const uint32_t stageBits[4] = {kSetStage1, kSetStage2, kSetStage3, kSetStage4};
+    for (int k = 0; k < 4; ++k) {
+        if (!(sets & stageBits[k])) continue;
+        const CTriodeStage<T>& st = a.triodeStages[k];
+        out.insert(out.end(), {st.cathodeResistance, st.biasGain, st.negGain, st.negFloor});
+        out.insert(out.end(), std::begin(st.network.target), std::end(st.network.target));
+    }
+    for (const CPowerStage<T>* p : {&a.powerStageA, &a.powerStageB})
+        out.insert(out.end(), {p->biasGain, p->negGain, p->limitBegin, p->limitEnd, p->limitLevel, p->limitCurve,
+                               p->limitWidth});
+    return out;
 }
 
 // Another value of id inside its range.
@@ -362,6 +403,37 @@ TYPED_TEST(AmpUpdaters, RunningTheUpdatersTwiceIsRunningThemOnce) {
     for (int id = kFirstAmpParam; id <= kLastAmpParam; ++id) f.amp.updateParam(id, kDomainAll);
     for (int d = 0; d < 3; ++d) f.amp.snapRamps(d);
     EXPECT_EQ(bytes(f.amp), once);
+}
+
+// Each updater redesigns everything its value reaches: in every channel mode
+// and both presence types, one id brought in alone with another value leaves
+// what the mode plays where bringing in every id with that value does.
+TYPED_TEST(AmpUpdaters, OneIdBroughtInAloneLeavesTheCircuitAsAllBroughtIn) {
+    using T = TypeParam;
+    for (int mode = 0; mode < kNumChannelModes; ++mode) {
+        for (double presenceType : {0.0, 1.0}) {
+            for (int id = kFirstAmpParam; id <= kLastAmpParam; ++id) {
+                if (notAvailable(id) || id == kParamChMode) continue;
+                SCOPED_TRACE(::testing::Message() << "mode " << mode << " presence type " << presenceType << " id "
+                                                  << id);
+                const double value = otherValue(id, parameterDefinitions[static_cast<size_t>(id)].defaultValue);
+                UpdaterFixture<T> alone, all;
+                for (UpdaterFixture<T>* f : {&alone, &all}) {
+                    f->set(kParamChMode, mode);
+                    f->set(kParamPresenceType, presenceType);
+                    // Both volumes open, so that both sides of the mixer pass.
+                    f->set(kParamLoudness1, 5.0);
+                    f->set(kParamLoudness2, 5.0);
+                }
+                alone.set(id, value);
+                all.values[static_cast<size_t>(id)] = value;
+                for (int k = kFirstAmpParam; k <= kLastAmpParam; ++k) all.amp.updateParam(k, kDomainAll);
+                const std::vector<T> a = playedTargets(alone.amp, mode), b = playedTargets(all.amp, mode);
+                ASSERT_EQ(a.size(), b.size());
+                EXPECT_EQ(a, b);
+            }
+        }
+    }
 }
 
 }  // namespace
