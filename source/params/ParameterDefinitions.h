@@ -103,10 +103,11 @@ enum ParameterId : int32_t {
     kNumParameters
 };
 
-inline constexpr int32_t kFirstAmpParam = kParamChMode;       // 12
-inline constexpr int32_t kLastAmpParam = kParamC16;           // 79
-inline constexpr int32_t kNumPresetColumns = 80;              // ids 0..79
-inline constexpr int32_t kFirstSetting = kParamLanguage;      // 80
+inline constexpr int32_t kFirstAmpParam = kParamChMode;
+inline constexpr int32_t kLastAmpParam = kParamC16;
+// A preset holds every id before the settings.
+inline constexpr int32_t kNumPresetColumns = kParamLanguage;
+inline constexpr int32_t kFirstSetting = kParamLanguage;
 
 // Four-character ids, first character in the most significant byte.
 inline constexpr uint32_t kFactoryPresetListId = 0x70727374;  // 'prst'
@@ -185,7 +186,7 @@ struct ParameterDefinition {
 
 extern const std::array<ParameterDefinition, kNumParameters> parameterDefinitions;
 
-// True for the ids 0..87.
+// True for the ids of the table.
 constexpr bool isParameterId(int64_t id) { return id >= 0 && id < kNumParameters; }
 
 // The processor's conversion of a normalized value to a plain value for the
