@@ -94,7 +94,7 @@ void TolmerGUIEditor::updatePartsValueVisibility() {
 }
 
 std::string TolmerGUIEditor::getPartsValueText(int32 id) {
-    if (id < kParamR1 || id > kParamC16 || !controller) return GUIEditor::getPartsValueText(id);
+    if (id < kFirstAmpParam || id > kLastAmpParam || !controller) return GUIEditor::getPartsValueText(id);
     const ParamValue x = normalizedValue(id);
     const ParamValue v = controller->normalizedParamToPlain(static_cast<ParamID>(id), x);
     const ParamValue type = controller->normalizedParamToPlain(

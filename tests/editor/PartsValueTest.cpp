@@ -58,7 +58,7 @@ TEST(PartsValue, TrimsShowTheirComponentValues) {
     };
     for (const Case& c : cases) EXPECT_EQ(partsText(c.id, c.knob, c.presenceType), c.text) << "id " << c.id << " at " << c.knob;
     // Every amp part 29 to 79 has a rule; other ids have none.
-    for (int32_t id = kParamR1; id <= kParamC16; ++id) {
+    for (int32_t id = kParamR1; id <= kLastAmpParam; ++id) {
         double v = -1;
         EXPECT_TRUE(partsComponentValue(id, 5.0, 0, v)) << id;
         EXPECT_GE(v, 0.0) << id;
