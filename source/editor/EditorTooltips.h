@@ -10,10 +10,13 @@
 #include "editor/vstgui/CControl.h"
 #include "editor/vstgui/CTextEdit.h"
 #include "editor/vstgui/CTextLabel.h"
+#include "params/ParameterDefinitions.h"
 
 namespace Tolmer {
 
-constexpr int32_t kNumEditorIds = 80;
+// The ids that can have a control: those before the settings (which the
+// menu holds).
+constexpr int32_t kNumEditorIds = kFirstSetting;
 using ControlTable = std::array<VSTGUI::CControl*, kNumEditorIds>;
 using ValueDisplayTable = std::array<VSTGUI::CTextEdit*, kNumEditorIds>;
 using PartsDisplayTable = std::array<VSTGUI::CTextLabel*, kNumEditorIds>;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/EditorHooks.h"
+#include "editor/EditorTooltips.h"
 #include "editor/vstgui/CControl.h"
 #include "editor/vstgui/VSTGUIEditor.h"
 
@@ -31,7 +32,7 @@ class GUIEditor : public VSTGUIEditor, public VSTGUI::IControlListener, public E
 public:
     static constexpr int32 kEditorWidth = 720;
     static constexpr int32 kEditorHeight = 500;
-    static constexpr int32 kNumControlIds = 80;
+    static constexpr int32 kNumControlIds = Tolmer::kNumEditorIds;
     static constexpr uint32 kTooltipDelayMs = 1000;
     // How often the open editor has the controller tell the host what the
     // processor held back (a latency change noticed in a block).

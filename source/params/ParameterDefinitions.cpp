@@ -32,7 +32,7 @@ const std::array<ParameterDefinition, kNumParameters> parameterDefinitions = {{
     ParameterDefinition("Noise Gate (N/A)", kParamKindRange, kRouteRamped, 0, 0, 1.0, 0.0, 1.0, "", true),  // 9 kParamNoiseGate
     ParameterDefinition("Gate Threshold", kParamKindRange, kRouteDirect, 0, 0, -80.0, -130.0, -105.0, "dB", false),  // 10 kParamGateThreshold
     ParameterDefinition("Ambience", kParamKindRange, kRouteRamped, 0, 0, 10.0, 0.0, 2.0, "", false),  // 11 kParamAmbience
-    ParameterDefinition("Ch.Mode", kParamKindList, kRouteDeferred, 6, 0, 8.0, 0.0, 4.0, "", false, chModeNames),  // 12 kParamChMode
+    ParameterDefinition("Ch.Mode", kParamKindList, kRouteDeferred, 6, 0, kNumChannelModes - 1.0, 0.0, 4.0, "", false, chModeNames),  // 12 kParamChMode
     ParameterDefinition("Attenuator", kParamKindList, kRouteDirect, 0, 0, 8.0, 0.0, 7.0, "", false, attenuatorNames),  // 13 kParamAttenuator
     ParameterDefinition("PRESENCE", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 6.0, "", false),  // 14 kParamPresence
     ParameterDefinition("BASS", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 2.0, "", false),  // 15 kParamBass

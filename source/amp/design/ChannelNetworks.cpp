@@ -235,7 +235,8 @@ std::array<double, 7> lowInputNetworkSection(const ChannelNetworkParts& p, doubl
 
 int clampChannelMode(double mode) {
     if (!(mode > 0.0)) return 0;
-    if (mode >= 8.0) return 8;
+    constexpr int last = kNumChannelModes - 1;
+    if (mode >= last) return last;
     return static_cast<int>(mode);
 }
 
@@ -296,7 +297,7 @@ ChannelNetworkDesign designChannelNetworkLow(const ChannelNetworkParts& parts, d
 }
 
 ChannelNetworkDesign designChannelNetworks(const ChannelNetworkParts& parts, double x, double fs) {
-    switch (std::clamp(parts.channelMode, 0, 8)) {
+    switch (std::clamp(parts.channelMode, 0, kNumChannelModes - 1)) {
         case kChMode1High:
         case kChMode1Low: return designChannelNetwork1(parts, x, fs);
         case kChMode2High:

@@ -75,7 +75,7 @@ ChannelNetworkDesign designChannelNetworkCascade(const ChannelNetworkParts& part
 ChannelNetworkDesign designChannelNetworkHigh(const ChannelNetworkParts& parts, double x, double fs);
 ChannelNetworkDesign designChannelNetworkLow(const ChannelNetworkParts& parts, double x, double fs);
 
-// The designer of parts.channelMode (clamped to 0..8).
+// The designer of parts.channelMode (clamped to the modes).
 ChannelNetworkDesign designChannelNetworks(const ChannelNetworkParts& parts, double x, double fs);
 
 }  // namespace Tolmer::design

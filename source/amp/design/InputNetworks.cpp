@@ -43,7 +43,7 @@ double inputStageGain(double rp, double rk) {
 
 InputNetworkDesign designInputNetwork(const InputNetworkParts& parts, double fs) {
     InputNetworkDesign out;
-    const int mode = std::clamp(parts.channelMode, 0, 8);
+    const int mode = std::clamp(parts.channelMode, 0, kNumChannelModes - 1);
     if (mode == kChModeLow) return out;
 
     out.gainsWritten = true;

@@ -34,7 +34,7 @@ inline constexpr double kInputNetworkPrewarpCap = 50265.48245743669;
 // resistor rk: 1 for 100 kohm and 820 ohm.
 double inputStageGain(double rp, double rk);
 
-// The input networks of parts.channelMode (clamped to 0..8) at the oversampled
+// The input networks of parts.channelMode (clamped to the modes) at the oversampled
 // rate fs (Hz).
 InputNetworkDesign designInputNetwork(const InputNetworkParts& parts, double fs);
 
