@@ -21,7 +21,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 printf '%-9s %8s %8s\n' mode float double
 mode=0
-for name in Ch.1High Ch.1Low Ch.2High Ch.2Low Jump Parallel Cascade Ch.High Ch.Low Post; do
+for name in $("$driver" modes) Post; do
     [ "$name" = Post ] && mode=post
     function=processMain
     [ "$name" = Post ] && function=processPost

@@ -6,16 +6,21 @@
 // component values.
 #pragma once
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "amp/Amp1987X.h"
 
 namespace Tolmer::testing {
 
-// The nine channel modes.
-inline constexpr int kAllModes[] = {kChMode1High, kChMode1Low, kChMode2High, kChMode2Low, kChModeJump,
-                                    kChModeParallel, kChModeCascade, kChModeHigh, kChModeLow};
+// Every channel mode.
+inline constexpr auto kAllModes = [] {
+    std::array<int, kNumChannelModes> modes{};
+    for (int m = 0; m < kNumChannelModes; ++m) modes[static_cast<std::size_t>(m)] = m;
+    return modes;
+}();
 
 // Integrators off and the tap on v at 1: the section returns its input.
 template <typename T, int N, int M>
