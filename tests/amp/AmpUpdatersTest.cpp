@@ -292,7 +292,7 @@ TYPED_TEST(AmpUpdaters, ChannelModeWiresTheStagesAndAsksForASettle) {
     for (double mode : {12.0, -3.0, std::nan("")}) {
         f.set(kParamChMode, mode);
         EXPECT_GE(a.channelMode, 0);
-        EXPECT_LE(a.channelMode, 8);
+        EXPECT_LT(a.channelMode, kNumChannelModes);
         EXPECT_GT(a.triodeStages[2].negGain, T(0)) << mode;
     }
 

@@ -427,8 +427,8 @@ TEST(ChannelNetworks, ModesOutsideTheListAreClamped) {
     EXPECT_EQ(design::clampChannelMode(-1.0), 0);
     EXPECT_EQ(design::clampChannelMode(std::nan("")), 0);
     EXPECT_EQ(design::clampChannelMode(5.9), 5);
-    EXPECT_EQ(design::clampChannelMode(8.0), 8);
-    EXPECT_EQ(design::clampChannelMode(1e30), 8);
+    EXPECT_EQ(design::clampChannelMode(kNumChannelModes - 1.0), kNumChannelModes - 1);
+    EXPECT_EQ(design::clampChannelMode(1e30), kNumChannelModes - 1);
 }
 
 // End stops of the volume pots: silent paths stay finite and silent, the Jump
