@@ -84,7 +84,7 @@ void C1987X<T>::redesignPhaseInverter() {
 
 template <typename T>
 void C1987X<T>::redesignOutputSide() {
-    designPhaseInverter(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
+    redesignPhaseInverter();
     designPowerNetworkA(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
     designPowerNetworkB(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
 }
@@ -102,7 +102,7 @@ void C1987X<T>::updatePresenceType() {
     presenceType = std::clamp(type, 0, 1);
     partVR8 = knobValue<T>(kParamVR8);
     redesignOutputSideAndGrids();
-    designPhaseInverter(static_cast<T>(this->rate(getParamDomain(kParamPresence))));
+    redesignPhaseInverter();
 }
 
 // --- Tone stack and drive limit ------------------------------------------------------
