@@ -114,8 +114,8 @@ public:
     // the sections new targets in T, loading none of a set when one of them
     // is not finite (the section keeps its previous targets).
 
-    // Plain value of amp parameter paramId (12..79) through the parameter
-    // pointers; the table default when the id has no pointer.
+    // Plain value of amp parameter paramId through the parameter pointers;
+    // the table default when the id has no pointer.
     double paramValue(int paramId) const;
     // Its value through the knob table of its row, looked up in U.
     template <typename U>

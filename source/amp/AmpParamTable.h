@@ -77,7 +77,7 @@ constexpr AmpParamRow<T> none(int32_t id, KnobTable knob) {
 
 inline constexpr std::size_t kAmpParamRows = kLastAmpParam - kFirstAmpParam + 1;
 
-// Ids 12..79 in order. "C27" (76) stands before "C12" (75) in the pointers.
+// The amp ids in order. "C27" stands before "C12" in the pointers.
 template <typename T>
 inline constexpr std::array<AmpParamRow<T>, kAmpParamRows> kAmpParamTable = [] {
     using A = C1987X<T>;
@@ -177,7 +177,7 @@ inline constexpr std::array<AmpParamRow<T>, kAmpParamRows> kAmpParamTable = [] {
     }};
 }();
 
-// The row of an amp id; null outside 12..79.
+// The row of an amp id; null outside kFirstAmpParam..kLastAmpParam.
 template <typename T>
 constexpr const AmpParamRow<T>* ampParamRow(int paramId) {
     if (paramId < kFirstAmpParam || paramId > kLastAmpParam) return nullptr;
@@ -203,7 +203,7 @@ constexpr std::array<int32_t, kAmpParamCount> ampParamIds() {
     return ids;
 }
 
-// The amp's parameter pointers into the plain values of ids 0..79.
+// The amp's parameter pointers into the plain values of the preset columns.
 inline std::vector<const double*> ampParamPointers(const double* values) {
     std::vector<const double*> list;
     list.reserve(kAmpParamCount);

@@ -52,7 +52,7 @@ public:
 
     static bool isEditorViewName(FIDString name);
 
-    // Sends the host the edit; an edit of a setting (80..87) also goes to the
+    // Sends the host the edit; an edit of a setting also goes to the
     // processor as the message "Setting".
     tresult performEdit(ParamID tag, ParamValue value) SMTG_OVERRIDE;
 

@@ -1,4 +1,4 @@
-// The factory presets: rows of plain values over the parameter ids 0..79, and
+// The factory presets: rows of plain values over the preset columns, and
 // the names of the programs that the host sees in the program list 'prst'.
 #pragma once
 

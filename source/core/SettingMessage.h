@@ -1,4 +1,4 @@
-// The peer message "Setting": a setting (ids 80..87) chosen in the editor,
+// The peer message "Setting": a setting chosen in the editor,
 // which the controller sends the processor beside its edit to the host. Hosts
 // that pass on no edits of parameters that cannot be automated would
 // otherwise leave the processor, its state and its latency on the old value.
@@ -13,11 +13,11 @@
 namespace Tolmer {
 
 struct SettingValue {
-    int32_t id;    // 80..87
+    int32_t id;    // a setting
     double plain;  // one of the setting's entries
 };
 
-// True for the ids 80..87.
+// True for the ids of the settings.
 inline bool isSettingId(int64_t id) { return id >= kFirstSetting && id < kNumParameters; }
 
 // The setting a message may carry: an id from 80 to 87 and a plain value that

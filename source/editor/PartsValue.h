@@ -8,7 +8,7 @@
 
 namespace Tolmer {
 
-// The component value of amp parameter `id` (29 to 79) at knob position
+// The component value of amp parameter `id` at knob position
 // `plain` (0 to 10), through the knob table its amp row names, with
 // `presenceType` the plain value of "Presence Type" (VR8 reads its row).
 // False for an id without a component (the value is then left alone).

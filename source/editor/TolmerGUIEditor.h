@@ -19,7 +19,7 @@ public:
     // The trims show their parts-value labels while "Shows Parts Value" is
     // on, their value fields while it is off.
     void updatePartsValueVisibility() override;
-    // The component value of ids 29 to 79 ("4.70k", "22.00n").
+    // The component value of the amp's trims ("4.70k", "22.00n").
     std::string getPartsValueText(int32 id) override;
     // The input-source menu, or the "Mono" label for a mono input.
     void createInputSourceControl() override;

@@ -58,7 +58,8 @@ class alignas(32) CDSP {
 public:
     using ParamList = typename CFX<T>::ParamList;
 
-    // values: the plain values of ids 0..79; settings: those of ids 80..87;
+    // values: the plain values of the ids before the settings; settings:
+    // those of the settings;
     // ampParams: the amp model's parameter pointers (ampParamPointers).
     CDSP(const double* values, const double* settings, ParamList ampParams);
     virtual ~CDSP();
