@@ -318,6 +318,17 @@ public:
     // where the CPU has them and the wide paths are allowed (see WideVectors.h).
     const bool wideLoop = wideVectorsAvailable();
 
+    // Calls f with the owner of each ramped set named in `sets` (AmpSet bits),
+    // in the order of the one list of the circuit's sets (forEachSetOf).
+    template <typename F>
+    TOLMER_ALWAYS_INLINE void forEachSet(uint32_t sets, F&& f) {
+        forEachSetOf(*this, sets, f);
+    }
+    template <typename F>
+    TOLMER_ALWAYS_INLINE void forEachSet(uint32_t sets, F&& f) const {
+        forEachSetOf(*this, sets, f);
+    }
+
 private:
     // Until the parameter updaters have designed the circuit (they set this
     // on their first run), the slot passes audio unchanged: with only its
@@ -354,14 +365,6 @@ private:
         if (sets & kSetLowShelf) f(self.postLowShelf);
         if (sets & kSetHighShelf) f(self.postHighShelf);
         if (sets & kSetInputGain) f(self.inputGain);
-    }
-    template <typename F>
-    TOLMER_ALWAYS_INLINE void forEachSet(uint32_t sets, F&& f) {
-        forEachSetOf(*this, sets, f);
-    }
-    template <typename F>
-    TOLMER_ALWAYS_INLINE void forEachSet(uint32_t sets, F&& f) const {
-        forEachSetOf(*this, sets, f);
     }
 
     // The followers of the circuit loop between its spans of samples.

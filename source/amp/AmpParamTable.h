@@ -59,11 +59,11 @@ constexpr AmpParamRow<T> part(int32_t id, int32_t position, void (C1987X<T>::*up
 }
 
 // An id whose designers read its knob through the row's table: the redesign
-// step alone brings it in.
+// step alone brings it in, so it is the row's updater.
 template <typename T>
-constexpr AmpParamRow<T> read(int32_t id, int32_t position, KnobTable knob, void (C1987X<T>::*redesign)(),
+constexpr AmpParamRow<T> read(int32_t id, int32_t position, KnobTable knob, void (C1987X<T>::*update)(),
                               uint32_t sets) {
-    return {id, position, kDomainOversampled, knob, redesign, nullptr, nullptr, false, sets};
+    return {id, position, kDomainOversampled, knob, update, nullptr, nullptr, false, sets};
 }
 
 // An id that the parameter table keeps but that has no part in the circuit

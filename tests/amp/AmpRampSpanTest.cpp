@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "amp/AmpTestCircuit.h"
@@ -58,35 +60,19 @@ void startRamps(C1987X<T>& a) {
     a.outputFade.begin(T(0.5), T(1.5));
 }
 
-// Calls f(set, k) for the ramped sets of the oversampled domain, k = 0..19.
+// Calls f(ramp, k, bit) for the ramped sets of the oversampled domain, k
+// counting them in the amp's own order.
 template <typename T, typename F>
 void forEachSet(C1987X<T>& a, F f) {
     int k = 0;
-    f(a.inputNetwork1.coefs, k++);
-    f(a.inputNetwork2.coefs, k++);
-    f(a.jumpNetwork.coefs, k++);
-    f(a.cascadeCoupling.coefs, k++);
-    f(a.lowInputSection.coefs, k++);
-    f(a.highLowSection.coefs, k++);
-    f(a.cascadeHighSection.coefs, k++);
-    f(a.channelNetwork1.coefs, k++);
-    f(a.jumpNetwork2.coefs, k++);
-    f(a.channelNetwork2.coefs, k++);
-    f(a.toneStack.coefs, k++);
-    f(a.phaseInverter.coefs, k++);
-    f(a.attenuatorNetwork.coefs, k++);
-    f(a.powerNetworkA.coefs, k++);
-    f(a.powerNetworkB.coefs, k++);
-    for (CTriodeStage<T>& s : a.triodeStages) f(s.network, k++);
-    f(a.powerTubeCurve.coefs, k++);
+    for (uint32_t bit = 1; bit & kSetsAll; bit <<= 1)
+        if (bit & kSetsOversampled)
+            a.forEachSet(bit, [&](auto& owner) {
+                // (The host-rate ramped value, not among them, has no coefficient arrays.)
+                if constexpr (requires { std::size(rampOf(owner).current); }) f(rampOf(owner), k++, bit);
+            });
 }
-constexpr int kSets = 20;
-// The AmpSet bit of each, in the same order.
-constexpr uint32_t kSetBits[kSets] = {
-    kSetInputNetwork1, kSetInputNetwork2, kSetJumpNetwork, kSetCascadeCoupling, kSetLowInput,
-    kSetHighLow,       kSetCascadeHigh,   kSetChannelNetwork1, kSetJumpNetwork2, kSetChannelNetwork2,
-    kSetToneStack,     kSetPhaseInverter, kSetAttenuator, kSetPowerNetworkA, kSetPowerNetworkB,
-    kSetStage1,        kSetStage2,        kSetStage3,     kSetStage4,        kSetPowerTube};
+constexpr int kSets = std::popcount(kSetsOversampled);
 
 TYPED_TEST(AmpRampSpanTest, ARampThatOutlastsTheOthersStillLands) {
     using T = TypeParam;
@@ -99,13 +85,13 @@ TYPED_TEST(AmpRampSpanTest, ARampThatOutlastsTheOthersStillLands) {
         C1987X<T>& a = f.amp;
         designWiredCircuit(a, mode);
         std::vector<std::vector<T>> wired;
-        forEachSet(a, [&](auto& set, int) { wired.emplace_back(std::begin(set.current), std::end(set.current)); });
+        forEachSet(a, [&](auto& set, int, uint32_t) { wired.emplace_back(std::begin(set.current), std::end(set.current)); });
         for (int longSet = 0; longSet < kSets; ++longSet) {
             SCOPED_TRACE(::testing::Message() << "mode " << mode << " set " << longSet);
             // Back to the wired circuit at rest, then the ramps.
             const RampLength<T> normal = RampLength<T>::fromSamples(T(353));
             const RampLength<T> longer = RampLength<T>::fromSamples(T(1059));
-            forEachSet(a, [&](auto& set, int k) {
+            forEachSet(a, [&](auto& set, int k, uint32_t) {
                 set.setTargets(wired[static_cast<size_t>(k)].data());
                 set.finishAll();
                 set.setLength(k == longSet ? longer : normal);
@@ -118,8 +104,8 @@ TYPED_TEST(AmpRampSpanTest, ARampThatOutlastsTheOthersStillLands) {
             // The sets that the mode's row names have landed; the others
             // were not ticked.
             const uint32_t runs = kSetsEveryMode | kChannelModes[static_cast<size_t>(mode)].sets;
-            forEachSet(a, [&](auto& set, int k) {
-                EXPECT_EQ(set.running == 0, (runs & kSetBits[k]) != 0) << "set " << k;
+            forEachSet(a, [&](auto& set, int k, uint32_t bit) {
+                EXPECT_EQ(set.running == 0, (runs & bit) != 0) << "set " << k;
                 for (int i = 0; i < static_cast<int>(sizeof(set.current) / sizeof(set.current[0])); ++i) {
                     if (set.isRunning(i)) {
                         EXPECT_EQ(set.count[i], 0) << "set " << k << " left half-way, coefficient " << i;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "amp/AmpCurves.h"
@@ -41,32 +42,15 @@ std::vector<T> playedTargets(const C1987X<T>& a, int mode) {
     const uint32_t sets = kSetsEveryMode | kChannelModes[static_cast<size_t>(mode)].sets;
     std::vector<T> out = {a.driveEnvelopeScale, a.gridCapFactorA, a.gridCapFactorB, a.driveLimitKneeLow,
                           a.driveLimitKneeHigh, a.driveLimitLevel, a.driveLimitCurve, a.driveLimitWidth};
-    auto section = [&](uint32_t bit, const auto& coefs) {
-        if (sets & bit) out.insert(out.end(), std::begin(coefs.target), std::end(coefs.target));
-    };
-    section(kSetInputNetwork1, a.inputNetwork1.coefs);
-    section(kSetInputNetwork2, a.inputNetwork2.coefs);
-    section(kSetJumpNetwork, a.jumpNetwork.coefs);
-    section(kSetCascadeCoupling, a.cascadeCoupling.coefs);
-    section(kSetLowInput, a.lowInputSection.coefs);
-    section(kSetHighLow, a.highLowSection.coefs);
-    section(kSetCascadeHigh, a.cascadeHighSection.coefs);
-    section(kSetChannelNetwork1, a.channelNetwork1.coefs);
-    section(kSetJumpNetwork2, a.jumpNetwork2.coefs);
-    section(kSetChannelNetwork2, a.channelNetwork2.coefs);
-    section(kSetToneStack, a.toneStack.coefs);
-    section(kSetPhaseInverter, a.phaseInverter.coefs);
-    section(kSetAttenuator, a.attenuatorNetwork.coefs);
-    section(kSetPowerNetworkA, a.powerNetworkA.coefs);
-    section(kSetPowerNetworkB, a.powerNetworkB.coefs);
-    section(kSetPowerTube, a.powerTubeCurve.coefs);
-    const uint32_t stageBits[4] = {kSetStage1, kSetStage2, kSetStage3, kSetStage4};
-    for (int k = 0; k < 4; ++k) {
-        if (!(sets & stageBits[k])) continue;
-        const CTriodeStage<T>& st = a.triodeStages[k];
-        out.insert(out.end(), {st.cathodeResistance, st.biasGain, st.negGain, st.negFloor});
-        out.insert(out.end(), std::begin(st.network.target), std::end(st.network.target));
-    }
+    a.forEachSet(sets, [&](const auto& owner) {
+        if constexpr (requires { owner.cathodeResistance; })
+            out.insert(out.end(), {owner.cathodeResistance, owner.biasGain, owner.negGain, owner.negFloor});
+        const auto& ramp = rampOf(owner);
+        if constexpr (std::is_array_v<std::remove_cvref_t<decltype(ramp.target)>>)
+            out.insert(out.end(), std::begin(ramp.target), std::end(ramp.target));
+        else
+            out.push_back(ramp.target);  // a ramped value
+    });
     for (const CPowerStage<T>* p : {&a.powerStageA, &a.powerStageB})
         out.insert(out.end(), {p->biasGain, p->negGain, p->limitBegin, p->limitEnd, p->limitLevel, p->limitCurve,
                                p->limitWidth});
