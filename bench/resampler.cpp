@@ -20,7 +20,6 @@ void BM_Stage(benchmark::State& state) {
     float latency = 0.0f;
     stage.setup(type, false, &latency, kRate * Tolmer::kResamplerTypes[type].factor, 0);
     const int f = stage.factor;
-    stage.prepare(interpolating ? kBlock * f : kBlock);
     std::mt19937 generator(5);
     std::uniform_real_distribution<double> dist(-1.0, 1.0);
     std::vector<T> slow(kBlock), fast(static_cast<size_t>(kBlock * f));

@@ -48,14 +48,13 @@ public:
     // factor, flags, low-pass, idle state and kernel, the kernel at unity gain.
     void mirrorOf(const CResamplerStage& other);
 
-    // Block set-up at activation: the engine's path for calls of
-    // samplesPerCall samples and its tail. freeBuffers() undoes the tail.
-    void prepare(int32_t samplesPerCall) { engine.prepare(samplesPerCall, false); }
+    // At activation: the engine reset (no history, grid position 0). The
+    // engine's own block paths are not run, so it needs no tail.
+    void prepare() { engine.reset(); }
     // Reserves the engine's memory for the longest kernel of any type, so that
     // a later set-up (a deferred setting applied on the audio thread) allocates
     // nothing.
     bool reserve() { return engine.reserve(kMaxResamplerTaps); }
-    void freeBuffers() { engine.freeTail(); }
 
     // Disables the stage (factor 1); it becomes idle and clears.
     void disable();

@@ -139,11 +139,9 @@ void CDSP<T>::allocateBuffers(int maxBlock) {
     upsampler.reserve();
     downsampler.reserve();
     outputResampler.reserve();
-    // Samples per call: the output count of an interpolating stage, the
-    // output count of the down-sampler.
-    upsampler.prepare(maxBlock * upsampler.factor);
-    downsampler.prepare(maxBlock / downsampler.factor);
-    outputResampler.prepare(maxBlock * outputResampler.factor);
+    upsampler.prepare();
+    downsampler.prepare();
+    outputResampler.prepare();
 
     int32_t cabinetBlock = maxBlock;
     if (outputResampler.isEnabled()) {
@@ -158,9 +156,6 @@ void CDSP<T>::freeBuffers() {
     workBuffer.reset();
     workBufferSize = 0;
     blockCapacity = 0;
-    upsampler.freeBuffers();
-    downsampler.freeBuffers();
-    outputResampler.freeBuffers();
     cabinet.freeBlocks();
 }
 

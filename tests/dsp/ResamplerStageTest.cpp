@@ -26,7 +26,6 @@ template <typename T>
 void configure(CResamplerStage<T>& stage, ResamplerType type, bool minimumPhase) {
     float latency = 0.0f;
     stage.setup(type, minimumPhase, &latency, 96000, 0);
-    stage.prepare(1);
 }
 
 // The stage's whole stream computed from its definition: the zero-stuffed
@@ -216,7 +215,6 @@ TYPED_TEST(ResamplerStageTest, Factor2InterpolatorImpulseAndConstant) {
     stage.setup(kOversample2, false, &latency, 48000, 0);
     EXPECT_EQ(latency, 31.0f);
     EXPECT_EQ(stage.factor, 2);
-    stage.prepare(64);
     std::vector<T> in(64, T(0)), out(128);
     in[0] = T(1);
     int count = 0;
@@ -248,7 +246,6 @@ TYPED_TEST(ResamplerStageTest, GridPositionAndCounts) {
     CResamplerStage<T> dec(false);
     float latency = 0.0f;
     dec.setup(kInternal4, true, &latency, 96000, 0);
-    dec.prepare(16);
     std::vector<T> src(10, T(0)), dst(10, T(-1));
     int count = 0;
     dec.process(dst.data(), src.data(), 10, false, &count, false, false);
@@ -266,7 +263,6 @@ TYPED_TEST(ResamplerStageTest, GridPositionAndCounts) {
 
     CResamplerStage<T> up(true);
     up.setup(kInternal4, false, &latency, 192000, 0);
-    up.prepare(16);
     EXPECT_EQ(up.gridCount(10), 3);
     std::vector<T> in(3, T(0)), out(10);
     up.process(out.data(), in.data(), 10, false, &count, false, true);
@@ -324,7 +320,6 @@ TYPED_TEST(ResamplerStageTest, IdleRuleAndDisabledStage) {
     CResamplerStage<T> stage(true);
     float latency = 0.0f;
     stage.setup(kOversample2, false, &latency, 48000, 0);
-    stage.prepare(32);
     EXPECT_EQ(stage.tailSamples, 63);
     std::vector<T> in(16, T(0.25)), out(32, T(3));
     int count = 0;
@@ -349,7 +344,6 @@ TYPED_TEST(ResamplerStageTest, IdleRuleAndDisabledStage) {
 
     // A zero-length block writes nothing and reports no output.
     stage.setup(kOversample2, false, &latency, 48000, 0);
-    stage.prepare(32);
     EXPECT_FALSE(stage.process(out.data(), in.data(), 0, false, &count, true, false));
     EXPECT_EQ(count, 0);
     EXPECT_EQ(out, std::vector<T>(32, T(3)));
@@ -365,8 +359,6 @@ TYPED_TEST(ResamplerStageTest, MirroredDecimatorHasUnityGain) {
     down.mirrorOf(up);
     EXPECT_EQ(down.factor, 4);
     EXPECT_TRUE(down.isEnabled());
-    up.prepare(256);
-    down.prepare(256);
     const auto k = resamplerKernel<T>(kOversample4, false);
     double sum = 0.0;
     for (int i = 0; i < k.taps; ++i) sum += double(k.kernel[i]);
