@@ -9,6 +9,7 @@
 #include "core/FactoryPresets.h"
 #include "core/HostParameters.h"
 #include "core/PluginIds.h"
+#include "core/ReportTimer.h"
 #include "core/SettingMessage.h"
 #include "core/UserLocale.h"
 #include "params/MenuTitles.h"
@@ -35,6 +36,9 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context) {
     try {
         if (EditControllerEx1::initialize(context) != kResultOk) return kResultFalse;
         setKnobMode(kLinearMode);
+        // A host may offer its run loop through its context (Linux); on
+        // Windows the timer is the controller's own.
+        reportTimer = ReportTimer::start(context, [this] { sendHeldReports(); });
 
         // Id 0: the factory program list and its program-change parameter.
         String128 title;
@@ -94,8 +98,19 @@ void Controller::addSettingParameters() {
 }
 
 tresult PLUGIN_API Controller::terminate() {
+    // What the host has not been sent yet goes with the controller.
+    reportTimer = nullptr;
+    heldEdits.reset();
+    if (linkedProcessor) linkedProcessor->dropPendingReports();
     ProcessorLink::unlink(this);
     return EditControllerEx1::terminate();
+}
+
+tresult PLUGIN_API Controller::setComponentHandler(IComponentHandler* handler) {
+    const tresult result = EditControllerEx1::setComponentHandler(handler);
+    // A host that offers its run loop through its component handler (Linux).
+    if (!reportTimer && handler) reportTimer = ReportTimer::start(handler, [this] { sendHeldReports(); });
+    return result;
 }
 
 tresult PLUGIN_API Controller::disconnect(IConnectionPoint* other) {
@@ -106,7 +121,6 @@ tresult PLUGIN_API Controller::disconnect(IConnectionPoint* other) {
 tresult PLUGIN_API Controller::setComponentState(IBStream* state) {
     try {
         if (!processorBusFlags) sendAddressMessage();
-        flushProcessorReports();
         return readComponentState(state);
     } catch (...) {
         return kInternalError;
@@ -141,26 +155,16 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
             if (index >= 0 && index < kNumFactoryPresets) loadFactoryPreset(index);
         }
         // A value that moves the latency is counted by the processor from now
-        // on, and the host is told below, before the block that brings it.
+        // on; the host is told from the timer, before the block that brings
+        // it as a rule (the host's next display call where no timer runs).
         if (linkedProcessor) linkedProcessor->expectHostValue(tag, getParamNormalized(tag));
         // An open editor's control and value texts follow.
         if (tag < static_cast<ParamID>(kNumPresetColumns) || isSettingId(tag))
             if (EditorHooks* hooks = editorHooks()) hooks->parameterChanged(static_cast<int32>(tag), getParamNormalized(tag));
-        flushProcessorReports();
         return kResultOk;
     } catch (...) {
         return kInternalError;
     }
-}
-
-ParamValue PLUGIN_API Controller::getParamNormalized(ParamID tag) {
-    flushProcessorReports();
-    return EditControllerEx1::getParamNormalized(tag);
-}
-
-tresult PLUGIN_API Controller::getState(IBStream* state) {
-    flushProcessorReports();
-    return EditControllerEx1::getState(state);
 }
 
 tresult Controller::performEdit(ParamID tag, ParamValue value) {
@@ -184,13 +188,18 @@ void Controller::loadFactoryPreset(int32 index) {
         const auto tag = static_cast<ParamID>(id);
         const ParamValue n = plainParamToNormalized(tag, row[static_cast<size_t>(id)]);
         setParamNormalized(tag, n);
-        // Chosen in the editor, each value goes in a gesture of its own id,
-        // as hosts record them; a program change of the host's makes none.
+        // Chosen in the editor (a user's action, not a host's call), each
+        // value goes at once in a gesture of its own id, as hosts record
+        // them. A program change of the host's is a call of the host's: its
+        // edits wait for the timer.
         const EditorHooks* hooks = editorHooks();
-        const bool gesture = hooks && hooks->choosingPreset();
-        if (gesture) beginEdit(tag);
-        performEdit(tag, n);
-        if (gesture) endEdit(tag);
+        if (hooks && hooks->choosingPreset()) {
+            beginEdit(tag);
+            performEdit(tag, n);
+            endEdit(tag);
+        } else {
+            heldEdits.set(static_cast<size_t>(id));
+        }
     }
 }
 
@@ -202,6 +211,7 @@ tresult PLUGIN_API Controller::getParameterInfo(int32 paramIndex, ParameterInfo&
 tresult PLUGIN_API Controller::getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string) {
     if (!string) return kInvalidArgument;
     try {
+        sendHeldReportsWithoutTimer();
         return EditControllerEx1::getParamStringByValue(tag, valueNormalized, string);
     } catch (...) {
         string[0] = 0;
@@ -286,8 +296,32 @@ void Controller::sendSettingMessage(const SettingValue& setting) {
     message->release();
 }
 
-void Controller::flushProcessorReports() {
+void Controller::sendHeldReports() {
+    if (heldEdits.any()) {
+        // Taken first: a host may call back into the controller from an edit.
+        const std::bitset<kNumPresetColumns> ids = heldEdits;
+        heldEdits.reset();
+        for (size_t id = 0; id < ids.size(); ++id)
+            if (ids.test(id)) performEdit(static_cast<ParamID>(id), EditControllerEx1::getParamNormalized(static_cast<ParamID>(id)));
+    }
     if (linkedProcessor) linkedProcessor->flushPendingReports();
+}
+
+// Without a timer (a Linux host that offers its run loop neither through its
+// context nor through its component handler, and no editor open), what was
+// held waits for the host's next call of those that turn a value into text
+// for its display. Hosts make them from their display's redraw, and hold no
+// lock across them: they are not part of a program change, a state restore,
+// a set-up or an activation, whose calls may be made under a lock that the
+// host's restartComponent waits on. They raise no report themselves, so a
+// report never goes from inside the call that raised it.
+void Controller::sendHeldReportsWithoutTimer() {
+    if (reportTimer) return;
+    if (const EditorHooks* hooks = editorHooks(); hooks && hooks->hasFrame()) return;  // the editor's timer sends
+    // A host may offer its run loop later (Ardour does once a plug-in window was made).
+    if (IComponentHandler* handler = getComponentHandler())
+        if ((reportTimer = ReportTimer::start(handler, [this] { sendHeldReports(); }))) return;
+    sendHeldReports();
 }
 
 }  // namespace Vst

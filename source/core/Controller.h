@@ -3,9 +3,14 @@
 // the reset and preset requests, and the editor hook.
 #pragma once
 
+#include <bitset>
+#include <memory>
+
 #include "core/EditorHooks.h"
 #include "core/ProcessorLink.h"
+#include "core/ReportTimer.h"
 #include "core/SettingMessage.h"
+#include "params/ParameterDefinitions.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
 namespace Steinberg {
@@ -25,10 +30,7 @@ public:
     //--- IEditController
     tresult PLUGIN_API setComponentState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API setParamNormalized(ParamID tag, ParamValue value) SMTG_OVERRIDE;
-    // A host that hands its values to the processor first and reads the
-    // controller's later (a display's poll) hears of a latency change here.
-    ParamValue PLUGIN_API getParamNormalized(ParamID tag) SMTG_OVERRIDE;
-    tresult PLUGIN_API getState(IBStream* state) SMTG_OVERRIDE;
+    tresult PLUGIN_API setComponentHandler(IComponentHandler* handler) SMTG_OVERRIDE;
     tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) SMTG_OVERRIDE;
     tresult PLUGIN_API getParamStringByValue(ParamID tag, ParamValue valueNormalized,
                                              String128 string) SMTG_OVERRIDE;
@@ -57,7 +59,9 @@ public:
     tresult performEdit(ParamID tag, ParamValue value) SMTG_OVERRIDE;
 
     // Loads factory preset row index (1..7) into the host parameters and
-    // reports each value to the host as an edit; 0 loads nothing.
+    // reports each value to the host as an edit; 0 loads nothing. Chosen in
+    // the editor, the edits go at once; a program change of the host's
+    // holds them for sendHeldReports.
     void loadFactoryPreset(int32 index);
 
     // Called by the linked processor on the user-interface thread after a new
@@ -65,12 +69,16 @@ public:
     void processorBusesChanged();
     void processorStatusChanged();
 
-    // Tells the host what the linked processor holds back for the
-    // user-interface thread (a latency change noticed in a block): called on
-    // that thread only, from the controller's entry points and by an open
-    // editor's timer, so that an idle host hears of it too. Cheap when
-    // nothing is held.
-    void flushProcessorReports();
+    // Sends the host what was held for it because it arose inside one of
+    // the host's own calls, or on the audio thread: the linked processor's
+    // reports (a latency change) and the edits of a program change the host
+    // made, each once. Called on the user-interface thread from the
+    // controller's timer and an open editor's, never from inside a call of
+    // the host's (which may hold a lock that its restartComponent waits
+    // on). Cheap when nothing is held.
+    void sendHeldReports();
+    // True while a timer of the controller's own runs.
+    bool hasReportTimer() const { return reportTimer != nullptr; }
 
     // --- The link (written by the processor and ProcessorLink) ---------------
     const int32* processorBusFlags = nullptr;
@@ -83,11 +91,21 @@ public:
     REFCOUNT_METHODS(EditControllerEx1)
 
 protected:
+    // Where no timer can run (a Linux host that offers no run loop, with no
+    // editor open), the start of a host's call made for its display sends
+    // what earlier calls held (see the definition).
+    void sendHeldReportsWithoutTimer();
     void addSettingParameters();
     void sendAddressMessage();
     void sendClearMessage();
     void sendSettingMessage(const Tolmer::SettingValue& setting);
     tresult readComponentState(IBStream* state);
+
+private:
+    std::unique_ptr<Tolmer::ReportTimer> reportTimer;
+    // Ids whose value a program change of the host's set, to be sent to the
+    // host as edits (with the value they hold when sent).
+    std::bitset<Tolmer::kNumPresetColumns> heldEdits;
 };
 
 }  // namespace Vst

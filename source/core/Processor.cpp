@@ -90,7 +90,6 @@ tresult PLUGIN_API Processor::setBusArrangements(SpeakerArrangement* inputs, int
             if (!controller->processorStatus) controller->processorStatus = &status;
             controller->processorBusesChanged();
         }
-        flushPendingReports();
     } catch (...) {
         return kInternalError;
     }
@@ -139,7 +138,6 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup) {
         result = kInternalError;
     }
     if (statusChanged && controller) controller->processorStatusChanged();
-    flushPendingReports();
     return result;
 }
 
@@ -165,7 +163,6 @@ tresult PLUGIN_API Processor::setActive(TBool state) {
         withCurrentDsp([](auto& dsp) { dsp.freeBuffers(); });
         result = kOutOfMemory;
     }
-    flushPendingReports();
     if (result != kResultOk) return result;
     return AudioEffect::setActive(state);
 }
@@ -179,7 +176,6 @@ tresult PLUGIN_API Processor::setProcessing(TBool state) {
                 startProcessing();
             }
             handOverWords();
-            flushPendingReports();
         } catch (...) {
             return kInternalError;
         }
@@ -221,12 +217,23 @@ void Processor::handOverWords() {
 
 void Processor::flushPendingReports() {
     if (!controller) return;
-    // An open editor calls this every few ticks: with nothing held, two
-    // reads, and no write to what the audio thread sets.
+    // The controller's timers call this every few ticks: with nothing held,
+    // two reads, and no write to what the audio thread sets.
     if (wordsHandOverPending.load() && wordsHandOverPending.exchange(false)) handOverWords();
     if (latencyReportPending.load() && latencyReportPending.exchange(false)) {
-        if (IComponentHandler* handler = controller->getComponentHandler())
+        // Told once: a change back to what the host was last told (a
+        // reactivation that applies what it was already told) needs no
+        // report.
+        uint32 figure = 0;
+        {
+            std::lock_guard<std::mutex> lock(engineLock);
+            figure = latencyFigure();
+        }
+        if (static_cast<int64>(figure) == latencyHostKnows.load()) return;
+        if (IComponentHandler* handler = controller->getComponentHandler()) {
+            latencyHostKnows = figure;
             handler->restartComponent(kLatencyChanged);
+        }
     }
 }
 
@@ -261,7 +268,6 @@ tresult PLUGIN_API Processor::notify(IMessage* message) {
             IAttributeList* attributes = message->getAttributes();
             if (attributes && attributes->getInt(kAddressAttribute, address) == kResultOk)
                 ProcessorLink::link(this, address);
-            flushPendingReports();
             return kResultOk;
         }
         if (id && std::strcmp(id, kClearMessageId) == 0) {
@@ -269,7 +275,6 @@ tresult PLUGIN_API Processor::notify(IMessage* message) {
                 std::lock_guard<std::mutex> lock(engineLock);
                 resetAndReportLatency();
             }
-            flushPendingReports();
             return kResultOk;
         }
         if (id && std::strcmp(id, kSettingMessageId) == 0) {
@@ -281,7 +286,6 @@ tresult PLUGIN_API Processor::notify(IMessage* message) {
                 std::lock_guard<std::mutex> lock(engineLock);
                 applyPlainValue(setting->id, setting->plain);
             }
-            flushPendingReports();
             return kResultOk;
         }
         return AudioEffect::notify(message);

@@ -62,6 +62,7 @@ public:
 
     //--- ProcessorLinkEnd
     void flushPendingReports() SMTG_OVERRIDE;
+    void dropPendingReports() SMTG_OVERRIDE { latencyReportPending = false; }
     void expectHostValue(ParamID id, double normalized) SMTG_OVERRIDE;
 
     // The plain value of a parameter id (0..87), as a host would find it.
@@ -94,7 +95,7 @@ private:
     uint32 latencyFigure() const;
 
     // Engine reset; a latency change is held for flushPendingReports, which
-    // the user-interface thread's entry points call once the lock is free.
+    // the controller's timers call.
     void resetAndReportLatency();
     void handOverWords();
     bool onUiThread() const { return std::this_thread::get_id() == uiThread; }
@@ -138,6 +139,8 @@ private:
     int32 setupSampleSize = -1;  // sample size of the last set-up that set a rate
 
     std::atomic<bool> latencyReportPending{false};
+    // The latency the host was last told of; -1 before any report.
+    std::atomic<int64> latencyHostKnows{-1};
     // Values of "Bypass" and "Up Sampling" (plain) that the controller has been
     // handed and no block has brought yet; not a number when there is none.
     std::atomic<double> expectedBypass{std::numeric_limits<double>::quiet_NaN()};

@@ -18,9 +18,12 @@ class ProcessorLinkEnd {
 public:
     virtual ~ProcessorLinkEnd() = default;
     // Reports held back for the user-interface thread (latency changes, the
-    // hand-over of the processor's words); the controller calls it from its
-    // user-interface entry points.
+    // hand-over of the processor's words). The controller calls it from its
+    // timers only, never from inside a call the host made: a host may hold a
+    // lock across its call that its restartComponent waits on.
     virtual void flushPendingReports() = 0;
+    // Drops a latency report not yet sent (the controller is going).
+    virtual void dropPendingReports() = 0;
     // The host handed the controller a value (normalized) of a host parameter
     // that moves the latency ("Bypass", "Up Sampling"): the processor counts
     // it in the latency it reports until a block brings that parameter, and

@@ -19,7 +19,6 @@ tresult PLUGIN_API Processor::getState(IBStream* state) {
     } catch (...) {
         result = kInternalError;
     }
-    flushPendingReports();
     return result;
 }
 
@@ -34,7 +33,6 @@ tresult PLUGIN_API Processor::setState(IBStream* state) {
     } catch (...) {
         result = kInternalError;
     }
-    flushPendingReports();
     return result;
 }
 

@@ -156,13 +156,13 @@ void GUIEditor::close() {
 }
 
 void GUIEditor::startReportPoll() {
-    // A latency change that the processor notices in a block reaches the
-    // host at the next call into the controller, and an idle host may make
-    // none for long: while the editor is open, its timer on the host's run
-    // loop (the user-interface thread) asks the controller instead.
+    // What the controller holds for the host (a latency change, a program
+    // change's edits) goes from a timer, never from inside a host's call. A
+    // host that offers the controller no run loop of its own (Linux) offers
+    // the editor its frame's: while the editor is open, its timer sends.
     auto* owner = dynamic_cast<Controller*>(controller);
     if (!owner || !frame) return;
-    reportPoll = new RunLoopTimer([owner] { owner->flushProcessorReports(); }, kReportPollMs);
+    reportPoll = new RunLoopTimer([owner] { owner->sendHeldReports(); }, kReportPollMs);
     if (reportPoll->start(frame->getRunLoop())) return;
     reportPoll->destroy();
     reportPoll = nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/EditorHooks.h"
+#include "core/ReportTimer.h"
 #include "editor/EditorTooltips.h"
 #include "editor/vstgui/CControl.h"
 #include "editor/vstgui/VSTGUIEditor.h"
@@ -36,7 +37,7 @@ public:
     static constexpr uint32 kTooltipDelayMs = 1000;
     // How often the open editor has the controller tell the host what the
     // processor held back (a latency change noticed in a block).
-    static constexpr uint32 kReportPollMs = 50;
+    static constexpr uint32 kReportPollMs = Tolmer::kReportTimerMs;
 
     // `busFlags` and `status` are the processor's words as the controller had
     // them at creation (either may be null).

@@ -106,6 +106,12 @@ public:
 
     // The latency the host knows: what it read when last told of a change.
     uint32 toldLatency() const { return plugin.handler.latencies.back(); }
+    // The host's user-interface thread between its calls: its run loop
+    // turns (the controller's timer, and the editor's on its frame's).
+    void idle() {
+        plugin.idle();
+        plugFrame.runLoop.advance(200);
+    }
 
     IPtr<IPluginFactory> factory = owned(getPluginFactory());
     Plugin plugin{factory.get()};
@@ -156,6 +162,7 @@ Outcome chooseEverySetting(HostEdits mode) {
     for (const Choice& c : kChoices) {
         host.choose(c.id, c.index);
         const std::vector<float> part = host.play(8);
+        host.idle();
         o.audio.insert(o.audio.end(), part.begin(), part.end());
         o.told.push_back(host.toldLatency());
         EXPECT_EQ(host.toldLatency(), host.plugin.processor->getLatencySamples()) << "after choosing " << c.id;
@@ -247,7 +254,8 @@ TEST_F(EditorSettingsTest, LinearPhaseChosenInAHostThatDropsTheEditIsTheDelayHea
 
         const size_t told = host.plugin.handler.latencies.size();
         host.choose(kParamSrcPhase, 1);
-        ASSERT_GT(host.plugin.handler.latencies.size(), told);  // the host was told at once
+        host.idle();
+        ASSERT_GT(host.plugin.handler.latencies.size(), told);  // told before the next block
         const auto linearTold = static_cast<int32>(host.toldLatency());
         EXPECT_GT(linearTold, minimumTold + 20);
         const std::vector<float> linear = impulseResponse(host, 16);
@@ -306,6 +314,7 @@ TEST_F(EditorSettingsTest, AStateSavedInOneHostReopensInTheOtherWithTheSameZoomA
                 host.choose(kParamLanguage, 1);
                 host.choose(kParamSrcPhase, 1);
                 host.play(4);
+                host.idle();
                 saved = host.plugin.state();
                 latency = host.toldLatency();
             }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "support/CaseNames.h"
 #include "support/TestHost.h"
@@ -13,8 +14,29 @@ namespace {
 
 constexpr int32 kBlock = 256;
 
+// The hosts a report must reach without a call back from inside the host's
+// own call: one that holds nothing across its calls; one that holds a lock
+// as Ardour does, offering its run loop through its context or through its
+// component handler; and one that holds that lock and offers no run loop
+// at all (a Linux host with no editor open), where what is held goes at its
+// display's next redraw.
+struct HostCase {
+    const char* name;
+    HostKind kind;
+};
+
+const HostCase kHosts[] = {
+    {"plain", {HostLocking::kNone, HostRunLoop::kContext, true}},
+    {"locked", {HostLocking::kLocked, HostRunLoop::kContext, true}},
+    {"locked_handler_loop", {HostLocking::kLocked, HostRunLoop::kHandler, true}},
+    {"locked_no_loop", {HostLocking::kLocked, HostRunLoop::kNone, true}},
+};
+
 class LinkTest : public ::testing::Test {
 protected:
+    LinkTest() = default;
+    explicit LinkTest(const HostKind& kind) : plugin(module, kind) {}
+
     void SetUp() override {
         ASSERT_TRUE(plugin.ok()) << module.error();
         ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
@@ -34,9 +56,23 @@ protected:
         plugin.controller = nullptr;
     }
 
+    // The host's user-interface thread between its calls: its run loop
+    // turns, its display redraws.
+    void hostIdles() {
+        plugin.idle();
+        plugin.redraw();
+    }
+
     Module module;
     Plugin plugin{module};
 };
+
+class EveryHost : public LinkTest, public ::testing::WithParamInterface<HostCase> {
+protected:
+    EveryHost() : LinkTest(GetParam().kind) {}
+};
+
+std::string hostName(const ::testing::TestParamInfo<HostCase>& info) { return info.param.name; }
 
 }  // namespace
 
@@ -113,10 +149,11 @@ TEST_F(LinkTest, DisconnectDropsTheLink) {
     EXPECT_EQ(addressesSent(), 2);
 }
 
-TEST_F(LinkTest, LatencyChangeReachesTheHost) {
+TEST_P(EveryHost, LatencyChangeReachesTheHost) {
     link();
     ASSERT_EQ(plugin.setup(48000.0), kResultOk);
     ASSERT_EQ(plugin.start(), kResultOk);
+    hostIdles();
     plugin.handler.restarts.clear();
     const uint32 before = plugin.processor->getLatencySamples();
     ParameterChanges changes;
@@ -126,12 +163,76 @@ TEST_F(LinkTest, LatencyChangeReachesTheHost) {
     plugin.run(block, 10, &changes);  // the change lands at the fade's bottom
     const uint32 after = plugin.processor->getLatencySamples();
     ASSERT_NE(after, before);
-    // Noticed on the audio thread, reported at the next user-interface call.
-    plugin.controller->setParamNormalized(6, 0.5);
-    ASSERT_FALSE(plugin.handler.restarts.empty());
-    EXPECT_TRUE(std::all_of(plugin.handler.restarts.begin(), plugin.handler.restarts.end(),
-                            [](int32 f) { return f == kLatencyChanged; }));
+    // Noticed on the audio thread, reported from the user-interface thread
+    // once the host is idle, once.
+    hostIdles();
+    ASSERT_EQ(plugin.handler.restarts, std::vector<int32>{kLatencyChanged});
+    EXPECT_EQ(plugin.handler.latencies.back(), after);
+    hostIdles();
+    EXPECT_EQ(plugin.handler.restarts.size(), 1u);
 }
+
+// What the host's calls under its lock change (a set-up, an activation, a
+// state restore, a program change, "Clear") reaches it from its idle time,
+// with the latency the processor then runs; the controller's calls into the
+// handler never come from inside one of those calls.
+TEST_P(EveryHost, ChangesMadeInTheHostsOwnCallsReachItLater) {
+    link();
+    plugin.passEdits(HostEdits::kPassedOn);
+    ASSERT_EQ(plugin.setup(48000.0), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    AudioBlock<float> block(2, 2, kBlock);
+    block.fillInput(0.1f);
+    auto settle = [&] {
+        plugin.run(block, 20);
+        hostIdles();
+        plugin.handler.restarts.clear();
+        plugin.handler.latencies.clear();
+    };
+    auto toldOnce = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const uint32 running = plugin.processor->getLatencySamples();
+        hostIdles();
+        ASSERT_EQ(plugin.handler.restarts, std::vector<int32>{kLatencyChanged});
+        EXPECT_EQ(plugin.handler.latencies.back(), running);
+        plugin.run(block, 20);
+        EXPECT_EQ(plugin.processor->getLatencySamples(), running);
+    };
+    // Up Sampling off (latency 0 at minimum phase), then what raises it.
+    plugin.setParam(4, 0.0);
+    settle();
+    const std::vector<uint8_t> off = plugin.state();
+    plugin.setParam(4, 2.0 / 3.0);
+    settle();
+    const std::vector<uint8_t> x4 = plugin.state();
+    ASSERT_NE(plugin.processor->getLatencySamples(), 0u);
+
+    ASSERT_EQ(plugin.restore(off), kResultOk);
+    toldOnce("state restore");
+    settle();
+    ASSERT_EQ(plugin.restore(x4), kResultOk);
+    toldOnce("state restore back");
+    settle();
+
+    ASSERT_EQ(plugin.setup(96000.0), kResultOk);
+    toldOnce("set-up at a new rate");
+    settle();
+
+    // "JCM800 2203" brings the default Up Sampling: from Off, the latency moves.
+    plugin.setParam(4, 0.0);
+    settle();
+    ASSERT_EQ(plugin.selectProgram(7), kResultOk);
+    EXPECT_TRUE(plugin.handler.edits.empty());
+    plugin.process(block);  // the program change reaches the processor
+    const uint32 running = plugin.processor->getLatencySamples();
+    hostIdles();
+    EXPECT_EQ(plugin.handler.edits.size(), 67u);
+    ASSERT_FALSE(plugin.handler.latencies.empty());
+    EXPECT_EQ(plugin.handler.latencies.back(), running);
+    EXPECT_TRUE(plugin.refusedCalls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, EveryHost, ::testing::ValuesIn(kHosts), hostName);
 
 // An automated setting as a host plays it: the controller's
 // setParamNormalized on the user-interface thread, then the change in a
@@ -147,45 +248,47 @@ struct AutomatedLatencyCase {
     double upSampling;     // "Up Sampling" (normalized) while "SRC Phase" or "Bypass" moves
 };
 
-class AutomatedLatency : public LinkTest, public ::testing::WithParamInterface<AutomatedLatencyCase> {};
+class AutomatedLatency : public LinkTest,
+                         public ::testing::WithParamInterface<std::tuple<AutomatedLatencyCase, HostCase>> {
+protected:
+    AutomatedLatency() : LinkTest(std::get<1>(GetParam()).kind) {}
+};
 
 TEST_P(AutomatedLatency, ReachesTheHostOnceTheProcessorHasTheSetting) {
-    const AutomatedLatencyCase& c = GetParam();
+    const AutomatedLatencyCase& c = std::get<0>(GetParam());
     link();
     ASSERT_EQ(plugin.setup(48000.0), kResultOk);
     ASSERT_EQ(plugin.start(), kResultOk);
     AudioBlock<float> block(2, 2, kBlock);
     block.fillInput(0.1f);
     // The starting point, set as a host would and settled.
-    ParameterChanges start;
     const ParamID other = c.id == 4 ? 85 : 4;
-    for (auto [id, x] : {std::pair{c.id, c.from}, std::pair{other, c.id == 4 ? c.srcPhase : c.upSampling}}) {
-        plugin.controller->setParamNormalized(id, x);
-        start.add(id, x);
-    }
-    plugin.run(block, 20, &start);
-    plugin.controller->setParamNormalized(6, 0.5);  // any reports of the start are out
+    for (auto [id, x] : {std::pair{c.id, c.from}, std::pair{other, c.id == 4 ? c.srcPhase : c.upSampling}})
+        plugin.setParam(id, x);
+    plugin.run(block, 20);
+    hostIdles();  // any reports of the start are out
     const uint32 before = plugin.processor->getLatencySamples();
     plugin.handler.restarts.clear();
     plugin.handler.latencies.clear();
 
-    plugin.controller->setParamNormalized(c.id, c.to);
+    // The host hands the controller the value, and the processor the same
+    // with its next block: a host parameter is told before that block.
+    plugin.setParam(c.id, c.to);
+    hostIdles();
     const bool hostParameter = c.id != 85;
     EXPECT_EQ(plugin.handler.restarts.empty(), !hostParameter);
     if (!hostParameter) {
         EXPECT_EQ(plugin.processor->getLatencySamples(), before);
     }
 
-    ParameterChanges changes;
-    changes.add(c.id, c.to);
-    plugin.process(block, &changes);
-    plugin.controller->setParamNormalized(6, 0.4);  // the next user-interface call
+    plugin.process(block);
+    hostIdles();
     ASSERT_FALSE(plugin.handler.restarts.empty());
     EXPECT_EQ(plugin.handler.restarts.back(), kLatencyChanged);
     const uint32 announced = plugin.handler.latencies.back();
     EXPECT_NE(announced, before);
     plugin.run(block, 20);
-    plugin.controller->setParamNormalized(6, 0.5);
+    hostIdles();
     // What the engine runs once the change is applied is what was announced.
     EXPECT_EQ(plugin.processor->getLatencySamples(), announced);
     EXPECT_EQ(plugin.handler.latencies.back(), announced);
@@ -203,7 +306,7 @@ TEST_P(AutomatedLatency, ReachesTheHostOnceTheProcessorHasTheSetting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSettingsBothPhases, AutomatedLatency,
-                         ::testing::Values(AutomatedLatencyCase{4, 2.0 / 3.0, 0.0, 0.0, 0.0},
+                         ::testing::Combine(::testing::Values(AutomatedLatencyCase{4, 2.0 / 3.0, 0.0, 0.0, 0.0},
                                            AutomatedLatencyCase{4, 0.0, 2.0 / 3.0, 0.0, 0.0},
                                            AutomatedLatencyCase{4, 2.0 / 3.0, 0.0, 1.0, 0.0},
                                            AutomatedLatencyCase{4, 1.0 / 3.0, 1.0, 1.0, 0.0},
@@ -212,10 +315,12 @@ INSTANTIATE_TEST_SUITE_P(BothSettingsBothPhases, AutomatedLatency,
                                            AutomatedLatencyCase{85, 0.0, 1.0, 0.0, 1.0},
                                            AutomatedLatencyCase{1, 0.0, 1.0, 0.0, 2.0 / 3.0},
                                            AutomatedLatencyCase{1, 1.0, 0.0, 0.0, 1.0}),
-                         [](const ::testing::TestParamInfo<AutomatedLatencyCase>& info) {
-                             const AutomatedLatencyCase& c = info.param;
+                                            ::testing::ValuesIn(kHosts)),
+                         [](const ::testing::TestParamInfo<std::tuple<AutomatedLatencyCase, HostCase>>& info) {
+                             const AutomatedLatencyCase& c = std::get<0>(info.param);
                              return indexedName(info.index, "id" + std::to_string(c.id) + "_from_" +
-                                                                numberName(c.from) + "_to_" + numberName(c.to));
+                                                                numberName(c.from) + "_to_" + numberName(c.to) + "_" +
+                                                                std::get<1>(info.param).name);
                          });
 
 // A host that keeps the controller in step lazily, with the editor closed:
@@ -233,10 +338,13 @@ struct LazyCase {
     bool controllerFirst;
 };
 
-class LazyHost : public LinkTest, public ::testing::WithParamInterface<LazyCase> {};
+class LazyHost : public LinkTest, public ::testing::WithParamInterface<std::tuple<LazyCase, HostCase>> {
+protected:
+    LazyHost() : LinkTest(std::get<1>(GetParam()).kind) {}
+};
 
 TEST_P(LazyHost, IsToldAtItsNextLook) {
-    const LazyCase& c = GetParam();
+    const LazyCase& c = std::get<0>(GetParam());
     link();
     ASSERT_EQ(plugin.setup(c.rate), kResultOk);
     ASSERT_EQ(plugin.start(), kResultOk);
@@ -247,26 +355,27 @@ TEST_P(LazyHost, IsToldAtItsNextLook) {
     plugin.setLazily(other, c.other);
     plugin.run(block, 20);
     plugin.poll();
+    hostIdles();
     const uint32 before = plugin.processor->getLatencySamples();
     plugin.handler.restarts.clear();
     plugin.handler.latencies.clear();
 
     if (c.controllerFirst) {
-        plugin.controller->setParamNormalized(c.id, c.to);
-        ParameterChanges changes;
-        changes.add(c.id, c.to);
-        plugin.process(block, &changes);
+        plugin.setParam(c.id, c.to);
+        plugin.process(block);
     } else {
         plugin.setLazily(c.id, c.to);
         plugin.process(block);
     }
     plugin.poll();
-    ASSERT_FALSE(plugin.handler.latencies.empty()) << "not told at the look";
+    hostIdles();
+    ASSERT_FALSE(plugin.handler.latencies.empty()) << "not told after the look";
     EXPECT_EQ(plugin.handler.restarts.back(), kLatencyChanged);
     const uint32 told = plugin.handler.latencies.back();
     EXPECT_NE(told, before);
     plugin.run(block, 20);
     plugin.poll();
+    hostIdles();
     EXPECT_EQ(plugin.processor->getLatencySamples(), told);
     EXPECT_EQ(plugin.handler.latencies.back(), told);
 
@@ -293,12 +402,13 @@ std::vector<LazyCase> lazyCases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, LazyHost, ::testing::ValuesIn(lazyCases()),
-                         [](const ::testing::TestParamInfo<LazyCase>& info) {
-                             const LazyCase& c = info.param;
+INSTANTIATE_TEST_SUITE_P(Settings, LazyHost, ::testing::Combine(::testing::ValuesIn(lazyCases()), ::testing::ValuesIn(kHosts)),
+                         [](const ::testing::TestParamInfo<std::tuple<LazyCase, HostCase>>& info) {
+                             const LazyCase& c = std::get<0>(info.param);
                              return indexedName(info.index, numberName(c.rate) + "_id" + std::to_string(c.id) + "_to_" +
                                                                 numberName(c.to) +
-                                                                (c.controllerFirst ? "_controller_first" : "_processor_first"));
+                                                                (c.controllerFirst ? "_controller_first" : "_processor_first") +
+                                                                "_" + std::get<1>(info.param).name);
                          });
 
 TEST_F(LinkTest, UnlinkedProcessorReportsToNoOne) {

@@ -1,5 +1,8 @@
 #include "support/TestHost.h"
 
+// Before X11's headers, whose macros clash with its names.
+#include <gtest/gtest.h>
+
 #if !defined(_WIN32)
 #include <X11/Xlib.h>
 #include <cairo-xlib.h>
@@ -10,6 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cwchar>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "support/SharedLibrary.h"
 
@@ -54,6 +62,9 @@ tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** obj) 
         *obj = this;
         return kResultOk;
     }
+#if !defined(_WIN32)
+    if (runLoop && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) return runLoop->queryInterface(iid, obj);
+#endif
     *obj = nullptr;
     return kNoInterface;
 }
@@ -65,6 +76,26 @@ tresult PLUGIN_API HostWithoutMessages::createInstance(TUID cid, TUID iid, void*
     }
     return HostApplication::createInstance(cid, iid, obj);
 }
+
+namespace {
+
+// A host context that may offer the host's run loop (Linux).
+template <typename Base>
+class HostContext final : public Base {
+public:
+    explicit HostContext(FUnknown* loop) : runLoop(loop) {}
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+#if !defined(_WIN32)
+        if (runLoop && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) return runLoop->queryInterface(iid, obj);
+#endif
+        return Base::queryInterface(iid, obj);
+    }
+
+private:
+    FUnknown* runLoop;
+};
+
+}  // namespace
 
 //------------------------------------------------------------------------
 tresult PLUGIN_API ConnectionProxy::connect(IConnectionPoint* other) {
@@ -214,8 +245,27 @@ template struct AudioBlock<double>;
 //------------------------------------------------------------------------
 Plugin::Plugin(const Module& module, bool hostMakesMessages) : Plugin(module.factory(), hostMakesMessages) {}
 
-Plugin::Plugin(IPluginFactory* factory, bool hostMakesMessages) {
-    host.reset(hostMakesMessages ? new HostApplication() : new HostWithoutMessages());
+Plugin::Plugin(const Module& module, HostKind kind) : Plugin(module.factory(), kind) {}
+
+Plugin::Plugin(IPluginFactory* factory, bool hostMakesMessages) : Plugin(factory, HostKind{HostLocking::kNone, HostRunLoop::kContext, hostMakesMessages}) {}
+
+Plugin::Plugin(IPluginFactory* factory, HostKind k) : kind(k) {
+    FUnknown* loop = nullptr;
+#if !defined(_WIN32)
+    loop = &runLoop;
+#endif
+    FUnknown* contextLoop = kind.runLoop == HostRunLoop::kContext ? loop : nullptr;
+    if (kind.makesMessages)
+        host.reset(new HostContext<HostApplication>(contextLoop));
+    else
+        host.reset(new HostContext<HostWithoutMessages>(contextLoop));
+    if (kind.runLoop == HostRunLoop::kHandler) handler.runLoop = loop;
+    handler.called = [this](const char* call) { checkHandlerCall(call); };
+    if (kind.locking == HostLocking::kLocked) handler.latencyRestarted = [this] { reactivate(); };
+    create(factory);
+}
+
+void Plugin::create(IPluginFactory* factory) {
     if (!factory) return;
     for (int32 i = 0; i < factory->countClasses(); ++i) {
         PClassInfo info;
@@ -274,16 +324,52 @@ Plugin::~Plugin() {
     component = nullptr;
 }
 
+Plugin::Call::Call(Plugin& p, bool underLock) : plugin(p), took(underLock && p.kind.locking == HostLocking::kLocked && !p.lockHeld) {
+    ++plugin.callDepth;
+    if (took) plugin.lockHeld = true;
+}
+
+Plugin::Call::~Call() {
+    --plugin.callDepth;
+    if (took) plugin.lockHeld = false;
+}
+
+void Plugin::checkHandlerCall(const char* call) {
+    if (kind.locking != HostLocking::kLocked) return;
+    std::string why;
+    if (lockHeld)
+        why = " while the host holds its lock";
+    else if (callDepth > 0 && !displayCall)
+        why = " from inside a call of the host's";
+    if (why.empty()) return;
+    refused.push_back(call + why);
+    ADD_FAILURE() << call << " was called" << why;
+}
+
+// What Ardour's restartComponent does for a latency change: deactivate and
+// reactivate the processor, under its lock.
+void Plugin::reactivate() {
+    if (!active) return;
+    Call call(*this, true);
+    processor->setProcessing(false);
+    component->setActive(false);
+    component->setActive(true);
+    processor->setProcessing(true);
+}
+
 tresult Plugin::setup(double rate, int32 sampleSize, int32 maxBlock) {
+    Call call(*this, true);
     ProcessSetup s{kRealtime, sampleSize, maxBlock, rate};
     return processor->setupProcessing(s);
 }
 
 tresult Plugin::arrange(SpeakerArrangement in, SpeakerArrangement out) {
+    Call call(*this, true);
     return processor->setBusArrangements(&in, 1, &out, 1);
 }
 
 tresult Plugin::start() {
+    Call call(*this, true);
     tresult r = component->setActive(true);
     if (r != kResultOk) return r;
     active = true;
@@ -292,9 +378,81 @@ tresult Plugin::start() {
 
 void Plugin::stop() {
     if (!active || !processor) return;
+    Call call(*this, true);
     processor->setProcessing(false);
     component->setActive(false);
     active = false;
+}
+
+tresult Plugin::restore(const std::vector<uint8_t>& bytes) {
+    Call call(*this, true);
+    tresult result = component->setState(streamOf(bytes));
+    if (result != kResultOk) return result;
+    result = controller->setComponentState(streamOf(bytes));
+    for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) == kResultOk) controller->getParamNormalized(info.id);
+    }
+    return result;
+}
+
+tresult Plugin::selectProgram(int32 program) {
+    Call call(*this, true);
+    constexpr ParamID kProgramChange = 0x70727374;  // 'prst'
+    const ParamValue value = program / 23.0;
+    {
+        std::lock_guard<std::mutex> lock(passedLock);
+        passed.emplace_back(kProgramChange, value);
+    }
+    return controller->setParamNormalized(kProgramChange, value);
+}
+
+tresult Plugin::setParam(ParamID id, ParamValue value) {
+    Call call(*this, false);
+    {
+        std::lock_guard<std::mutex> lock(passedLock);
+        passed.emplace_back(id, value);
+    }
+    return controller->setParamNormalized(id, value);
+}
+
+void Plugin::idle(uint32_t ms) {
+#if defined(_WIN32)
+    // Until the controller's own timer has fired once (it always exists on
+    // Windows); a host's message loop does nothing else.
+    (void)ms;
+    if (!FindWindowExW(HWND_MESSAGE, nullptr, L"TolmerReportTimer", nullptr)) return;  // none to wait for
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            wchar_t name[64] = {};
+            const bool ours = message.message == WM_TIMER && message.hwnd &&
+                              GetClassNameW(message.hwnd, name, 64) > 0 && std::wcscmp(name, L"TolmerReportTimer") == 0;
+            DispatchMessageW(&message);
+            if (ours) return;
+        }
+        if (GetTickCount() - start > 10000) {
+            ADD_FAILURE() << "the controller's timer never fired";
+            return;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    }
+#else
+    runLoop.advance(ms);
+#endif
+}
+
+void Plugin::redraw() {
+    Call call(*this, false);
+    displayCall = true;
+    String128 text;
+    for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) == kResultOk)
+            controller->getParamStringByValue(info.id, controller->getParamNormalized(info.id), text);
+    }
+    displayCall = false;
 }
 
 IPtr<IMessage> Plugin::createMessage(const char* id) {
@@ -339,6 +497,7 @@ void Plugin::setLazily(ParamID id, ParamValue value) {
 }
 
 void Plugin::poll() {
+    Call call(*this, false);
     for (const auto& [id, value] : lazy) controller->setParamNormalized(id, value);
     lazy.clear();
     for (int32 i = 0; i < controller->getParameterCount(); ++i) {
@@ -389,9 +548,15 @@ std::vector<uint8_t> Plugin::state() {
     return bytesOf(*stream);
 }
 
-tresult Plugin::setState(const std::vector<uint8_t>& bytes) { return component->setState(streamOf(bytes)); }
+tresult Plugin::setState(const std::vector<uint8_t>& bytes) {
+    Call call(*this, true);
+    return component->setState(streamOf(bytes));
+}
 
-tresult Plugin::syncController() { return controller->setComponentState(streamOf(state())); }
+tresult Plugin::syncController() {
+    Call call(*this, true);
+    return controller->setComponentState(streamOf(state()));
+}
 
 //------------------------------------------------------------------------
 IPtr<MemoryStream> streamOf(const std::vector<uint8_t>& bytes) {

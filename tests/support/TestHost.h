@@ -24,6 +24,7 @@
 #include "pluginterfaces/vst/vstspeaker.h"
 #include "public.sdk/source/common/memorystream.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "support/FakeRunLoop.h"
 #if !defined(_WIN32)
 #include "support/FakePlugFrame.h"
 
@@ -77,29 +78,41 @@ public:
     // and what it read at each such request.
     std::function<uint32()> readLatency;
     std::vector<uint32> latencies;
+    // Called first in every call of the plug-in's into the handler, with
+    // the call's name (the host checks where it is called from).
+    std::function<void(const char*)> called;
+    // Called after a latency restart was recorded (the host reactivates).
+    std::function<void()> latencyRestarted;
 
     tresult PLUGIN_API beginEdit(ParamID id) override {
+        if (called) called("beginEdit");
         ++beginEdits;
         gestures.push_back("begin " + std::to_string(id));
         return kResultOk;
     }
     tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override {
+        if (called) called("performEdit");
         edits.push_back({id, value});
         gestures.push_back("perform " + std::to_string(id));
         if (passEdit) passEdit(id, value);
         return kResultOk;
     }
     tresult PLUGIN_API endEdit(ParamID id) override {
+        if (called) called("endEdit");
         ++endEdits;
         gestures.push_back("end " + std::to_string(id));
         return kResultOk;
     }
     tresult PLUGIN_API restartComponent(int32 flags) override {
+        if (called) called("restartComponent");
         restarts.push_back(flags);
         if ((flags & kLatencyChanged) && readLatency) latencies.push_back(readLatency());
+        if ((flags & kLatencyChanged) && latencyRestarted) latencyRestarted();
         return kResultOk;
     }
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+    // The host's run loop, offered through the handler when set (Linux).
+    FUnknown* runLoop = nullptr;
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 };
@@ -198,13 +211,41 @@ enum class HostEdits {
     kAutomatableOnly,  // edits of parameters without kCanAutomate are dropped, as some hosts do
 };
 
+// How the host treats its own calls into the plug-in.
+enum class HostLocking {
+    // Holds nothing across its calls; the plug-in may call back from
+    // anywhere on the user-interface thread.
+    kNone,
+    // As Ardour does: holds a lock across its program change through the
+    // program parameter, its state restore (setState, setComponentState),
+    // its set-ups and its activation, and its restartComponent of a latency
+    // change deactivates and reactivates the processor under that lock. A
+    // call into the component handler while the lock is held, or from
+    // inside any call the host is making into the plug-in, fails the test
+    // (such a host would hang or recurse); calls the host makes for its
+    // display (getParamStringByValue) are the exception, where the host
+    // offers no run loop.
+    kLocked,
+};
+
+// Where the host offers its run loop (Linux; a Windows host offers none).
+enum class HostRunLoop { kContext, kHandler, kNone };
+
+struct HostKind {
+    HostLocking locking = HostLocking::kNone;
+    HostRunLoop runLoop = HostRunLoop::kContext;
+    bool makesMessages = true;
+};
+
 // One processor and its controller, created through the factory and connected.
 class Plugin {
 public:
     explicit Plugin(const Module& module, bool hostMakesMessages = true);
+    Plugin(const Module& module, HostKind kind);
     // The same from a factory in this program: the objects are then its own
     // (a test can reach the controller's editor through them).
     explicit Plugin(IPluginFactory* factory, bool hostMakesMessages = true);
+    Plugin(IPluginFactory* factory, HostKind kind);
     ~Plugin();
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
@@ -228,6 +269,26 @@ public:
     tresult setState(const std::vector<uint8_t>& bytes);
     // Hands the processor's state to the controller, as a host does after loading.
     tresult syncController();
+    // A state restore as a host makes it: the processor's state, then the
+    // controller's component state, then (as Ardour does) a read of every
+    // parameter value.
+    tresult restore(const std::vector<uint8_t>& bytes);
+    // A program change through the program-change parameter: the controller
+    // is handed the value at once, the processor with the next block.
+    tresult selectProgram(int32 program);
+    // A parameter value the host sets (its own control, automation): handed
+    // to the controller at once and to the processor with the next block.
+    tresult setParam(ParamID id, ParamValue value);
+
+    // The host's user-interface thread goes idle and its event loop turns:
+    // the plug-in's timers fire (on Linux the fake run loop's clock moves on
+    // by `ms`; on Windows the thread's messages are handled until the
+    // controller's timer has fired).
+    void idle(uint32_t ms = 200);
+    // The host's display redraws: it asks the text of every parameter's value.
+    void redraw();
+    // Calls into the handler that the host refused (see HostLocking).
+    const std::vector<std::string>& refusedCalls() const { return refused; }
 
     // What the host does with the controller's edits from now on (recorded
     // only until this is called).
@@ -259,10 +320,35 @@ public:
     // The SDK's host context does not count references: the plug-in owns it.
     std::unique_ptr<HostApplication> host;
 
+    HostKind kind;
+#if !defined(_WIN32)
+    FakeRunLoop runLoop;
+#endif
+
 private:
     // The block's changes with the edits passed on since the last block put
     // first (the block's own come after them).
     IParameterChanges* withPassedEdits(IParameterChanges* changes);
+    void create(IPluginFactory* factory);
+    void checkHandlerCall(const char* call);
+    void reactivate();
+    // A call of the host's into the plug-in: counted while it runs, and,
+    // for the kinds of call a locking host makes under its lock, the lock held.
+    class Call {
+    public:
+        Call(Plugin& plugin, bool underLock);
+        ~Call();
+        Call(const Call&) = delete;
+        Call& operator=(const Call&) = delete;
+
+    private:
+        Plugin& plugin;
+        bool took;
+    };
+    int32 callDepth = 0;
+    bool lockHeld = false;
+    bool displayCall = false;
+    std::vector<std::string> refused;
 
     bool active = false;
     HostEdits hostEdits = HostEdits::kRecorded;

@@ -1,0 +1,33 @@
+// A timer on the user-interface thread, from which the controller sends the
+// host what arose inside the host's own calls (a latency change, the edits of
+// a program change): a host may hold a lock across its call into the plug-in
+// that a call back from inside it would wait on. One implementation per
+// platform, chosen at build time: on Linux a timer on the host's run loop
+// (Steinberg::Linux::IRunLoop), asked of the host context or of the component
+// handler (ReportTimerPosix.cpp); on Windows a message-only window of the
+// controller's own with SetTimer, made and destroyed on the controller's
+// thread (ReportTimerWindows.cpp). No thread of its own either way.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "pluginterfaces/base/funknown.h"
+
+namespace Tolmer {
+
+inline constexpr uint32_t kReportTimerMs = 50;
+
+class ReportTimer {
+public:
+    virtual ~ReportTimer() = default;
+
+    // Calls tick every kReportTimerMs on the calling (user-interface) thread
+    // until destroyed. `host` is what the host offers a run loop through (its
+    // context or its component handler; not needed on Windows). Null when no
+    // timer can be had there.
+    static std::unique_ptr<ReportTimer> start(Steinberg::FUnknown* host, std::function<void()> tick);
+};
+
+}  // namespace Tolmer
