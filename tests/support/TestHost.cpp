@@ -247,7 +247,7 @@ Plugin::Plugin(const Module& module, bool hostMakesMessages) : Plugin(module.fac
 
 Plugin::Plugin(const Module& module, HostKind kind) : Plugin(module.factory(), kind) {}
 
-Plugin::Plugin(IPluginFactory* factory, bool hostMakesMessages) : Plugin(factory, HostKind{HostLocking::kNone, HostRunLoop::kContext, hostMakesMessages}) {}
+Plugin::Plugin(IPluginFactory* factory, bool hostMakesMessages) : Plugin(factory, HostKind{HostLocking::kLocked, HostRunLoop::kContext, hostMakesMessages}) {}
 
 Plugin::Plugin(IPluginFactory* factory, HostKind k) : kind(k) {
     FUnknown* loop = nullptr;

@@ -231,8 +231,11 @@ enum class HostLocking {
 // Where the host offers its run loop (Linux; a Windows host offers none).
 enum class HostRunLoop { kContext, kHandler, kNone };
 
+// Every test host locks as Ardour does unless a test asks otherwise: each
+// host-facing test then also shows that the plug-in never calls back from
+// inside the host's calls.
 struct HostKind {
-    HostLocking locking = HostLocking::kNone;
+    HostLocking locking = HostLocking::kLocked;
     HostRunLoop runLoop = HostRunLoop::kContext;
     bool makesMessages = true;
 };
