@@ -35,7 +35,6 @@ Controller::~Controller() { ProcessorLink::removeController(this); }
 tresult PLUGIN_API Controller::initialize(FUnknown* context) {
     try {
         if (EditControllerEx1::initialize(context) != kResultOk) return kResultFalse;
-        setKnobMode(kLinearMode);
         // A host may offer its run loop through its context (Linux); on
         // Windows the timer is the controller's own.
         reportTimer = ReportTimer::start(context, [this] { sendHeldReports(); });
@@ -162,6 +161,28 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
         if (tag < static_cast<ParamID>(kNumPresetColumns) || isSettingId(tag))
             if (EditorHooks* hooks = editorHooks()) hooks->parameterChanged(static_cast<int32>(tag), getParamNormalized(tag));
         return kResultOk;
+    } catch (...) {
+        return kInternalError;
+    }
+}
+
+tresult PLUGIN_API Controller::setKnobMode(KnobMode mode) {
+    double plain = 0.0;
+    switch (mode) {
+        case kLinearMode: plain = 0.0; break;
+        case kCircularMode:
+        case kRelativCircularMode: plain = 1.0; break;
+        default: return kResultFalse;
+    }
+    try {
+        if (!getParameterObject(kParamKnobMode)) return kResultFalse;
+        const ParamValue value = plainParamToNormalized(kParamKnobMode, plain);
+        if (EditControllerEx1::getParamNormalized(kParamKnobMode) == value) return kResultTrue;
+        if (setParamNormalized(kParamKnobMode, value) != kResultOk) return kResultFalse;
+        // The processor keeps the setting in its state, as one chosen in the
+        // editor; the host, which asked for it, is sent no edit.
+        sendSettingMessage({kParamKnobMode, plain});
+        return kResultTrue;
     } catch (...) {
         return kInternalError;
     }

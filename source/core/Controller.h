@@ -37,6 +37,12 @@ public:
     tresult PLUGIN_API getParamValueByString(ParamID tag, TChar* string,
                                              ParamValue& valueNormalized) SMTG_OVERRIDE;
     IPlugView* PLUGIN_API createView(FIDString name) SMTG_OVERRIDE;
+    //--- IEditController2
+    // The host's knob mode is the setting "Knob Mode": linear drag is
+    // "Linear", circular (either kind) "Circular". The controller's value, an
+    // open editor's knobs and check mark, and the processor's state follow;
+    // kResultFalse for another mode, or before the parameters exist.
+    tresult PLUGIN_API setKnobMode(KnobMode mode) SMTG_OVERRIDE;
     //--- IUnitInfo
     tresult PLUGIN_API getUnitInfo(int32 unitIndex, UnitInfo& info) SMTG_OVERRIDE;
 

@@ -93,6 +93,16 @@ ParamValue GUIEditor::normalizedValue(int32 id) const {
     return controller ? controller->getParamNormalized(static_cast<ParamID>(id)) : 0.0;
 }
 
+// Read at each press, so that a knob turns as the setting says from the next
+// drag on, however the setting changed; the plain index, as the menu's check
+// mark reads it. "Circular" is the relative circular drag: the press moves
+// nothing, the knob then turns with the pointer.
+int32_t GUIEditor::getKnobMode() const {
+    if (!controller) return CKnob::kLinearMode;
+    const ParamValue plain = controller->normalizedParamToPlain(kParamKnobMode, normalizedValue(kParamKnobMode));
+    return plain >= 1.0 ? CKnob::kRelativCircularMode : CKnob::kLinearMode;
+}
+
 int32 GUIEditor::languageIndex() const {
     const ParamValue v = normalizedValue(kParamLanguage);
     return v >= 1.0 ? 1 : 0;

@@ -75,6 +75,9 @@ public:
 
     //--- IControlListener
     void valueChanged(VSTGUI::CControl* control) override;
+    //--- VSTGUIEditorInterface: the knobs' drag from the setting "Knob Mode"
+    // ("Linear": linear, "Circular": relative circular).
+    int32_t getKnobMode() const override;
 
     // Rewrites the value text (and parts-value text) of id 0 to 79.
     void updateControl(int32 id);

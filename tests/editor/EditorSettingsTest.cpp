@@ -3,8 +3,10 @@
 // that cannot be automated (as the settings cannot), the same choices in the
 // real editor's menu give the same component state, the same latency told to
 // the host and the same audio; a state saved in one comes back in the other
-// with the same zoom and language; and with linear phase chosen in a host
-// that drops the edit, the latency told to the host is the delay heard.
+// with the same zoom and language; with linear phase chosen in a host
+// that drops the edit, the latency told to the host is the delay heard; and
+// the knobs turn as "Knob Mode" says, chosen in the menu, restored with a
+// state or set by the host.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "editor/CMenu.h"
 #include "editor/GUIEditor.h"
 #include "editor/vstgui/CFrame.h"
+#include "editor/vstgui/CTextEdit.h"
 #include "editor/vstgui/MenuPopup.h"
 #include "params/MenuTitles.h"
 #include "params/ParameterDefinitions.h"
@@ -377,5 +380,147 @@ TEST_F(EditorSettingsTest, OnlyTheControllersEditsOfSettingsGoToTheProcessorBesi
         state = host.plugin.state();
         EXPECT_EQ(stored(state, kParamCyclicClearCaches), 1.0);
         EXPECT_EQ(stored(state, kParamOutput), parameterDefinitions[kParamOutput].minValue + 0.5 * parameterDefinitions[kParamOutput].range);
+    }
+}
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr int32 kKnobModeMenu = kParamKnobMode - kParamLanguage;
+
+// A press on BASS and a move: straight up from above its centre, or a
+// quarter turn clockwise around the centre from the top to the right (as far
+// right as down, which a linear drag counts as no travel).
+enum class Move { kUp, kQuarterTurn };
+
+// BASS from 0.3 by `move` on the open panel (Shift held when `fine`): the
+// change the controller and the host see. The press itself moves nothing,
+// and the value box shows the new value as it shows it set from outside.
+double dragBass(EditorHost& host, Move move, bool fine) {
+    IEditController& controller = *host.plugin.controller;
+    controller.setParamNormalized(kParamBass, 0.3);
+    VSTGUI::CControl* knob = host.editor->controls[kParamBass];
+    VSTGUI::CTextEdit* box = host.editor->valueDisplays[kParamBass];
+    EXPECT_TRUE(knob && box);
+    if (!knob || !box) return 0.0;
+    const std::string before = box->getText();
+    const CPoint c = knob->frameRect().getCenter();
+    constexpr double kRadius = 20.0;
+    std::vector<CPoint> path;
+    for (int32 i = 0; i <= 9; ++i) {
+        const double a = -kPi / 2 + i * kPi / 18;
+        path.push_back(move == Move::kUp ? CPoint(c.x, c.y - kRadius - 5.0 * i)
+                                         : CPoint(c.x + kRadius * std::cos(a), c.y + kRadius * std::sin(a)));
+    }
+    const int32 buttons = VSTGUI::kLButton | (fine ? VSTGUI::kShift : 0);
+    VSTGUI::CFrame* frame = host.editor->getFrame();
+    const size_t edits = host.plugin.handler.edits.size();
+    frame->platformOnMouseDown(path.front(), buttons);
+    EXPECT_EQ(controller.getParamNormalized(kParamBass), 0.3) << "the press";
+    EXPECT_EQ(host.plugin.handler.edits.size(), edits) << "the press";
+    for (const CPoint& p : path) frame->platformOnMouseMoved(p, buttons);
+    frame->platformOnMouseUp(path.back(), buttons);
+    const double after = controller.getParamNormalized(kParamBass);
+    if (host.plugin.handler.edits.size() > edits) {
+        EXPECT_EQ(host.plugin.handler.edits.back().id, static_cast<ParamID>(kParamBass));
+        EXPECT_EQ(host.plugin.handler.edits.back().value, after);
+    }
+    const std::string shown = box->getText();
+    EXPECT_EQ(shown != before, std::abs(after - 0.3) > 1e-4) << shown;
+    controller.setParamNormalized(kParamBass, after);
+    EXPECT_EQ(box->getText(), shown);
+    return after - 0.3;
+}
+
+// The mode's check mark in the editor's menu (0 "Linear", 1 "Circular").
+float checkedKnobMode(const EditorHost& host) {
+    return host.editor->menu->getSettingMenu(kKnobModeMenu)->getValue();
+}
+
+}  // namespace
+
+// "Linear" turns a knob by vertical drag (200 pixels for the whole range, a
+// tenth with Shift); "Circular" by the pointer's angle around the centre,
+// the knob's 270 degrees for the whole range, from where the press lands
+// (a tenth with Shift). Each row chooses its mode in the open editor first.
+TEST_F(EditorSettingsTest, KnobsTurnAsTheKnobModeChosenInTheOpenEditorSays) {
+    EditorHost host(HostEdits::kPassedOn);
+    struct Case {
+        int32 mode;
+        Move move;
+        bool fine;
+        double change;
+    } cases[] = {
+        {0, Move::kUp, false, 45.0 / 200},          {0, Move::kQuarterTurn, false, 0.0},
+        {1, Move::kUp, false, 0.0},                 {1, Move::kQuarterTurn, false, 1.0 / 3},
+        {0, Move::kUp, true, 0.1 * 45.0 / 200},     {1, Move::kQuarterTurn, true, 0.1 / 3},
+        {0, Move::kQuarterTurn, true, 0.0},         {1, Move::kUp, true, 0.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << knobModeNames[static_cast<size_t>(k.mode)]
+                                          << (k.move == Move::kUp ? ", up" : ", quarter turn")
+                                          << (k.fine ? ", Shift" : ""));
+        host.choose(kParamKnobMode, k.mode);
+        EXPECT_EQ(checkedKnobMode(host), k.mode);
+        EXPECT_NEAR(dragBass(host, k.move, k.fine), k.change, 1e-4);
+    }
+}
+
+// The mode comes back with a project's state (into a new editor, and into
+// an open one), after the editor is reopened, and a host that sets its own
+// knob mode changes the same setting: check mark, drag and state agree.
+TEST_F(EditorSettingsTest, TheKnobModeComesBackWithAStateAndFollowsTheHostsKnobMode) {
+    std::vector<uint8_t> circular, linear;
+    {
+        EditorHost host(HostEdits::kAutomatableOnly);
+        linear = host.plugin.state();
+        host.choose(kParamKnobMode, 1);
+        circular = host.plugin.state();
+    }
+    ASSERT_EQ(stored(linear, kParamKnobMode), 0.0);
+    ASSERT_EQ(stored(circular, kParamKnobMode), 1.0);
+
+    EditorHost host(HostEdits::kPassedOn, &circular);
+    const auto expectMode = [&](int32 mode) {
+        EXPECT_EQ(checkedKnobMode(host), mode);
+        EXPECT_NEAR(dragBass(host, Move::kQuarterTurn, false), mode == 1 ? 1.0 / 3 : 0.0, 1e-4);
+        EXPECT_NEAR(dragBass(host, Move::kUp, false), mode == 1 ? 0.0 : 45.0 / 200, 1e-4);
+    };
+    {
+        SCOPED_TRACE("reopened project");
+        expectMode(1);
+    }
+    {
+        SCOPED_TRACE("editor reopened");
+        host.closeEditor();
+        host.openEditor();
+        expectMode(1);
+    }
+    {
+        SCOPED_TRACE("state restored while open");
+        ASSERT_EQ(host.plugin.setState(linear), kResultOk);
+        ASSERT_EQ(host.plugin.syncController(), kResultOk);
+        expectMode(0);
+    }
+
+    FUnknownPtr<IEditController2> controller2(host.plugin.controller);
+    ASSERT_TRUE(controller2);
+    struct HostCase {
+        KnobMode hostMode;
+        tresult result;
+        int32 mode;  // the setting after it
+    } cases[] = {
+        {kCircularMode, kResultTrue, 1},  {kLinearMode, kResultTrue, 0},  {kRelativCircularMode, kResultTrue, 1},
+        {kRelativCircularMode, kResultTrue, 1}, {3, kResultFalse, 1},     {-1, kResultFalse, 1},
+        {kLinearMode, kResultTrue, 0},
+    };
+    for (const HostCase& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "host's knob mode " << k.hostMode);
+        const size_t edits = host.plugin.handler.edits.size();
+        EXPECT_EQ(controller2->setKnobMode(k.hostMode), k.result);
+        // The host that asked is sent nothing; the processor's state follows.
+        EXPECT_EQ(host.plugin.handler.edits.size(), edits);
+        EXPECT_EQ(stored(host.plugin.state(), kParamKnobMode), k.mode);
+        expectMode(k.mode);
     }
 }

@@ -50,9 +50,13 @@ void CKnob::draw(CDrawContext* context) {
     setDirty(false);
 }
 
-float CKnob::valueFromAngle(const CPoint& where) const {
+double CKnob::angleAt(const CPoint& where) const {
     const CPoint c = size.getCenter();
-    double angle = std::atan2(where.y - c.y, where.x - c.x) - startAngle;
+    return std::atan2(where.y - c.y, where.x - c.x);
+}
+
+float CKnob::valueFromAngle(const CPoint& where) const {
+    double angle = angleAt(where) - startAngle;
     while (angle < 0) angle += 2 * kPi;
     while (angle >= 2 * kPi) angle -= 2 * kPi;
     // In the gap at the bottom the nearer end holds.
@@ -69,20 +73,29 @@ CMouseEventResult CKnob::onMouseDown(CPoint& where, const CButtonState& buttons)
         setValueNormalized(valueFromAngle(where));
         valueChanged();
     } else if (dragMode == kRelativCircularMode) {
-        angleOffset = dragStartValue - valueFromAngle(where);
+        lastAngle = angleAt(where);
+        turned = 0.0;
     }
     return kMouseEventHandled;
 }
 
 CMouseEventResult CKnob::onMouseMoved(CPoint& where, const CButtonState& buttons) {
     if (!dragging) return kMouseEventNotHandled;
+    const double fine = buttons.getModifierState() & kShift ? 0.1 : 1.0;
     float v;
     if (dragMode == kLinearMode) {
-        CCoord distance = (where.x - firstPoint.x) + (firstPoint.y - where.y);
-        if (buttons.getModifierState() & kShift) distance *= 0.1;
-        v = dragStartValue + static_cast<float>(distance / kLinearRange);
+        const CCoord distance = (where.x - firstPoint.x) + (firstPoint.y - where.y);
+        v = dragStartValue + static_cast<float>(fine * distance / kLinearRange);
     } else if (dragMode == kRelativCircularMode) {
-        v = valueFromAngle(where) + angleOffset;
+        // Each step the shorter way round, so that a turn through the gap
+        // at the bottom or past the ends goes on rather than jumping.
+        const double angle = angleAt(where);
+        double step = angle - lastAngle;
+        if (step > kPi) step -= 2 * kPi;
+        if (step < -kPi) step += 2 * kPi;
+        lastAngle = angle;
+        turned += step;
+        v = dragStartValue + static_cast<float>(fine * turned / rangeAngle);
     } else {
         v = valueFromAngle(where);
     }

@@ -1,8 +1,12 @@
 // A knob drawn from a background bitmap and a handle bitmap that circles its
 // centre over 270 degrees (from lower left through the top to lower right).
 // In linear mode a drag of 200 pixels (right or up) covers the whole range;
-// in circular mode the value follows the pointer's angle. The wheel moves it
-// by the wheel increment per notch.
+// in circular mode the press sets the value of the pointer's angle and the
+// value follows it; in relative circular mode the press changes nothing and
+// the value turns with the pointer around the centre from there, the 270
+// degrees of the sweep for the whole range (through the gap at the bottom
+// too). With Shift held a drag counts a tenth of its travel, in linear and
+// relative circular mode. The wheel moves it by the wheel increment per notch.
 #pragma once
 
 #include "editor/vstgui/CControl.h"
@@ -35,6 +39,8 @@ public:
 private:
     int32_t knobMode() const;
     float valueFromAngle(const CPoint& where) const;
+    // The pointer's angle around the centre (radians, clockwise from the right).
+    double angleAt(const CPoint& where) const;
 
     SharedPointer<CBitmap> handle;
     CPoint offset;
@@ -45,7 +51,8 @@ private:
     // The drag in progress.
     int32_t dragMode = kLinearMode;
     CPoint firstPoint;
-    float angleOffset = 0.f;
+    double lastAngle = 0.0;  // relative circular: the angle of the last event
+    double turned = 0.0;     // and the angle turned since the press (clockwise)
 };
 
 }  // namespace VSTGUI

@@ -76,8 +76,6 @@ void VSTGUIEditor::endEdit(int32_t tag) {
         controller->endEdit(static_cast<ParamID>(tag));
 }
 
-int32_t VSTGUIEditor::getKnobMode() const { return EditController::getHostKnobMode(); }
-
 tresult PLUGIN_API VSTGUIEditor::isPlatformTypeSupported(FIDString type) {
     return type && std::strcmp(type, VSTGUI::getPlatformFactory().hostPlatformType()) == 0 ? kResultTrue
                                                                                            : kResultFalse;

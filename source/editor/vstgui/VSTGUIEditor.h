@@ -23,7 +23,6 @@ public:
     //--- VSTGUIEditorInterface
     void beginEdit(int32_t tag) override;
     void endEdit(int32_t tag) override;
-    int32_t getKnobMode() const override;
     VSTGUI::IRunLoop* getRunLoop() const override { return runLoop; }
 
     //--- IPlugView

@@ -1,10 +1,13 @@
 // The view layer's controls driven with synthetic mouse and key events on an
-// off-screen frame: knob drags in linear and circular mode and the wheel,
+// off-screen frame: knob drags in linear, circular and relative circular
+// mode and the wheel,
 // slider clicks, cancelled drags, the on/off button, text entry, bitmaps that are missing or
 // broken, and views that go away while an event is being dispatched.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <vector>
 
 #include "editor/vstgui/CBitmap.h"
 #include "editor/vstgui/CFrame.h"
@@ -145,6 +148,49 @@ TEST_F(ControlsTest, CircularKnobFollowsThePointerAngle) {
     for (const Case& k : cases) {
         click(k.at);
         EXPECT_NEAR(knob->getValueNormalized(), k.value, 0.02) << k.at.x << "," << k.at.y;
+    }
+    EXPECT_EQ(editor.begins, editor.ends);
+}
+
+// Relative circular: the press moves nothing; the knob then turns with the
+// pointer's angle, 270 degrees for the whole range (a tenth with Shift),
+// through the gap at the bottom too, and back from past an end.
+TEST_F(ControlsTest, RelativeCircularKnobTurnsWithThePointerFromThePress) {
+    editor.knobMode = CKnob::kRelativCircularMode;
+    const CPoint c(51.5, 51.5);
+    // Angles in degrees clockwise from the right (y down): -90 is the top.
+    struct Case {
+        const char* what;
+        float start;
+        std::vector<double> turns;  // the press, then the turns in 10 degree steps
+        int32_t modifiers;
+        float value;
+    } cases[] = {
+        {"top to right", 0.2f, {-90, 0}, 0, 0.2f + 1.f / 3},
+        {"right to top, Shift", 0.5f, {0, -90}, kShift, 0.5f - 0.1f / 3},
+        {"lower right through the gap to lower left", 0.5f, {45, 135}, 0, 0.5f + 1.f / 3},
+        {"past the end and back", 0.9f, {-90, 180, -90}, 0, 0.9f},
+        {"past the start", 0.1f, {0, -180}, 0, 0.f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CKnob* knob = addKnob(k.start);
+        const auto at = [&](double degrees) {
+            const double a = degrees * std::numbers::pi / 180;
+            return CPoint(c.x + 20 * std::cos(a), c.y + 20 * std::sin(a));
+        };
+        const size_t heard = listener.values.size();
+        frame->platformOnMouseDown(at(k.turns.front()), kLButton | k.modifiers);
+        EXPECT_FLOAT_EQ(knob->getValueNormalized(), k.start);
+        EXPECT_EQ(listener.values.size(), heard);
+        for (size_t i = 1; i < k.turns.size(); ++i) {
+            const double step = k.turns[i] > k.turns[i - 1] ? 10 : -10;
+            for (double d = k.turns[i - 1] + step; step > 0 ? d <= k.turns[i] : d >= k.turns[i]; d += step)
+                frame->platformOnMouseMoved(at(d), kLButton | k.modifiers);
+        }
+        frame->platformOnMouseUp(at(k.turns.back()), kLButton | k.modifiers);
+        EXPECT_NEAR(knob->getValueNormalized(), k.value, 1e-4);
+        frame->removeView(knob);
     }
     EXPECT_EQ(editor.begins, editor.ends);
 }
