@@ -361,6 +361,11 @@ TEST(ControllerWithoutMessages, StaysUnlinkedAndKeepsWorking) {
     ASSERT_TRUE(plugin.ok());
     EXPECT_EQ(plugin.controller->setComponentState(streamOf(plugin.state())), kResultOk);
     EXPECT_EQ(plugin.controller->setParamNormalized(kRest, 1.0), kResultOk);
+    // The host's knob mode still sets the setting; nothing goes to the processor.
+    FUnknownPtr<IEditController2> controller2(plugin.controller);
+    ASSERT_TRUE(controller2);
+    EXPECT_EQ(controller2->setKnobMode(kCircularMode), kResultTrue);
+    EXPECT_EQ(plugin.controller->getParamNormalized(Tolmer::kParamKnobMode), 1.0);
     EXPECT_TRUE(plugin.toProcessor->messages.empty());
 }
 
