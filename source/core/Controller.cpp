@@ -268,6 +268,8 @@ EditorHooks* Controller::editorHooks() const { return dynamic_cast<EditorHooks*>
 
 IPlugView* PLUGIN_API Controller::createView(FIDString name) {
     try {
+        // The editor reads the processor's words as it opens.
+        if (linkedProcessor) linkedProcessor->handOverPendingWords();
         EditorView* view = createEditor(name);
         return view;
     } catch (...) {

@@ -219,7 +219,7 @@ void Processor::flushPendingReports() {
     if (!controller) return;
     // The controller's timers call this every few ticks: with nothing held,
     // two reads, and no write to what the audio thread sets.
-    if (wordsHandOverPending.load() && wordsHandOverPending.exchange(false)) handOverWords();
+    handOverPendingWords();
     if (latencyReportPending.load() && latencyReportPending.exchange(false)) {
         // Told once: a change back to what the host was last told (a
         // reactivation that applies what it was already told) needs no
@@ -235,6 +235,10 @@ void Processor::flushPendingReports() {
             handler->restartComponent(kLatencyChanged);
         }
     }
+}
+
+void Processor::handOverPendingWords() {
+    if (wordsHandOverPending.load() && wordsHandOverPending.exchange(false)) handOverWords();
 }
 
 void Processor::expectHostValue(ParamID id, double normalized) {

@@ -62,6 +62,7 @@ public:
 
     //--- ProcessorLinkEnd
     void flushPendingReports() SMTG_OVERRIDE;
+    void handOverPendingWords() SMTG_OVERRIDE;
     void dropPendingReports() SMTG_OVERRIDE { latencyReportPending = false; }
     void expectHostValue(ParamID id, double normalized) SMTG_OVERRIDE;
 

@@ -22,6 +22,10 @@ public:
     // timers only, never from inside a call the host made: a host may hold a
     // lock across its call that its restartComponent waits on.
     virtual void flushPendingReports() = 0;
+    // Hands the controller the processor's words if a processing start on
+    // the audio thread left that for the user-interface thread; no call into
+    // the host, so any of the controller's calls may make it.
+    virtual void handOverPendingWords() = 0;
     // Drops a latency report not yet sent (the controller is going).
     virtual void dropPendingReports() = 0;
     // The host handed the controller a value (normalized) of a host parameter
