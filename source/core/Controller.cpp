@@ -189,6 +189,8 @@ tresult PLUGIN_API Controller::setKnobMode(KnobMode mode) {
 }
 
 tresult Controller::performEdit(ParamID tag, ParamValue value) {
+    // An edit of the user's after a host's program change is the newer value.
+    if (tag < static_cast<ParamID>(kNumPresetColumns)) heldEdits.reset(tag);
     const tresult result = EditControllerEx1::performEdit(tag, value);
     // Some hosts pass on no edits of parameters that cannot be automated, as
     // the settings cannot: the processor hears of a setting from here too,
@@ -220,6 +222,7 @@ void Controller::loadFactoryPreset(int32 index) {
             endEdit(tag);
         } else {
             heldEdits.set(static_cast<size_t>(id));
+            heldEditValues[static_cast<size_t>(id)] = n;
         }
     }
 }
@@ -324,8 +327,17 @@ void Controller::sendHeldReports() {
         // Taken first: a host may call back into the controller from an edit.
         const std::bitset<kNumPresetColumns> ids = heldEdits;
         heldEdits.reset();
-        for (size_t id = 0; id < ids.size(); ++id)
-            if (ids.test(id)) performEdit(static_cast<ParamID>(id), EditControllerEx1::getParamNormalized(static_cast<ParamID>(id)));
+        for (size_t id = 0; id < ids.size(); ++id) {
+            if (!ids.test(id)) continue;
+            // The program's value, even where the host has since handed the
+            // controller its own older one (Ardour's display does, right
+            // after its program change): the controller, its editor and
+            // what the host is told end on the program.
+            const auto tag = static_cast<ParamID>(id);
+            const ParamValue value = heldEditValues[id];
+            if (EditControllerEx1::getParamNormalized(tag) != value) setParamNormalized(tag, value);
+            performEdit(tag, value);
+        }
     }
     if (linkedProcessor) linkedProcessor->flushPendingReports();
 }

@@ -3,6 +3,7 @@
 // the reset and preset requests, and the editor hook.
 #pragma once
 
+#include <array>
 #include <bitset>
 #include <memory>
 
@@ -109,9 +110,10 @@ protected:
 
 private:
     std::unique_ptr<Tolmer::ReportTimer> reportTimer;
-    // Ids whose value a program change of the host's set, to be sent to the
-    // host as edits (with the value they hold when sent).
+    // Ids whose value a program change of the host's set, and those values,
+    // to be sent to the host as edits.
     std::bitset<Tolmer::kNumPresetColumns> heldEdits;
+    std::array<ParamValue, Tolmer::kNumPresetColumns> heldEditValues{};
 };
 
 }  // namespace Vst

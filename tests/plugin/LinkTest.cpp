@@ -232,6 +232,44 @@ TEST_P(EveryHost, ChangesMadeInTheHostsOwnCallsReachItLater) {
     EXPECT_TRUE(plugin.refusedCalls().empty());
 }
 
+// Ardour's display hands the controller the values it last knew right after
+// its program change, before the program's edits reach it: the program
+// still ends on both sides, as in a host that does not.
+TEST_P(EveryHost, AProgramChangeWinsOverTheHostsOlderValues) {
+    AudioBlock<float> block(2, 2, kBlock);
+    block.fillInput(0.1f);
+    auto choose = [&](Plugin& p, int32 program, bool handBack) {
+        std::vector<ParamValue> known;
+        for (ParamID id = 0; id < 80; ++id) known.push_back(p.controller->getParamNormalized(id));
+        ASSERT_EQ(p.selectProgram(program), kResultOk);
+        if (handBack)
+            for (ParamID id = 1; id < 80; ++id) p.controller->setParamNormalized(id, known[id]);
+        p.process(block);
+        p.idle();
+        p.redraw();
+        p.run(block, 4);
+    };
+    auto started = [&](Plugin& p) {
+        ASSERT_EQ(p.syncController(), kResultOk);
+        ASSERT_EQ(p.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+        p.passEdits(HostEdits::kPassedOn);
+        ASSERT_EQ(p.setup(48000.0), kResultOk);
+        ASSERT_EQ(p.start(), kResultOk);
+    };
+    started(plugin);
+    Plugin reference(module, GetParam().kind);
+    ASSERT_TRUE(reference.ok());
+    started(reference);
+    for (int32 program : {4, 2, 7, 5}) {
+        SCOPED_TRACE("program " + std::to_string(program));
+        choose(plugin, program, true);
+        choose(reference, program, false);
+        EXPECT_EQ(plugin.state(), reference.state());
+        for (ParamID id = 1; id < 80; ++id)
+            EXPECT_EQ(plugin.controller->getParamNormalized(id), reference.controller->getParamNormalized(id)) << id;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, EveryHost, ::testing::ValuesIn(kHosts), hostName);
 
 // An automated setting as a host plays it: the controller's

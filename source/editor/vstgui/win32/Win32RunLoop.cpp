@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <new>
+
+#include "sdk/TimerWindow.h"
 
 namespace VSTGUI {
 
@@ -12,65 +15,31 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"TolmerRunLoop";
 
-// Run loops alive, and so whether the window class is registered; touched
-// on the user-interface thread only.
-int live = 0;
-
-LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_TIMER) {
-        if (auto* loop = reinterpret_cast<Win32RunLoop*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-            loop->fire(static_cast<uintptr_t>(wParam));
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// The module this code lies in (the plug-in's DLL, or a test program).
-HINSTANCE thisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&windowProc), &module);
-    return module;
-}
-
 }  // namespace
 
 Win32RunLoop* Win32RunLoop::create() {
-    HINSTANCE module = thisModule();
-    if (live == 0) {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = windowProc;
-        windowClass.hInstance = module;
-        windowClass.lpszClassName = kWindowClass;
-        if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
-    }
-    HWND window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
-    if (!window) {
-        if (live == 0) UnregisterClassW(kWindowClass, module);
+    auto* loop = new (std::nothrow) Win32RunLoop();
+    if (!loop) return nullptr;
+    loop->window = Tolmer::TimerWindow::create(kWindowClass, loop, [](void* owner, uintptr_t id) {
+        static_cast<Win32RunLoop*>(owner)->fire(id);
+    });
+    if (!loop->window) {
+        delete loop;
         return nullptr;
     }
-    ++live;
-    auto* loop = new Win32RunLoop(window);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(loop));
     return loop;
 }
 
-Win32RunLoop::Win32RunLoop(void* w) : window(w) {}
-
 Win32RunLoop::~Win32RunLoop() {
-    HWND w = static_cast<HWND>(window);
     for (const Timer& t : timers) {
-        KillTimer(w, t.id);
+        if (window) window->killTimer(t.id);
         t.handler->release();
     }
     timers.clear();
-    SetWindowLongPtrW(w, GWLP_USERDATA, 0);
-    DestroyWindow(w);
-    if (--live == 0) UnregisterClassW(kWindowClass, thisModule());
+    delete window;
 }
 
-int Win32RunLoop::liveCount() { return live; }
+int Win32RunLoop::liveCount() { return Tolmer::TimerWindow::liveCount(kWindowClass); }
 
 tresult PLUGIN_API Win32RunLoop::registerEventHandler(VSTGUI::IEventHandler*, VSTGUI::FileDescriptor) {
     return kNotImplemented;
@@ -83,7 +52,7 @@ tresult PLUGIN_API Win32RunLoop::registerTimer(VSTGUI::ITimerHandler* handler, V
     if (std::any_of(timers.begin(), timers.end(), [&](const Timer& t) { return t.handler == handler; }))
         return kInvalidArgument;
     const uintptr_t id = nextId++;
-    if (!SetTimer(static_cast<HWND>(window), id, static_cast<UINT>(milliseconds), nullptr)) return kResultFalse;
+    if (!window->setTimer(id, static_cast<uint32_t>(milliseconds))) return kResultFalse;
     handler->addRef();
     timers.push_back({id, handler});
     return kResultOk;
@@ -92,7 +61,7 @@ tresult PLUGIN_API Win32RunLoop::registerTimer(VSTGUI::ITimerHandler* handler, V
 tresult PLUGIN_API Win32RunLoop::unregisterTimer(VSTGUI::ITimerHandler* handler) {
     auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.handler == handler; });
     if (it == timers.end()) return kResultFalse;
-    KillTimer(static_cast<HWND>(window), it->id);
+    window->killTimer(it->id);
     timers.erase(it);
     handler->release();
     return kResultOk;

@@ -10,6 +10,10 @@
 
 #include "editor/vstgui/RunLoopInterface.h"
 
+namespace Tolmer {
+class TimerWindow;
+}
+
 namespace VSTGUI {
 
 class Win32RunLoop final : public IRunLoop {
@@ -45,10 +49,10 @@ private:
         VSTGUI::ITimerHandler* handler;
     };
 
-    explicit Win32RunLoop(void* window);
+    Win32RunLoop() = default;
     ~Win32RunLoop();
 
-    void* window;  // HWND, message-only
+    Tolmer::TimerWindow* window = nullptr;
     uintptr_t nextId = 1;
     std::vector<Timer> timers;
     std::atomic<int32_t> refCount{1};
