@@ -10,10 +10,10 @@ namespace Tolmer {
 template <typename T>
 C1987X<T>::C1987X(RatePointers rates, ParamList params)
     : CFX<T>(rates, std::move(params)) {
-    for (int i = 0; i < 4; ++i) storedStageBias[i] = T(AmpCurves::kStoredStageBias[i]);
+    for (int i = 0; i < 4; ++i) storedStageBias[i] = AmpCurves::kStoredStageBias[i];
 
-    const T restBias[4] = {T(AmpCurves::kStage1RestBias), T(AmpCurves::kStage2RestBias),
-                           T(AmpCurves::kStage34RestBias), T(AmpCurves::kStage34RestBias)};
+    const double restBias[4] = {AmpCurves::kStage1RestBias, AmpCurves::kStage2RestBias,
+                                AmpCurves::kStage34RestBias, AmpCurves::kStage34RestBias};
     for (int i = 0; i < 4; ++i) triodeStages[i].bias = triodeStages[i].prevBias = restBias[i];
     // Stages 1 and 2 get their curves from the channel mode (selectTriodeCurves).
     for (int i = 2; i < 4; ++i) {

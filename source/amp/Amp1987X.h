@@ -285,7 +285,16 @@ public:
     // 1 / sagLevel, carried from sample to sample (see processMain).
     T sagRecip = T(1);
 
-    CTriodeStage<T> triodeStages[4];
+    // The triode stages work in double in either engine. Each one sits at an
+    // operating point far from zero (a bias near -0.2, a curve output near
+    // 0.05 that its offset cancels), so float would round its output to
+    // about 4e-9 absolute whatever the signal: in a tail that noise, not the
+    // signal, is what the stages after it amplify, and with the gain of four
+    // stages in a row it held the tail near -70 dBFS and kept the circuit
+    // ringing. In double the output less its rest is exact to the signal's
+    // own precision.
+    using TriodeStage = CTriodeStage<double>;
+    TriodeStage triodeStages[4];
     CPowerStage<T> powerStageA;
     CPowerStage<T> powerStageB;
     CPowerTubeCurve<T> powerTubeCurve;
@@ -301,7 +310,7 @@ public:
 
     // Last settled bias: stage 1 outside Jump, stage 1 in Jump, stage 2
     // outside Jump, stage 2 in Jump.
-    T storedStageBias[4];
+    typename TriodeStage::Sample storedStageBias[4];
     bool fadeInPending = false;
 
     // Set while the circuit has run unstable since the last settle: the next

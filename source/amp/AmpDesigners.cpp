@@ -176,7 +176,7 @@ void C1987X<T>::updateAttenuator() {
 
 template <typename T>
 void C1987X<T>::designStageNetwork(int stage, T capacitance) {
-    CTriodeStage<T>& s = triodeStages[stage];
+    TriodeStage& s = triodeStages[stage];
     if (capacitance != T(0)) {
         s.designCathodeNetwork(capacitance, T(0.67));
         return;
@@ -184,8 +184,8 @@ void C1987X<T>::designStageNetwork(int stage, T capacitance) {
     // No capacitor: the network passes the input flat.
     const double rk = static_cast<double>(s.cathodeResistance);
     const double ra = static_cast<double>(s.resistanceA);
-    const T k2 = static_cast<T>(0.67 * rk / (rk + ra));
-    if (std::isfinite(k2)) s.network.setTargets(T(-1), T(0), k2);
+    const double k2 = 0.67 * rk / (rk + ra);
+    if (std::isfinite(k2)) s.network.setTargets(-1.0, 0.0, k2);
 }
 
 #define TOLMER_AMP_DESIGNERS(T)                                  \

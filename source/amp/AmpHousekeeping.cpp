@@ -71,7 +71,7 @@ void C1987X<T>::reconfigure(int domain) {
 template <typename T>
 void C1987X<T>::setStageRates() {
     const T fs = static_cast<T>(this->rate(kDomainOversampled));
-    for (CTriodeStage<T>& s : triodeStages) s.rate = fs;
+    for (TriodeStage& s : triodeStages) s.rate = fs;
 }
 
 template <typename T>
@@ -100,7 +100,7 @@ void C1987X<T>::setupRamps(int domain) {
     sagCoef = onePoleCoef<T>(kTwoPiTenthHz, rate);
 
     // Every stage settles again at the new rate.
-    for (CTriodeStage<T>& s : triodeStages) {
+    for (TriodeStage& s : triodeStages) {
         s.rate = fs;
         s.biasCoef = k10;
         s.rest();
@@ -171,7 +171,7 @@ void C1987X<T>::clearState(int domain) {
     forEachSet(kSetsFilterStates, [](auto& set) {
         if constexpr (requires { set.clearState(); }) set.clearState();
     });
-    for (CTriodeStage<T>& s : triodeStages) s.rest();
+    for (TriodeStage& s : triodeStages) s.rest();
     powerStageA.rest();
     powerStageB.rest();
     // The drive envelope and the sag keep relaxing while the circuit is idle

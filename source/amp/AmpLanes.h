@@ -367,9 +367,11 @@ struct SectionLanes {
         return y;
     }
 
-    // The same with the new states in next, for take or takeFirstLane.
-    TOLMER_ALWAYS_INLINE P runInto(P (&next)[M], P x, P xOffset) const {
-        return Section::template runLanes<true>(c, gain, static_cast<const P*>(s), next, x, xOffset);
+    // The same with the new states in next, for take or takeFirstLane; of x
+    // alone without WithOffset.
+    template <bool WithOffset = true>
+    TOLMER_ALWAYS_INLINE P runInto(P (&next)[M], P x, P xOffset = P{}) const {
+        return Section::template runLanes<WithOffset>(c, gain, static_cast<const P*>(s), next, x, xOffset);
     }
     TOLMER_ALWAYS_INLINE void take(const P (&next)[M]) {
         for (int i = 0; i < M; ++i) s[i] = next[i];

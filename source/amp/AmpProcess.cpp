@@ -232,9 +232,9 @@ struct SpanSection {
     }
     // Runs while the circuit is stable and tests the first state.
     template <typename Watch>
-    TOLMER_ALWAYS_INLINE T runAfterStage(T raw, T offset, Watch& watch) {
-        if (!watch.running()) return raw + offset;
-        const T y = run(raw, offset);
+    TOLMER_ALWAYS_INLINE T runAfterStage(T x, Watch& watch) {
+        if (!watch.running()) return x;
+        const T y = run(x);
         watch.firstState(vec.s[0]);
         return y;
     }
@@ -246,16 +246,17 @@ struct SpanSection {
 // are not read). Its curves keep their branches: a signal stays in one
 // segment for many samples, so the branches are predicted and the curves
 // cost the chain from input to output only their arithmetic (in lanes the
-// chain waits for the choice of segment).
-template <bool Ramping, bool Used, typename T>
+// chain waits for the choice of segment). The stage works in its own sample
+// type S (C1987X::TriodeStage) and hands on its output less its rest, in T.
+template <bool Ramping, bool Used, typename T, typename S>
 struct SpanStage {
-    CTriodeStage<T>& stage;
+    CTriodeStage<S>& stage;
     const bool& keep;
-    CTriodeStage<T> alone;
-    T k[3];
-    T bias = T(0), biasCarry = T(0), state = T(0);
+    CTriodeStage<S> alone;
+    S k[3];
+    S bias = S(0), biasCarry = S(0), state = S(0);
 
-    SpanStage(CTriodeStage<T>& s, const bool& keepAtEnd) : stage(s), keep(keepAtEnd) {
+    SpanStage(CTriodeStage<S>& s, const bool& keepAtEnd) : stage(s), keep(keepAtEnd) {
         if constexpr (Used) {
             alone = s;
             for (int i = 0; i < 3; ++i) k[i] = s.network.current[i];
@@ -275,14 +276,16 @@ struct SpanStage {
     SpanStage(const SpanStage&) = delete;
     SpanStage& operator=(const SpanStage&) = delete;
 
-    // Without the offset.
+    // With the offset.
     TOLMER_ALWAYS_INLINE T run(T x) {
+        S y;
         if constexpr (Ramping) {
             stage.network.tick();
-            return alone.runWith(stage.network.current, x, bias, biasCarry, state);
+            y = alone.runWith(stage.network.current, static_cast<S>(x), bias, biasCarry, state);
         } else {
-            return alone.runWith(k, x, bias, biasCarry, state);
+            y = alone.runWith(k, static_cast<S>(x), bias, biasCarry, state);
         }
+        return static_cast<T>(y + alone.offset);
     }
 };
 
@@ -384,9 +387,19 @@ TOLMER_ALWAYS_INLINE auto& sectionOfSet(Channel1& channel1, Channel2& channel2, 
 }
 
 // The cathode networks of two triode stages, k0..k2 lane by lane.
-template <typename T>
-TOLMER_ALWAYS_INLINE void loadNetworkLanes(LanePair<T> (&k)[3], const CTriodeStage<T>& a, const CTriodeStage<T>& b) {
+template <typename S>
+TOLMER_ALWAYS_INLINE void loadNetworkLanes(LanePair<S> (&k)[3], const CTriodeStage<S>& a, const CTriodeStage<S>& b) {
     for (int i = 0; i < 3; ++i) k[i] = lanePair(a.network.current[i], b.network.current[i]);
+}
+
+// The first two lanes of a pair in another sample type.
+template <typename To, typename V>
+TOLMER_ALWAYS_INLINE LanePair<To> lanePairAs(V p) {
+    if constexpr (std::is_same_v<LanePair<To>, V>) {
+        return p;
+    } else {
+        return lanePair(static_cast<To>(p[0]), static_cast<To>(p[1]));
+    }
 }
 
 }  // namespace
@@ -446,19 +459,20 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     const T limitCurve = driveLimitCurve;
     const T limitCentre = driveLimitKneeLow + driveLimitWidth;
 
-    CTriodeStage<T>& stage1 = triodeStages[0];
-    CTriodeStage<T>& stage2 = triodeStages[1];
-    CTriodeStage<T>& stage3 = triodeStages[2];
-    CTriodeStage<T>& stage4 = triodeStages[3];
+    using S = typename TriodeStage::Sample;
+    TriodeStage& stage1 = triodeStages[0];
+    TriodeStage& stage2 = triodeStages[1];
+    TriodeStage& stage3 = triodeStages[2];
+    TriodeStage& stage4 = triodeStages[3];
 
     // The triode stages that run alone.
     constexpr bool kStage1Alone = !kPaired && has(kSetStage1);
     constexpr bool kStage2Alone = !kPaired && has(kSetStage2);
     constexpr bool kStage4 = has(kSetStage4);
-    SpanStage<Ramping, kStage1Alone, T> alone1(stage1, keep);
-    SpanStage<Ramping, kStage2Alone, T> alone2(stage2, keep);
-    SpanStage<Ramping, true, T> alone3(stage3, keep);
-    SpanStage<Ramping, kStage4, T> alone4(stage4, keep);
+    SpanStage<Ramping, kStage1Alone, T, S> alone1(stage1, keep);
+    SpanStage<Ramping, kStage2Alone, T, S> alone2(stage2, keep);
+    SpanStage<Ramping, true, T, S> alone3(stage3, keep);
+    SpanStage<Ramping, kStage4, T, S> alone4(stage4, keep);
 
     // The channel input networks that run alone.
     constexpr bool kInput1Alone = !kPaired && has(kSetInputNetwork1);
@@ -499,9 +513,9 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
     transformer.load(powerTubeCurve.curve, powerTubeCurve.curve);
     P negTransformerBias = laneSplat(-powerTubeCurve.coefs.current[0]);
 
-    TriodeStageLanes<T, W> channelStages;
-    typename TriodeStageLanes<T, W>::Moving channelMoving{};
-    P channelNetworks12[3];
+    TriodeStageLanes<S, kLoopLanes<S, Wide>> channelStages;
+    typename decltype(channelStages)::Moving channelMoving{};
+    LanePair<S> channelNetworks12[3];
     JumpInputLanes<T> jumpInput;
     T jumpState[2] = {};  // the Jump network's states, back when the span ends
     auto& secondChannel = [this]() -> auto& {
@@ -564,13 +578,14 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
                 }
                 in = parallelInputs.run(laneSplat(x));
             }
-            const P s12 = channelStages.run(channelNetworks12, in, channelMoving);
+            const P s12 = lanePairAs<T>(channelStages.run(channelNetworks12, lanePairAs<S>(in), channelMoving) +
+                                        channelStages.offset);
             if (watch.running()) {
                 if constexpr (Ramping) {
                     if (ticked(channelNetwork1.coefs, secondChannel.coefs)) channels.loadCoefs(channelNetwork1, secondChannel);
                 }
                 P next[kChannelStates];
-                const P y = channels.runInto(next, s12, channelStages.offset);
+                const P y = channels.template runInto<false>(next, s12);
                 if (Trial || holds(next[0][0])) {
                     channels.take(next);
                     watch.firstStates(next[0]);
@@ -579,11 +594,10 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
                     // A runaway in channel 1 leaves the second network alone.
                     channels.takeFirstLane(next);
                     watch.fail();
-                    r = y[0] + (s12[1] + channelStages.offset[1]);
+                    r = y[0] + s12[1];
                 }
             } else {
-                const P y = s12 + channelStages.offset;
-                r = y[0] + y[1];
+                r = s12[0] + s12[1];
             }
         } else if constexpr (kStage1Alone || kStage2Alone) {
             // The input section, the first stage and the section after it,
@@ -594,27 +608,20 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
             if constexpr (kInput2Alone) v = input2.run(v);
             auto& first = sectionOfSet<kModeRow.afterFirstStage>(channel1, channel2, coupling, cascadeHigh, highLow);
             if constexpr (kStage1Alone) {
-                const T s1 = alone1.run(v);
-                r = first.runAfterStage(s1, stage1.offset, watch);
+                r = first.runAfterStage(alone1.run(v), watch);
             } else {
-                const T s2 = alone2.run(v);
-                r = first.runAfterStage(s2, stage2.offset, watch);
+                r = first.runAfterStage(alone2.run(v), watch);
             }
             if constexpr (kStage4) {
-                const T s4 = alone4.run(r);
                 auto& second = sectionOfSet<kModeRow.afterStage4>(channel1, channel2, coupling, cascadeHigh, highLow);
-                r = second.runAfterStage(s4, stage4.offset, watch);
+                r = second.runAfterStage(alone4.run(r), watch);
             }
         } else {
             r = x;
         }
 
-        // Triode stage 3 and the limit of its negative excursion. Below the
-        // knee the stage's offset joins the tone stack's early sums.
-        const T s3 = alone3.run(r);
-        T z = s3 + stage3.offset;
-        T toneIn = s3;
-        T toneOffset = stage3.offset;
+        // Triode stage 3 and the limit of its negative excursion.
+        T z = alone3.run(r);
         const T d = -z;
         if (d > limitLow) {
             if (d >= limitHigh) {
@@ -623,11 +630,9 @@ TOLMER_ALWAYS_INLINE int C1987X<T>::spanBody(MainCarry& carry, T* buf, int n) {
                 const T e = d - limitCentre;
                 z = -(limitLevel - limitCurve * (e * e));
             }
-            toneIn = z;
-            toneOffset = T(0);
         }
 
-        const T t = tone.runAfterStage(toneIn, toneOffset, watch);
+        const T t = tone.runAfterStage(z, watch);
 
         // Phase inverter; while unstable a plain split of the drive.
         T pi[2];

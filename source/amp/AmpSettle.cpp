@@ -90,8 +90,8 @@ void C1987X<T>::settle() {
     const int j = channelModeRowOf(channelMode).jumpCurves ? 1 : 0;
 
     // Stages 1 and 2 begin from the bias last found for this wiring.
-    CTriodeStage<T>& stage1 = triodeStages[0];
-    CTriodeStage<T>& stage2 = triodeStages[1];
+    TriodeStage& stage1 = triodeStages[0];
+    TriodeStage& stage2 = triodeStages[1];
     stage1.prevBias = storedStageBias[j];
     stage2.prevBias = storedStageBias[2 + j];
 
@@ -174,7 +174,7 @@ template void C1987X<float>::settle();
 template void C1987X<double>::settle();
 template void C1987X<float>::settleStage2();
 template void C1987X<double>::settleStage2();
-template void C1987X<float>::settleStage(CTriodeStage<float>&);
+template void C1987X<float>::settleStage(CTriodeStage<double>&);
 template void C1987X<double>::settleStage(CTriodeStage<double>&);
 template void C1987X<float>::settleStage(CPowerStage<float>&);
 template void C1987X<double>::settleStage(CPowerStage<double>&);

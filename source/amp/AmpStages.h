@@ -134,6 +134,7 @@ inline constexpr double kNegGainPerOhm = 3.9e-06;
 // so that a stage driven hard shifts its operating point.
 template <typename T>
 struct CTriodeStage {
+    using Sample = T;
     T resistanceA = T(1300);    // first resistance of the cathode network
     T cathodeResistance = T(0);
     T offset = T(0);            // cancels the curve output at rest (settling)

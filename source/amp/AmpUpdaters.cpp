@@ -199,14 +199,14 @@ namespace {
 // Stage 1 (R1, C1) or 2 (R2, C2), and stage 4 where that resistor also sets it.
 template <typename T>
 void updateInputStage(C1987X<T>& amp, int stage, T r, T c, bool alsoStage4) {
-    CTriodeStage<T>& s = amp.triodeStages[stage];
+    auto& s = amp.triodeStages[stage];
     s.cathodeResistance = r;
     amp.designStageNetwork(stage, c);
     s.biasGain = r * static_cast<T>(kInputStageBiasPerOhm);
     s.negGain = T(1);
     s.negFloor = T(-30);
     if (alsoStage4) {
-        CTriodeStage<T>& s4 = amp.triodeStages[3];
+        auto& s4 = amp.triodeStages[3];
         s4.cathodeResistance = r;
         amp.designStageNetwork(3, c);
         s4.biasGain = r * static_cast<T>(kChainStageBiasPerOhm);
@@ -330,12 +330,12 @@ void C1987X<T>::updateChannelNetwork() {
         case Stage3Source::kNone: break;
     }
 
-    CTriodeStage<T>& s3 = triodeStages[2];
+    TriodeStage& s3 = triodeStages[2];
     storeFinite(s3.biasGain, static_cast<double>(partR11) * kChainStageBiasPerOhm);
     storeFinite(s3.negGain, source * kNegGainPerOhm);
     storeFinite(s3.negFloor, -30.0 * (l1 + l2));
 
-    CTriodeStage<T>& s4 = triodeStages[3];
+    TriodeStage& s4 = triodeStages[3];
     const double r4 = static_cast<double>(stage4SharesWith() == 1 ? partR2 : partR1);
     storeFinite(s4.biasGain, r4 * kChainStageBiasPerOhm);
     storeFinite(s4.negGain, side2 * kNegGainPerOhm);

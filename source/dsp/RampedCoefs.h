@@ -36,6 +36,16 @@ struct RampLength {
     static RampLength forRate(int32_t rate, T seconds = T(kRampSeconds)) {
         return fromSamples(static_cast<T>(rate) * seconds);
     }
+
+    // The same length for a set of another sample type, its reciprocal
+    // formed in that type (as fromSamples forms it).
+    template <typename U>
+    RampLength<U> as() const {
+        RampLength<U> r;
+        r.length = length;
+        r.recip = U(1) / static_cast<U>(length);
+        return r;
+    }
 };
 
 // N coefficients of one filter section, each with its own ramp, and the mask of
@@ -126,6 +136,10 @@ struct CRampedCoefs {
             recip[i] = r.recip;
             if (running >> i & 1u) finishOne(i);
         }
+    }
+    template <typename U>
+    void setLength(const RampLength<U>& r) {
+        setLength(r.template as<T>());
     }
 
     // Finishes every ramp at once (nothing changes on an idle set).

@@ -46,7 +46,7 @@ void designStages(C1987X<T>& amp) {
     const T c[4] = {amp.partC1, amp.partC2, amp.partC7, amp.partC1};
     const T r[4] = {amp.partR1, amp.partR2, amp.partR11, amp.partR1};
     for (int i = 0; i < 4; ++i) {
-        CTriodeStage<T>& s = amp.triodeStages[i];
+        auto& s = amp.triodeStages[i];
         s.cathodeResistance = r[i];
         s.rate = static_cast<T>(amp.rate(kDomainOversampled));
         s.designCathodeNetwork(c[i], T(0.67));

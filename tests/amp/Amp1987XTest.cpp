@@ -57,19 +57,21 @@ TYPED_TEST(Amp1987XTest, ConstructionValues) {
 
     // Stage records.
     const double stageBias[4] = {-0.22347051447553665, -0.2631097822908449, -0.1438720416985292, -0.1438720416985292};
+    // The triode stages work in their own sample type (C1987X::TriodeStage).
+    using S = typename C1987X<T>::TriodeStage::Sample;
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(amp.triodeStages[i].resistanceA, T(1300)) << i;
-        EXPECT_EQ(amp.triodeStages[i].bias, T(stageBias[i])) << i;
-        EXPECT_EQ(amp.triodeStages[i].prevBias, T(stageBias[i])) << i;
-        EXPECT_EQ(amp.triodeStages[i].rate, T(0)) << i;
+        EXPECT_EQ(amp.triodeStages[i].resistanceA, S(1300)) << i;
+        EXPECT_EQ(amp.triodeStages[i].bias, S(stageBias[i])) << i;
+        EXPECT_EQ(amp.triodeStages[i].prevBias, S(stageBias[i])) << i;
+        EXPECT_EQ(amp.triodeStages[i].rate, S(0)) << i;
     }
     EXPECT_EQ(amp.powerStageA.bias, T(-0.004469372207354189));
     EXPECT_EQ(amp.powerStageB.prevBias, T(-0.0043606591143704135));
     EXPECT_EQ(amp.powerStageA.limitCurve, T(1));
-    EXPECT_EQ(amp.storedStageBias[0], T(-0.22347051447553665));
-    EXPECT_EQ(amp.storedStageBias[1], T(-0.22347051447553665));
-    EXPECT_EQ(amp.storedStageBias[2], T(-0.27941654286842543));
-    EXPECT_EQ(amp.storedStageBias[3], T(-0.2631097822908449));
+    EXPECT_EQ(amp.storedStageBias[0], S(-0.22347051447553665));
+    EXPECT_EQ(amp.storedStageBias[1], S(-0.22347051447553665));
+    EXPECT_EQ(amp.storedStageBias[2], S(-0.27941654286842543));
+    EXPECT_EQ(amp.storedStageBias[3], S(-0.2631097822908449));
 
     // Triode stage 4 has exactly the curves of stage 3; stages 1 and 2 none
     // until the channel mode selects them.
@@ -79,10 +81,10 @@ TYPED_TEST(Amp1987XTest, ConstructionValues) {
         EXPECT_EQ(s3.curvePos.bound[k], s4.curvePos.bound[k]);
         EXPECT_EQ(s3.curveNeg.quad[k], s4.curveNeg.quad[k]);
         EXPECT_EQ(s3.curvePos.vertexValue[k], s4.curvePos.vertexValue[k]);
-        EXPECT_EQ(amp.triodeStages[0].curvePos.bound[k], T(0));
+        EXPECT_EQ(amp.triodeStages[0].curvePos.bound[k], S(0));
     }
-    EXPECT_EQ(s3.curvePos.bound[2], T(16.05));
-    EXPECT_EQ(s3.curveNeg.centre[0], T(0.3763440860215053));
+    EXPECT_EQ(s3.curvePos.bound[2], S(16.05));
+    EXPECT_EQ(s3.curveNeg.centre[0], S(0.3763440860215053));
     EXPECT_EQ(amp.powerStageB.curveNeg.quad[1], T(-261.3888888888889));
 }
 
@@ -95,19 +97,20 @@ TYPED_TEST(Amp1987XTest, CurvesAreContinuousFlatAtTheTopAndPassTheOriginWithSlop
     C1987X<T> other({&rates[0], &rates[1], &rates[2]}, {});
     other.selectTriodeCurves();
 
-    const double tol = sizeof(T) == 4 ? 1e-4 : 1e-9;
-    auto check3 = [&](const QuadCurve<T, 3>& c, const char* name) {
+    using S = typename C1987X<T>::TriodeStage::Sample;
+    const double tol = sizeof(S) == 4 ? 1e-4 : 1e-9;
+    auto check3 = [&](const QuadCurve<S, 3>& c, const char* name) {
         SCOPED_TRACE(name);
         const double h = 1e-3;
-        EXPECT_NEAR(double(c(T(0))), 0.0, tol);
+        EXPECT_NEAR(double(c(S(0))), 0.0, tol);
         // Central difference: exact for a parabola.
-        EXPECT_NEAR(double(c(T(h)) - c(T(-h))) / (2 * h), 1.0, tol);
+        EXPECT_NEAR(double(c(S(h)) - c(S(-h))) / (2 * h), 1.0, tol);
         // The segments join: no step across a bound.
         for (int k = 0; k < 3; ++k) {
-            const T b = c.bound[k];
-            EXPECT_NEAR(double(c(b)), double(c(std::nextafter(b, T(1e9)))), tol) << k;
+            const S b = c.bound[k];
+            EXPECT_NEAR(double(c(b)), double(c(std::nextafter(b, S(1e9)))), tol) << k;
         }
-        EXPECT_EQ(c(T(1e6)), c.vertexValue[2]);
+        EXPECT_EQ(c(S(1e6)), c.vertexValue[2]);
         EXPECT_EQ(c(c.bound[2]), c.vertexValue[2]);
     };
     for (const auto* a : {&amp, &other}) {
@@ -120,17 +123,17 @@ TYPED_TEST(Amp1987XTest, CurvesAreContinuousFlatAtTheTopAndPassTheOriginWithSlop
     check3(amp.triodeStages[2].curveNeg, "stage 3 neg");
 
     // Stage 3/4 transfer at the extremes, as a zero-bias stage gives it.
-    CTriodeStage<T> s = amp.triodeStages[2];
-    s.network.setTargets(T(0), T(0), T(0));
+    auto s = amp.triodeStages[2];
+    s.network.setTargets(S(0), S(0), S(0));
     s.network.finishAll();
-    s.bias = T(0);
-    s.biasGain = T(0);
-    EXPECT_EQ(s.processRaw(T(16.05)), T(-0.2666394736842108));
-    EXPECT_EQ(s.processRaw(T(100)), T(-0.2666394736842108));
-    EXPECT_EQ(s.processRaw(T(-0.536)), T(0.1908584672897196));
-    EXPECT_EQ(s.processRaw(T(-5)), T(0.1908584672897196));
+    s.bias = S(0);
+    s.biasGain = S(0);
+    EXPECT_EQ(s.processRaw(S(16.05)), S(-0.2666394736842108));
+    EXPECT_EQ(s.processRaw(S(100)), S(-0.2666394736842108));
+    EXPECT_EQ(s.processRaw(S(-0.536)), S(0.1908584672897196));
+    EXPECT_EQ(s.processRaw(S(-5)), S(0.1908584672897196));
     // A grid voltage of exactly 0 takes the negative side: 0.
-    EXPECT_EQ(s.processRaw(T(0)), T(0));
+    EXPECT_EQ(s.processRaw(S(0)), S(0));
 }
 
 TYPED_TEST(Amp1987XTest, OutputCurvesCancelTheBias) {

@@ -64,7 +64,7 @@ TYPED_TEST(AmpCircuitTest, SilenceInSilenceOutInEveryModeAndStagesRestAtZero) {
         EXPECT_TRUE(restsOnTheRoot(f.amp.powerStageB));
         // A settled stage returns 0 for 0 and keeps its bias.
         for (int i = 0; i < 2; ++i) {
-            CTriodeStage<T> s = f.amp.triodeStages[i];
+            auto s = f.amp.triodeStages[i];
             EXPECT_EQ(s.bias, s.prevBias);
             EXPECT_NEAR(double(s.process(T(0))), 0.0, 1e-15);
             EXPECT_EQ(s.bias, s.prevBias);
@@ -90,7 +90,7 @@ TYPED_TEST(AmpCircuitTest, SettleKeepsOneStoredBiasPerWiringAndBeginsThePendingF
     AmpFixture<T> f(44100);
     C1987X<T>& a = f.amp;
     designWiredCircuit(a, kChModeJump);
-    const T nonJump = a.storedStageBias[0];
+    const auto nonJump = a.storedStageBias[0];
     EXPECT_EQ(a.storedStageBias[1], a.triodeStages[0].bias);
     EXPECT_EQ(a.storedStageBias[3], a.triodeStages[1].bias);
     EXPECT_EQ(a.storedStageBias[0], nonJump);

@@ -148,7 +148,7 @@ TYPED_TEST(AmpHousekeepingTest, IdleDomainComesToRest) {
     testing::designWiredCircuit(a, kChMode1High);
     std::vector<T> x = testing::pluck<T>(2000, 48000);
     f.run(x);
-    const T offset3 = a.triodeStages[2].offset;
+    const auto offset3 = a.triodeStages[2].offset;
     const T sag = a.sagLevel, envelope = a.driveEnvelope;
     a.channelNetwork1.coefs.setTarget(1, T(0.1));
     a.triodeStages[0].network.setTarget(0, T(-0.5));

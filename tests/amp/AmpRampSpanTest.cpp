@@ -53,7 +53,7 @@ void startRamps(C1987X<T>& a) {
     rampTap(a.powerNetworkA, T(0.9));
     rampTap(a.powerNetworkB, T(1.1));
     a.phaseInverter.coefs.setTarget(6, T(-0.4));
-    for (CTriodeStage<T>& s : a.triodeStages) s.network.setTarget(2, s.network.current[2] * T(0.8));
+    for (auto& s : a.triodeStages) s.network.setTarget(2, s.network.current[2] * 0.8);
     a.powerTubeCurve.coefs.setTarget(0, a.powerTubeCurve.coefs.current[0] * T(0.95));
     a.postLowShelf.coefs.setTargets(T(-0.01), T(0.02), T(0.2), T(0.1));
     a.postHighShelf.coefs.setTargets(T(-0.2), T(0.05), T(-0.3), T(0.1));
@@ -84,7 +84,7 @@ TYPED_TEST(AmpRampSpanTest, ARampThatOutlastsTheOthersStillLands) {
         AmpFixture<T> f(44100, 4);
         C1987X<T>& a = f.amp;
         designWiredCircuit(a, mode);
-        std::vector<std::vector<T>> wired;
+        std::vector<std::vector<double>> wired;  // holds a set of either sample type
         forEachSet(a, [&](auto& set, int, uint32_t) { wired.emplace_back(std::begin(set.current), std::end(set.current)); });
         for (int longSet = 0; longSet < kSets; ++longSet) {
             SCOPED_TRACE(::testing::Message() << "mode " << mode << " set " << longSet);
@@ -92,7 +92,10 @@ TYPED_TEST(AmpRampSpanTest, ARampThatOutlastsTheOthersStillLands) {
             const RampLength<T> normal = RampLength<T>::fromSamples(T(353));
             const RampLength<T> longer = RampLength<T>::fromSamples(T(1059));
             forEachSet(a, [&](auto& set, int k, uint32_t) {
-                set.setTargets(wired[static_cast<size_t>(k)].data());
+                const std::vector<double>& w = wired[static_cast<size_t>(k)];
+                std::remove_cvref_t<decltype(set.current)> targets;
+                std::copy(w.begin(), w.end(), std::begin(targets));
+                set.setTargets(targets);
                 set.finishAll();
                 set.setLength(k == longSet ? longer : normal);
             });

@@ -44,7 +44,8 @@ std::vector<T> playedTargets(const C1987X<T>& a, int mode) {
                           a.driveLimitKneeHigh, a.driveLimitLevel, a.driveLimitCurve, a.driveLimitWidth};
     a.forEachSet(sets, [&](const auto& owner) {
         if constexpr (requires { owner.cathodeResistance; })
-            out.insert(out.end(), {owner.cathodeResistance, owner.biasGain, owner.negGain, owner.negFloor});
+            out.insert(out.end(), {static_cast<T>(owner.cathodeResistance), static_cast<T>(owner.biasGain),
+                                   static_cast<T>(owner.negGain), static_cast<T>(owner.negFloor)});
         const auto& ramp = rampOf(owner);
         if constexpr (std::is_array_v<std::remove_cvref_t<decltype(ramp.target)>>)
             out.insert(out.end(), std::begin(ramp.target), std::end(ramp.target));
@@ -118,8 +119,8 @@ TYPED_TEST(AmpUpdaters, AnIdOutsideTheCallsDomainDoesNothing) {
 
 template <typename T>
 T stageNetwork(const C1987X<T>& a, int stage) {
-    const T* k = a.triodeStages[stage].network.target;
-    return std::abs(k[0]) + std::abs(k[1]) + std::abs(k[2]);
+    const auto* k = a.triodeStages[stage].network.target;
+    return static_cast<T>(std::abs(k[0]) + std::abs(k[1]) + std::abs(k[2]));
 }
 
 // The sections each id reaches: a probe that must move when the id moves.
@@ -231,7 +232,7 @@ TYPED_TEST(AmpUpdaters, StoredValues) {
     // No capacitor: the stage network is flat.
     f.set(kParamC1, 0.0);
     EXPECT_EQ(a.partC1, T(0));
-    const CRampedCoefs<T, 3>& n1 = a.triodeStages[0].network;
+    const auto& n1 = a.triodeStages[0].network;
     const double rk = static_cast<double>(a.triodeStages[0].cathodeResistance);
     EXPECT_EQ(n1.target[0], T(-1));
     EXPECT_EQ(n1.target[1], T(0));
@@ -258,18 +259,19 @@ TYPED_TEST(AmpUpdaters, StoredValues) {
 
 TYPED_TEST(AmpUpdaters, ChannelModeWiresTheStagesAndAsksForASettle) {
     using T = TypeParam;
+    using S = typename C1987X<T>::TriodeStage::Sample;
     UpdaterFixture<T> f;
     C1987X<T>& a = f.amp;
     f.set(kParamChMode, kChMode1High);
-    EXPECT_EQ(a.triodeStages[0].curvePos.bound[0], T(0.036));
+    EXPECT_EQ(a.triodeStages[0].curvePos.bound[0], S(0.036));
     a.fadeInPending = false;
     f.set(kParamChMode, kChModeJump);
     EXPECT_EQ(a.channelMode, kChModeJump);
-    EXPECT_EQ(a.triodeStages[0].curvePos.bound[0], T(0.0144));
+    EXPECT_EQ(a.triodeStages[0].curvePos.bound[0], S(0.0144));
     EXPECT_TRUE(a.fadeInPending);
     a.fadeInPending = false;
     f.set(kParamChMode, kChMode1High);
-    EXPECT_EQ(a.triodeStages[0].curvePos.bound[0], T(0.036));
+    EXPECT_EQ(a.triodeStages[0].curvePos.bound[0], S(0.036));
     EXPECT_TRUE(a.fadeInPending);
 
     // A mode beyond the list is the nearest one: stage 3 keeps a source.
@@ -322,7 +324,7 @@ TYPED_TEST(AmpUpdaters, R17AndR20RedesignThePhaseInverterAndGridFactors) {
 // constants.
 template <typename T>
 bool everythingFinite(const C1987X<T>& a, std::string* which) {
-    auto set = [&](const char* name, const T* v, int n) {
+    auto set = [&](const char* name, const auto* v, int n) {
         for (int i = 0; i < n; ++i)
             if (!std::isfinite(v[i])) {
                 *which = std::string(name) + "[" + std::to_string(i) + "]";

@@ -61,8 +61,8 @@ void C1987X<T>::updatePowerStageGridB() {
 template <typename T>
 void C1987X<T>::selectTriodeCurves() {
     const bool jump = channelModeRowOf(channelMode).jumpCurves;
-    CTriodeStage<T>& stage1 = triodeStages[0];
-    CTriodeStage<T>& stage2 = triodeStages[1];
+    TriodeStage& stage1 = triodeStages[0];
+    TriodeStage& stage2 = triodeStages[1];
     stage1.curvePos.load(jump ? AmpCurves::kStage1PosJump : AmpCurves::kStage1Pos);
     stage1.curveNeg.load(AmpCurves::kStage1Neg);
     stage2.curvePos.load(jump ? AmpCurves::kStage2PosJump : AmpCurves::kStage2Pos);

@@ -85,28 +85,29 @@ TYPED_TEST(StageDesignTest, TheSoftLimitBendsTheBiasDriveWithoutAStep) {
 
 TYPED_TEST(StageDesignTest, CurveSetsSwitchWithJump) {
     using T = TypeParam;
+    using S = typename C1987X<T>::TriodeStage::Sample;
     testing::AmpFixture<T> f;
     C1987X<T>& a = f.amp;
     a.channelMode = kChMode2High;
     a.selectTriodeCurves();
     const auto s1 = a.triodeStages[0];
     const auto s2 = a.triodeStages[1];
-    EXPECT_EQ(s1.curvePos.bound[0], T(0.036));
-    EXPECT_EQ(s2.curveNeg.centre[0], T(4.642857142857143));
+    EXPECT_EQ(s1.curvePos.bound[0], S(0.036));
+    EXPECT_EQ(s2.curveNeg.centre[0], S(4.642857142857143));
     a.channelMode = kChModeJump;
     a.selectTriodeCurves();
     const auto& j1 = a.triodeStages[0];
     const auto& j2 = a.triodeStages[1];
-    EXPECT_EQ(j1.curvePos.bound[0], T(0.0144));
-    EXPECT_EQ(j1.curvePos.vertexValue[2], T(0.12259006238826273));
-    EXPECT_EQ(j2.curvePos.quad[0], T(-6.354166666666667));
-    EXPECT_EQ(j2.curveNeg.vertexValue[0], T(1.9732142857142858));
+    EXPECT_EQ(j1.curvePos.bound[0], S(0.0144));
+    EXPECT_EQ(j1.curvePos.vertexValue[2], S(0.12259006238826273));
+    EXPECT_EQ(j2.curvePos.quad[0], S(-6.354166666666667));
+    EXPECT_EQ(j2.curveNeg.vertexValue[0], S(1.9732142857142858));
     // Stage 1's negative half is the same in every mode; stages 3 and 4 untouched.
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(j1.curveNeg.quad[k], s1.curveNeg.quad[k]);
         EXPECT_EQ(j1.curveNeg.bound[k], s1.curveNeg.bound[k]);
     }
-    EXPECT_EQ(a.triodeStages[2].curvePos.bound[2], T(16.05));
+    EXPECT_EQ(a.triodeStages[2].curvePos.bound[2], S(16.05));
 }
 
 TYPED_TEST(StageDesignTest, CathodeNetworkIsAShelfWithItsCornerAtTheBypassedResistance) {
