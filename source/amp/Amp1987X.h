@@ -85,6 +85,9 @@ public:
     // of silence once a block comes out quiet (CFX::kRestLevel), and after
     // this long at most.
     static constexpr double kLongestTailSeconds = 1.0;
+    // A circuit still not quiet then fades out over this long before it is
+    // cleared (IdleTracker's rest fade).
+    static constexpr double kRestFadeSeconds = 0.01;
     // Settles triode stages 2, 3 and 4.
     void settleStage2();
     // Moves a stage to its resting operating point: the bias at which its

@@ -115,6 +115,7 @@ void C1987X<T>::setupRamps(int domain) {
     IdleTracker& tracker = this->trackers[kDomainOversampled];
     tracker.tailSamples = static_cast<int32_t>(fs * T(0.1));
     tracker.longestTailSamples = static_cast<int32_t>(fs * T(kLongestTailSeconds));
+    tracker.restFadeSamples = static_cast<int32_t>(fs * T(kRestFadeSeconds));
     tracker.silentCount = 0;
 }
 

@@ -4,7 +4,9 @@
 // non-silent block makes it running again. A stage that rings on after its
 // input stops (the amp's circuit) also has a longest tail: past its tail it
 // turns idle only once a block it ran came out quiet, or at the longest tail,
-// so that clearing it cuts nothing that can be heard.
+// so that clearing it cuts nothing that can be heard. A stage still not quiet
+// at its longest tail fades its output to silence first (its rest fade), so
+// that clearing it steps nothing either.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +19,8 @@ struct IdleTracker {
     int32_t tailSamples = 0;
     int32_t silentCount = 0;
     int32_t longestTailSamples = 0;  // 0: idle at the tail, quiet or not
+    int32_t restFadeSamples = 0;     // length of the rest fade; 0: none
+    int32_t restFadeDone = -1;       // samples of the rest fade run; -1: none runs
     // Silent samples skipped since the stage turned idle (it stops counting
     // at kMaxIdleSamples): what a stage that relaxes while idle catches up on.
     int32_t idleSamples = 0;
@@ -28,9 +32,23 @@ struct IdleTracker {
         if (!silentIn) {
             idle = false;
             silentCount = 0;
+            restFadeDone = -1;
             return true;
         }
         return !idle;
+    }
+
+    // While the rest fade runs, a silent block that the stage ran: times a
+    // gain that falls in a straight line from 1 to 0 over restFadeSamples,
+    // then 0.
+    template <typename T>
+    void fadeToRest(T* buf, int n) {
+        if (restFadeDone < 0) return;
+        const double step = 1.0 / static_cast<double>(restFadeSamples);
+        for (int i = 0; i < n; ++i) {
+            buf[i] *= restFadeDone < restFadeSamples ? static_cast<T>(1.0 - restFadeDone * step) : T(0);
+            restFadeDone = std::min(restFadeDone + 1, restFadeSamples);
+        }
     }
 
     // A silent block of n samples that the idle stage skipped.
@@ -44,8 +62,13 @@ struct IdleTracker {
         silentCount = std::min(silentCount, kMaxIdleSamples - n) + n;
         if (silentCount < tailSamples) return false;
         if (!quiet && silentCount < longestTailSamples) return false;
+        if (!quiet && restFadeSamples > 0 && restFadeDone < restFadeSamples) {
+            restFadeDone = std::max(restFadeDone, 0);  // the fade begins with the next block
+            return false;
+        }
         idle = true;
         idleSamples = 0;
+        restFadeDone = -1;
         return true;
     }
 
@@ -67,6 +90,7 @@ struct IdleTracker {
     // Makes the stage idle outside a block; true when it was running.
     bool makeIdle() {
         silentCount = 0;
+        restFadeDone = -1;
         if (idle) return false;
         idle = true;
         idleSamples = 0;

@@ -64,6 +64,7 @@ bool CFX<T>::runStage(int domain, T* buf, int n, bool silentIn) {
         case kDomainOversampled: processMain(buf, n); break;
         default: processPost(buf, n); break;
     }
+    if (silentIn) tracker.fadeToRest(buf, n);
     bool quiet = true;
     if (silentIn && tracker.atTail(n))
         quiet = std::all_of(buf, buf + n, [](T x) { return std::abs(x) <= T(kRestLevel); });

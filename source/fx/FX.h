@@ -74,7 +74,8 @@ public:
     // kDomainInternal) over a block under the idle rule and returns the
     // outgoing silence flag. The pre and post stages pass the flag through
     // while the module lacks kFxHasPre or kFxHasPost. A stage that turns idle
-    // has its domain cleared and its ramps snapped; an idle stage counts the
+    // has its domain cleared and its ramps snapped (one not quiet at its
+    // longest tail fades out first: IdleTracker); an idle stage counts the
     // samples it skips.
     bool runStage(int domain, T* buf, int n, bool silentIn);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace Tolmer {
@@ -89,6 +90,54 @@ TYPED_TEST(FXTest, MainStageTurnsIdleAfterItsTail) {
     // Sound again: running with a fresh count.
     EXPECT_FALSE(fx.runStage(kDomainOversampled, buf, 32, false));
     EXPECT_EQ(fx.trackers[kDomainOversampled].silentCount, 0);
+}
+
+// A circuit that rings on at one level: at its longest tail it fades out in
+// a straight line, and only then turns idle and is cleared, so that going
+// idle steps nothing; sound during the fade ends it.
+template <typename T>
+class RingingFx : public CFX<T> {
+public:
+    using CFX<T>::CFX;
+    void processMain(T* buf, int n) override { std::fill(buf, buf + n, T(0.01)); }
+    void clearState(int domain) override { ++clears[domain]; }
+    int clears[3] = {};
+};
+
+TYPED_TEST(FXTest, StageStillRingingAtItsLongestTailFadesOutBeforeItIsCleared) {
+    using T = TypeParam;
+    RingingFx<T> fx(this->rates(), {});
+    IdleTracker& t = fx.trackers[kDomainOversampled];
+    t.tailSamples = 100;
+    t.longestTailSamples = 1000;
+    t.restFadeSamples = 80;
+    T buf[32] = {};
+    EXPECT_FALSE(fx.runStage(kDomainOversampled, buf, 32, false));
+    std::vector<T> out;
+    while (!t.idle && out.size() < 4000) {
+        EXPECT_FALSE(fx.runStage(kDomainOversampled, buf, 32, true));
+        out.insert(out.end(), buf, buf + 32);
+    }
+    ASSERT_TRUE(t.idle);
+    EXPECT_EQ(fx.clears[kDomainOversampled], 1);
+    // Full level up to the longest tail, then down by one eightieth per
+    // sample, then silence: never a step larger than a fade step.
+    const size_t fadeFrom = 1024;  // the first block after the count reached 1000
+    EXPECT_EQ(out[fadeFrom - 1], T(0.01));
+    for (size_t i = 1; i < out.size(); ++i) EXPECT_LE(out[i - 1] - out[i], T(0.01 / 80 * 1.001)) << i;
+    EXPECT_NEAR(double(out[fadeFrom + 40]), 0.005, 1e-6);
+    EXPECT_EQ(out.back(), T(0));
+    EXPECT_EQ(out.size(), fadeFrom + 96);  // the fade ends in the block after 80 samples
+
+    // Once more, with sound in the middle of the fade: full level again and
+    // a fresh fade at the next longest tail.
+    EXPECT_FALSE(fx.runStage(kDomainOversampled, buf, 32, false));
+    for (int i = 0; i < 33; ++i) fx.runStage(kDomainOversampled, buf, 32, true);
+    EXPECT_LT(buf[31], T(0.01));
+    EXPECT_FALSE(fx.runStage(kDomainOversampled, buf, 32, false));
+    EXPECT_EQ(buf[0], T(0.01));
+    EXPECT_EQ(t.restFadeDone, -1);
+    EXPECT_FALSE(t.idle);
 }
 
 TYPED_TEST(FXTest, StagesTheModuleLacksPassTheSilenceFlag) {
