@@ -61,6 +61,9 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
+# apt-get that waits for another apt's lock (aptGetWaiting).
+. scripts/apt-wait.sh
+
 wine32=/usr/lib/wine/wine
 wine64=/usr/lib/wine/wine64
 binfmt=/proc/sys/fs/binfmt_misc
@@ -77,8 +80,8 @@ install() {
         # The 32-bit Direct2D of Wine draws through the 32-bit OpenGL.
         packages+=(wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 qemu-user-static xvfb xauth)
     fi
-    $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq >"$logs/apt.log" 2>&1 || { tail -n 30 "$logs/apt.log"; return 1; }
-    $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${packages[@]}" >>"$logs/apt.log" 2>&1 ||
+    aptGetWaiting update -qq >"$logs/apt.log" 2>&1 || { tail -n 30 "$logs/apt.log"; return 1; }
+    aptGetWaiting install -y -qq --no-install-recommends "${packages[@]}" >>"$logs/apt.log" 2>&1 ||
         { tail -n 30 "$logs/apt.log"; return 1; }
 }
 

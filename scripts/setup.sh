@@ -9,10 +9,11 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 echo "== installing the build's packages from Debian (apt-get, about a minute on a new machine)"
-# apt waits for another apt that holds the package lock (an unattended
+# apt waits for another apt that holds one of its locks (an unattended
 # upgrade, a second build) instead of failing at once.
-$SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
-$SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
+. scripts/apt-wait.sh
+aptGetWaiting update -qq
+aptGetWaiting install -y -qq --no-install-recommends \
     cmake make g++ clang pkg-config ccache \
     googletest libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev \
     juce-modules-source-data \
