@@ -70,8 +70,6 @@ public:
     bool isReady() const { return buffer != nullptr; }
     int32_t getSize() const { return size; }
     int32_t getCapacitySamples() const { return capacitySamples; }
-    int32_t getLanes() const { return lanes; }
-    T getFilled() const { return filled; }
 
 private:
     T capacityTime;

@@ -118,8 +118,6 @@ public:
     int32_t getKernelLength() const { return kernelLength; }
     int32_t getTailLength() const { return tailLength; }
     int32_t getBlockSize() const { return blockSize; }
-    int32_t getFftSize() const { return fftSize; }
-    int32_t getRequestedLength() const { return requestedLength; }
     int32_t getValidTail() const { return validTail; }
     const T* getKernel() const { return kernel.data(); }
 

@@ -59,7 +59,6 @@ public:
     void allowWideVectors(bool allow);
 
     bool hasKernel() const { return taps > 0; }
-    int32_t getFactor() const { return factor; }
 
 private:
     bool interpolating;

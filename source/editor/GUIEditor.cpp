@@ -9,6 +9,7 @@
 #include "editor/EditorZoom.h"
 #include "editor/HostText.h"
 #include "editor/PartsValue.h"
+#include "editor/TextTables.h"
 #include "params/ParameterDefinitions.h"
 #include "editor/vstgui/CKnob.h"
 #include "editor/vstgui/COnOffButton.h"
@@ -103,10 +104,7 @@ int32_t GUIEditor::getKnobMode() const {
     return plain >= 1.0 ? CKnob::kRelativCircularMode : CKnob::kLinearMode;
 }
 
-int32 GUIEditor::languageIndex() const {
-    const ParamValue v = normalizedValue(kParamLanguage);
-    return v >= 1.0 ? 1 : 0;
-}
+int32 GUIEditor::languageIndex() const { return editorLanguage(normalizedValue(kParamLanguage)); }
 
 const int32* GUIEditor::currentBusFlags() const {
     if (auto* link = dynamic_cast<Controller*>(controller)) return link->processorBusFlags;

@@ -75,9 +75,7 @@ public:
 
     bool isOn() const { return on; }
     bool isIdle() const { return tracker.idle; }
-    int32_t getMode() const { return mode; }
     int32_t getTailSamples() const { return tracker.tailSamples; }
-    T getAmount() const { return amount.current; }
 
 private:
     struct Lane {

@@ -22,8 +22,6 @@ public:
     AudioBus* getAudioInput(int32 index);
     AudioBus* getAudioOutput(int32 index);
 
-    const ProcessSetup& getProcessSetup() const { return processSetup; }
-
     //--- IAudioProcessor
     tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                           SpeakerArrangement* outputs, int32 numOuts) SMTG_OVERRIDE;
