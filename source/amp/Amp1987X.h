@@ -203,7 +203,7 @@ public:
 
     // --- State, in this order ----------------------------------------------------
     int32_t channelMode = 0;     // ChannelMode
-    int32_t attenuatorType = 9;  // AttenuatorType; 9 selects no table row
+    int32_t attenuatorType = kAttenuatorNone;  // AttenuatorType
     int32_t presenceType = 0;    // PresenceType
 
     T loudness1Taper = T(0);

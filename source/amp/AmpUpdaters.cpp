@@ -64,7 +64,7 @@ template <typename T>
 void C1987X<T>::updateAttenuatorType() {
     const int type = listIndex(paramValue(kParamAttenuator));
     // Not a number or far out of range: no table row (silent).
-    attenuatorType = type < 0 ? 9 : type;
+    attenuatorType = type < 0 ? kAttenuatorNone : type;
     updateAttenuator();
 }
 

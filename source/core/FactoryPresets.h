@@ -10,15 +10,16 @@
 
 namespace Tolmer {
 
-inline constexpr int32_t kNumFactoryPresets = 8;   // rows 0..7; row 0 "No Preset" loads nothing
-inline constexpr int32_t kNumPrograms = 24;        // the 8 presets and 16 "Empty" programs
+// The factory presets' names, one per row; row 0 "No Preset" loads nothing.
+inline constexpr auto factoryPresetNames = std::to_array<std::string_view>(
+    {"No Preset", "1987X", "JMP 1987", "1959SLP", "1959RR", "Bassman Tone Stack", "Custom", "JCM800 2203"});
+inline constexpr int32_t kNumFactoryPresets = static_cast<int32_t>(factoryPresetNames.size());
+inline constexpr int32_t kNumPrograms = 24;  // the factory presets, then "Empty" programs
 inline constexpr std::string_view kEmptyProgramName = "Empty";
 
 using FactoryPresetRow = std::array<double, kNumPresetColumns>;
 
-extern const std::array<std::string_view, kNumFactoryPresets> factoryPresetNames;
-
-// The 8 rows of plain values, built at first use and read-only afterwards.
+// The rows of plain values, built when the module loads.
 const std::array<FactoryPresetRow, kNumFactoryPresets>& factoryPresetTable();
 
 // The name of program k (0..23) of the program list.

@@ -103,8 +103,9 @@ private:
     void startProcessing();
     void deriveBusFlagsFromBuses();
 
-    void applyParameterChange(uint32 id, double x);
-    // A new plain value of an id (1..87), from the host, a preset or the
+    // A normalized value of a parameter id (the factory preset's included).
+    void applyParameterChange(int32 id, double x);
+    // A new plain value of an id after the factory preset, from the host, a preset or the
     // message "Setting"; the same value again changes nothing. A change of
     // the reported latency is held for flushPendingReports.
     void applyPlainValue(int32 id, double v);

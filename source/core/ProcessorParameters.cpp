@@ -19,13 +19,16 @@ namespace {
 
 const ParameterDefinition& def(int32 id) { return parameterDefinitions[static_cast<size_t>(id)]; }
 
+// The parameter id of a host's tag; -1 for 'rest' and unknown tags.
+int32 idOfTag(ParamID tag) {
+    if (tag == kFactoryPresetListId) return kParamFactoryPreset;
+    if (tag < static_cast<uint32>(kNumParameters)) return static_cast<int32>(tag);
+    return -1;
+}
+
 }  // namespace
 
-void Processor::applyParameterChange(uint32 tag, double x) {
-    int32 id = 0;
-    if (tag == kFactoryPresetListId) id = kParamFactoryPreset;
-    else if (tag < static_cast<uint32>(kNumParameters)) id = static_cast<int32>(tag);
-    else return;  // 'rest' and unknown ids
+void Processor::applyParameterChange(int32 id, double x) {
     if (id == kParamFactoryPreset) {
         applyPreset(x);
         return;
@@ -75,15 +78,12 @@ void Processor::applyParameterQueues(IParameterChanges* changes, bool hold) {
         int32 offset = 0;
         ParamValue x = 0.0;
         if (queue->getPoint(points - 1, offset, x) != kResultOk) continue;
-        const ParamID tag = queue->getParameterId();
+        const int32 id = idOfTag(queue->getParameterId());
+        if (id < 0) continue;
         if (!hold) {
-            applyParameterChange(tag, x);
+            applyParameterChange(id, x);
             continue;
         }
-        int32 id = -1;
-        if (tag == kFactoryPresetListId) id = kParamFactoryPreset;
-        else if (tag < static_cast<uint32>(kNumParameters)) id = static_cast<int32>(tag);
-        if (id < 0) continue;
         heldValue[static_cast<size_t>(id)] = x;
         held[static_cast<size_t>(id)] = true;
         anyHeld = true;
@@ -96,8 +96,7 @@ void Processor::applyHeldChanges() {
     for (int32 id = 0; id < kNumParameters; ++id) {
         if (!held[static_cast<size_t>(id)]) continue;
         held[static_cast<size_t>(id)] = false;
-        applyParameterChange(id == kParamFactoryPreset ? kFactoryPresetListId : static_cast<uint32>(id),
-                             heldValue[static_cast<size_t>(id)]);
+        applyParameterChange(id, heldValue[static_cast<size_t>(id)]);
     }
 }
 

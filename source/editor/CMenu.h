@@ -16,12 +16,13 @@
 
 #include "editor/vstgui/COptionMenu.h"
 #include "editor/vstgui/CView.h"
+#include "params/ParameterDefinitions.h"
 
 namespace VSTGUI {
 
 class CMenu : public CView {
 public:
-    static constexpr int32_t kNumSettingMenus = 8;
+    static constexpr int32_t kNumSettingMenus = Tolmer::kNumSettings;
 
     // Builds the whole tree with English titles; `listener` hears the choices.
     CMenu(const CRect& size, IControlListener* listener);

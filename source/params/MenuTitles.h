@@ -1,7 +1,7 @@
 // The titles of the editor's right-click menu, in English and Japanese.
-// Entries 1 to 8 title the settings 80 to 87: the controller registers those
-// settings with the host under their English titles, so the host shows the
-// same names as the menu.
+// The entries after the factory presets title the settings, in id order: the
+// controller registers those settings with the host under their English
+// titles, so the host shows the same names as the menu.
 #pragma once
 
 #include <array>
@@ -15,14 +15,15 @@ namespace Tolmer {
 // The entries of the main right-click menu, in menu order.
 enum MenuEntry : int32_t {
     kMenuFactoryPresets = 0,
-    // 1 to 8: the settings kParamLanguage to kParamCyclicClearCaches.
-    kMenuReset = 9,
-    kMenuAbout = 10,
+    // Then one entry per setting, kParamLanguage to kParamCyclicClearCaches.
+    kMenuFirstSetting,
+    kMenuReset = kMenuFirstSetting + kNumSettings,
+    kMenuAbout,
+    kNumMenuEntries
 };
-constexpr int32_t kNumMenuEntries = 11;
 
 // The menu entry of a setting id (kParamLanguage to kParamCyclicClearCaches).
-constexpr int32_t settingMenuEntry(int32_t id) { return id - kParamLanguage + 1; }
+constexpr int32_t settingMenuEntry(int32_t id) { return id - kFirstSetting + kMenuFirstSetting; }
 
 // Indexed by MenuEntry. UTF-8, each text null-terminated (data() is a C string).
 extern const std::array<std::string_view, kNumMenuEntries> menuTitlesEnglish;

@@ -4,36 +4,22 @@
 
 namespace Tolmer {
 
-const std::array<std::string_view, 4> inputSourceNames = {"Left", "Right", "Avg L+R", "Sum L+R"};
-const std::array<std::string_view, 4> upSamplingNames = {"Off", "88.2/96kHz", "176.4/192kHz", "352.8/384kHz"};
-const std::array<std::string_view, 8> cabinetSimNames = {"Off", "1960BX", "Empty", "Empty", "Empty", "Empty", "Empty", "Empty"};
-const std::array<std::string_view, 4> gateTypeNames = {"Off", "Ph Keep", "Xover", "Attenuate"};
-const std::array<std::string_view, kNumChannelModes> chModeNames = {
-    "Ch.1 High", "Ch.1 Low", "Ch.2 High", "Ch.2 Low", "Jump", "Parallel", "Cascade", "Ch.High", "Ch.Low"};
-const std::array<std::string_view, 9> attenuatorNames = {"Bypass", "100%", "90%", "80%", "70%",
-                                                         "55%", "40%", "20%", "1%/5%"};
-const std::array<std::string_view, 2> presenceTypeNames = {"1959/1987", "2203/2204"};
-const std::array<std::string_view, 2> languageNames = {"English", "Japanese"};
-const std::array<std::string_view, 5> zoomNames = {"100%", "125%", "150%", "175%", "200%"};
-const std::array<std::string_view, 2> knobModeNames = {"Linear", "Circular"};
-const std::array<std::string_view, 2> srcPhaseNames = {"Minimum Phase", "Linear Phase"};
-
 // clang-format off
-const std::array<ParameterDefinition, kNumParameters> parameterDefinitions = {{
+constinit const std::array<ParameterDefinition, kNumParameters> parameterDefinitions = {{
     ParameterDefinition("Factory Preset", kParamKindPreset, kRouteDirect, -1, -1, 1.0, 0.0, 0.0, "", false),  // 0 kParamFactoryPreset
-    ParameterDefinition("Bypass", kParamKindSwitch, kRouteDeferred, 0, 0, 1.0, 0.0, 0.0, "", false),  // 1 kParamBypass
+    ParameterDefinition("Bypass", kParamKindSwitch, kRouteDeferred, kPendingBypass, 0, 1.0, 0.0, 0.0, "", false),  // 1 kParamBypass
     ParameterDefinition("Stereoizer (N/A)", kParamKindSwitch, kRouteDirect, 0, 0, 1.0, 0.0, 1.0, "", true),  // 2 kParamStereoizer
-    ParameterDefinition("Input Source", kParamKindList, kRouteDeferred, 1, 0, 3.0, 0.0, 0.0, "", false, inputSourceNames),  // 3 kParamInputSource
-    ParameterDefinition("Up Sampling", kParamKindList, kRouteDeferred, 2, 0, 3.0, 0.0, 2.0, "", false, upSamplingNames),  // 4 kParamUpSampling
-    ParameterDefinition("Cabinet Sim (N/A)", kParamKindList, kRouteDeferred, 3, 0, 7.0, 0.0, 1.0, "", true, cabinetSimNames),  // 5 kParamCabinetSim
+    ParameterDefinition("Input Source", kParamKindList, kRouteDeferred, kPendingInputSource, 0, lastListValue(inputSourceNames), 0.0, 0.0, "", false, inputSourceNames),  // 3 kParamInputSource
+    ParameterDefinition("Up Sampling", kParamKindList, kRouteDeferred, kPendingUpSampling, 0, lastListValue(upSamplingNames), 0.0, 2.0, "", false, upSamplingNames),  // 4 kParamUpSampling
+    ParameterDefinition("Cabinet Sim (N/A)", kParamKindList, kRouteDeferred, kPendingCabinet, 0, lastListValue(cabinetSimNames), 0.0, 1.0, "", true, cabinetSimNames),  // 5 kParamCabinetSim
     ParameterDefinition("Input", kParamKindRange, kRouteRamped, 0, 0, 25.0, -25.0, 0.0, "dB", false),  // 6 kParamInput
     ParameterDefinition("Output", kParamKindRange, kRouteRamped, 1, 0, 25.0, -25.0, 0.0, "dB", false),  // 7 kParamOutput
-    ParameterDefinition("Gate Type (N/A)", kParamKindList, kRouteDeferred, 4, 0, 3.0, 0.0, 2.0, "", true, gateTypeNames),  // 8 kParamGateType
+    ParameterDefinition("Gate Type (N/A)", kParamKindList, kRouteDeferred, kPendingGateType, 0, lastListValue(gateTypeNames), 0.0, 2.0, "", true, gateTypeNames),  // 8 kParamGateType
     ParameterDefinition("Noise Gate (N/A)", kParamKindRange, kRouteRamped, 0, 0, 1.0, 0.0, 1.0, "", true),  // 9 kParamNoiseGate
     ParameterDefinition("Gate Threshold", kParamKindRange, kRouteDirect, 0, 0, -80.0, -130.0, -105.0, "dB", false),  // 10 kParamGateThreshold
     ParameterDefinition("Ambience", kParamKindRange, kRouteRamped, 0, 0, 10.0, 0.0, 2.0, "", false),  // 11 kParamAmbience
-    ParameterDefinition("Ch.Mode", kParamKindList, kRouteDeferred, 6, 0, kNumChannelModes - 1.0, 0.0, 4.0, "", false, chModeNames),  // 12 kParamChMode
-    ParameterDefinition("Attenuator", kParamKindList, kRouteDirect, 0, 0, 8.0, 0.0, 7.0, "", false, attenuatorNames),  // 13 kParamAttenuator
+    ParameterDefinition("Ch.Mode", kParamKindList, kRouteDeferred, kPendingTopology, 0, lastListValue(chModeNames), 0.0, 4.0, "", false, chModeNames),  // 12 kParamChMode
+    ParameterDefinition("Attenuator", kParamKindList, kRouteDirect, 0, 0, lastListValue(attenuatorNames), 0.0, 7.0, "", false, attenuatorNames),  // 13 kParamAttenuator
     ParameterDefinition("PRESENCE", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 6.0, "", false),  // 14 kParamPresence
     ParameterDefinition("BASS", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 2.0, "", false),  // 15 kParamBass
     ParameterDefinition("MIDDLE", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 4.0, "", false),  // 16 kParamMiddle
@@ -46,11 +32,11 @@ const std::array<ParameterDefinition, kNumParameters> parameterDefinitions = {{
     ParameterDefinition("High", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 7.0, "", false),  // 23 kParamHigh
     ParameterDefinition("Boost", kParamKindRange, kRouteDirect, 0, 0, 20.0, 0.0, 0.0, "dB", false),  // 24 kParamBoost
     ParameterDefinition("P.Tube Bias", kParamKindRange, kRouteDirect, 0, 0, -20.0, -50.0, -34.5, "V", false),  // 25 kParamPTubeBias
-    ParameterDefinition("Presence Type", kParamKindList, kRouteDirectSettle, 0, 0, 1.0, 0.0, 0.0, "", false, presenceTypeNames),  // 26 kParamPresenceType
+    ParameterDefinition("Presence Type", kParamKindList, kRouteDirectSettle, 0, 0, lastListValue(presenceTypeNames), 0.0, 0.0, "", false, presenceTypeNames),  // 26 kParamPresenceType
     ParameterDefinition("Bypass Master", kParamKindSwitch, kRouteDirect, 0, 0, 1.0, 0.0, 1.0, "", false),  // 27 kParamBypassMaster
     ParameterDefinition("Dumping Factor", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 5.0, "", false),  // 28 kParamDumpingFactor
-    ParameterDefinition("R1", kParamKindRange, kRouteDeferred, 6, 0, 10.0, 0.0, 2.75, "", false),  // 29 kParamR1
-    ParameterDefinition("R2", kParamKindRange, kRouteDeferred, 6, 0, 10.0, 0.0, 2.75, "", false),  // 30 kParamR2
+    ParameterDefinition("R1", kParamKindRange, kRouteDeferred, kPendingTopology, 0, 10.0, 0.0, 2.75, "", false),  // 29 kParamR1
+    ParameterDefinition("R2", kParamKindRange, kRouteDeferred, kPendingTopology, 0, 10.0, 0.0, 2.75, "", false),  // 30 kParamR2
     ParameterDefinition("R3 (N/A)", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 5.5, "", true),  // 31 kParamR3
     ParameterDefinition("R4 (N/A)", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 5.5, "", true),  // 32 kParamR4
     ParameterDefinition("R5 (N/A)", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 5.5, "", true),  // 33 kParamR5
@@ -59,14 +45,14 @@ const std::array<ParameterDefinition, kNumParameters> parameterDefinitions = {{
     ParameterDefinition("R8", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 9.0, "", false),  // 36 kParamR8
     ParameterDefinition("R9", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 8.0, "", false),  // 37 kParamR9
     ParameterDefinition("R10", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 8.0, "", false),  // 38 kParamR10
-    ParameterDefinition("R11", kParamKindRange, kRouteDeferred, 6, 0, 10.0, 0.0, 2.75, "", false),  // 39 kParamR11
+    ParameterDefinition("R11", kParamKindRange, kRouteDeferred, kPendingTopology, 0, 10.0, 0.0, 2.75, "", false),  // 39 kParamR11
     ParameterDefinition("R12", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 6.0, "", false),  // 40 kParamR12
     ParameterDefinition("R13", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 4.5, "", false),  // 41 kParamR13
     ParameterDefinition("R16 (N/A)", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 9.0, "", true),  // 42 kParamR16
-    ParameterDefinition("R17", kParamKindRange, kRouteDeferred, 6, 0, 10.0, 0.0, 5.0, "", false),  // 43 kParamR17
+    ParameterDefinition("R17", kParamKindRange, kRouteDeferred, kPendingTopology, 0, 10.0, 0.0, 5.0, "", false),  // 43 kParamR17
     ParameterDefinition("R18", kParamKindRange, kRouteDirectSettle, 0, 0, 10.0, 0.0, 5.0, "", false),  // 44 kParamR18
     ParameterDefinition("R19 (N/A)", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 9.0, "", true),  // 45 kParamR19
-    ParameterDefinition("R20", kParamKindRange, kRouteDeferred, 6, 0, 10.0, 0.0, 6.0, "", false),  // 46 kParamR20
+    ParameterDefinition("R20", kParamKindRange, kRouteDeferred, kPendingTopology, 0, 10.0, 0.0, 6.0, "", false),  // 46 kParamR20
     ParameterDefinition("R21 (NFB)", kParamKindRange, kRouteDirectSettle, 0, 0, 10.0, 0.0, 6.0, "", false),  // 47 kParamR21
     ParameterDefinition("R22", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 8.75, "", false),  // 48 kParamR22
     ParameterDefinition("R23", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 7.0, "", false),  // 49 kParamR23
@@ -102,10 +88,10 @@ const std::array<ParameterDefinition, kNumParameters> parameterDefinitions = {{
     ParameterDefinition("C16", kParamKindRange, kRouteDirect, 0, 0, 10.0, 0.0, 6.0, "", false),  // 79 kParamC16
     ParameterDefinition("", kParamKindSwitch, kRouteDirect, -1, -1, 1.0, 0.0, 0.0, "", false, languageNames),  // 80 kParamLanguage
     ParameterDefinition("", kParamKindSwitch, kRouteDirect, 0, 0, 1.0, 0.0, 1.0, "", false),  // 81 kParamShowsTooltips
-    ParameterDefinition("", kParamKindList, kRouteDirect, 0, 0, 4.0, 0.0, 0.0, "", false, zoomNames),  // 82 kParamZoom
+    ParameterDefinition("", kParamKindList, kRouteDirect, 0, 0, lastListValue(zoomNames), 0.0, 0.0, "", false, zoomNames),  // 82 kParamZoom
     ParameterDefinition("", kParamKindSwitch, kRouteDirect, 0, 0, 1.0, 0.0, 1.0, "", false),  // 83 kParamShowsPartsValue
-    ParameterDefinition("", kParamKindList, kRouteDirect, 0, 0, 1.0, 0.0, 0.0, "", false, knobModeNames),  // 84 kParamKnobMode
-    ParameterDefinition("", kParamKindSwitch, kRouteDeferred, 5, 0, 1.0, 0.0, 0.0, "", false, srcPhaseNames),  // 85 kParamSrcPhase
+    ParameterDefinition("", kParamKindList, kRouteDirect, 0, 0, lastListValue(knobModeNames), 0.0, 0.0, "", false, knobModeNames),  // 84 kParamKnobMode
+    ParameterDefinition("", kParamKindSwitch, kRouteDeferred, kPendingSrcPhase, 0, 1.0, 0.0, 0.0, "", false, srcPhaseNames),  // 85 kParamSrcPhase
     ParameterDefinition("", kParamKindSwitch, kRouteDirect, 0, 0, 1.0, 0.0, 1.0, "", false),  // 86 kParamLatencyNotification
     ParameterDefinition("", kParamKindSwitch, kRouteDirect, 0, 0, 1.0, 0.0, 0.0, "", false),  // 87 kParamCyclicClearCaches
 }};

@@ -108,6 +108,7 @@ inline constexpr int32_t kLastAmpParam = kParamC16;
 // A preset holds every id before the settings.
 inline constexpr int32_t kNumPresetColumns = kParamLanguage;
 inline constexpr int32_t kFirstSetting = kParamLanguage;
+inline constexpr int32_t kNumSettings = kNumParameters - kFirstSetting;
 
 // Four-character ids, first character in the most significant byte.
 inline constexpr uint32_t kFactoryPresetListId = 0x70727374;  // 'prst'
@@ -130,27 +131,36 @@ enum ParamRoute : int32_t {
 // The deferred-setting slots (route slot of the deferred ids).
 enum PendingSetting : int32_t {
     kPendingBypass = 0,
-    kPendingInputSource = 1,
-    kPendingUpSampling = 2,
-    kPendingCabinet = 3,
-    kPendingGateType = 4,
-    kPendingSrcPhase = 5,
-    kPendingTopology = 6,
-    kNumPendingSettings = 7
+    kPendingInputSource,
+    kPendingUpSampling,
+    kPendingCabinet,
+    kPendingGateType,
+    kPendingSrcPhase,
+    kPendingTopology,
+    kNumPendingSettings
 };
 
-// List-name tables; entry k names plain value k.
-extern const std::array<std::string_view, 4> inputSourceNames;
-extern const std::array<std::string_view, 4> upSamplingNames;
-extern const std::array<std::string_view, 8> cabinetSimNames;
-extern const std::array<std::string_view, 4> gateTypeNames;
-extern const std::array<std::string_view, kNumChannelModes> chModeNames;
-extern const std::array<std::string_view, 9> attenuatorNames;
-extern const std::array<std::string_view, 2> presenceTypeNames;
-extern const std::array<std::string_view, 2> languageNames;
-extern const std::array<std::string_view, 5> zoomNames;
-extern const std::array<std::string_view, 2> knobModeNames;
-extern const std::array<std::string_view, 2> srcPhaseNames;
+// List-name tables; entry k names plain value k, the last entry the
+// parameter's maximum.
+inline constexpr auto inputSourceNames = std::to_array<std::string_view>({"Left", "Right", "Avg L+R", "Sum L+R"});
+inline constexpr auto upSamplingNames =
+    std::to_array<std::string_view>({"Off", "88.2/96kHz", "176.4/192kHz", "352.8/384kHz"});
+inline constexpr auto cabinetSimNames =
+    std::to_array<std::string_view>({"Off", "1960BX", "Empty", "Empty", "Empty", "Empty", "Empty", "Empty"});
+inline constexpr auto gateTypeNames = std::to_array<std::string_view>({"Off", "Ph Keep", "Xover", "Attenuate"});
+inline constexpr std::array<std::string_view, kNumChannelModes> chModeNames = {
+    "Ch.1 High", "Ch.1 Low", "Ch.2 High", "Ch.2 Low", "Jump", "Parallel", "Cascade", "Ch.High", "Ch.Low"};
+inline constexpr auto attenuatorNames =
+    std::to_array<std::string_view>({"Bypass", "100%", "90%", "80%", "70%", "55%", "40%", "20%", "1%/5%"});
+// "Attenuator" types by their list; kAttenuatorNone, past them, selects no
+// load (the amp's type before its first update, or a value not a number).
+inline constexpr int32_t kNumAttenuatorTypes = static_cast<int32_t>(attenuatorNames.size());
+inline constexpr int32_t kAttenuatorNone = kNumAttenuatorTypes;
+inline constexpr auto presenceTypeNames = std::to_array<std::string_view>({"1959/1987", "2203/2204"});
+inline constexpr auto languageNames = std::to_array<std::string_view>({"English", "Japanese"});
+inline constexpr auto zoomNames = std::to_array<std::string_view>({"100%", "125%", "150%", "175%", "200%"});
+inline constexpr auto knobModeNames = std::to_array<std::string_view>({"Linear", "Circular"});
+inline constexpr auto srcPhaseNames = std::to_array<std::string_view>({"Minimum Phase", "Linear Phase"});
 
 struct ParameterDefinition {
     std::string_view name;
@@ -184,10 +194,12 @@ struct ParameterDefinition {
     constexpr double normalizedDefault() const { return (defaultValue - minValue) * rangeInverse; }
 };
 
-extern const std::array<ParameterDefinition, kNumParameters> parameterDefinitions;
+// The maximum plain value of a list: the index of its last name.
+constexpr double lastListValue(std::span<const std::string_view> names) {
+    return static_cast<double>(names.size()) - 1.0;
+}
 
-// True for the ids of the table.
-constexpr bool isParameterId(int64_t id) { return id >= 0 && id < kNumParameters; }
+extern const std::array<ParameterDefinition, kNumParameters> parameterDefinitions;
 
 // The processor's conversion of a normalized value to a plain value for the
 // switch, list and range kinds. A not-available id yields its default. A NaN

@@ -16,7 +16,7 @@ constexpr SPolynomial<3> kAlpha{0.08017454545454546, 0.00700887735808, 1.4161411
 
 AttenuatorLoad attenuatorLoad(const AttenuatorParts& parts) {
     AttenuatorLoad load;
-    if (parts.attenuatorType >= 0 && parts.attenuatorType <= 8) {
+    if (parts.attenuatorType >= 0 && parts.attenuatorType < kNumAttenuatorTypes) {
         const auto row = static_cast<std::size_t>(parts.attenuatorType);
         load.level = kAttenuatorTableA[row];
         load.outputResistance = kAttenuatorTableB[row] * parts.damping;

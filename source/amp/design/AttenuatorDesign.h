@@ -8,18 +8,19 @@
 
 #include "amp/design/Bilinear.h"
 #include "amp/design/SectionTargets.h"
+#include "params/ParameterDefinitions.h"
 
 namespace Tolmer::design {
 
-// Per "Attenuator" type 0..8 ("Bypass", "100%", .., "1%/5%"): the level of the
+// Per "Attenuator" type ("Bypass", "100%", .., "1%/5%"): the level of the
 // network (A) and the output resistance per unit of damping (B). A type outside
-// the table (9, the value before the first update) has neither.
-inline constexpr std::array<double, 9> kAttenuatorTableA{
+// the table (kAttenuatorNone, the value before the first update) has neither.
+inline constexpr std::array<double, kNumAttenuatorTypes> kAttenuatorTableA{
     8.06, 7.800000000000001, 9.1, 10.920000000000002, 1.4949999999999999, 1.625, 1.625, 1.625, 1.625};
-inline constexpr std::array<double, 9> kAttenuatorTableB{92, 92, 92, 92, 8, 8, 4, 2, 1};
+inline constexpr std::array<double, kNumAttenuatorTypes> kAttenuatorTableB{92, 92, 92, 92, 8, 8, 4, 2, 1};
 
 struct AttenuatorParts {
-    int attenuatorType = 9;  // `AttenuatorType`; outside 0..8 the network is silent
+    int attenuatorType = kAttenuatorNone;  // `AttenuatorType`; outside the table the network is silent
     double damping = 0.0;    // "Dumping Factor" table value
 };
 

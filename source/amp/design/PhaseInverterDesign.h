@@ -21,7 +21,7 @@ inline constexpr int kPresenceVariantB = 1;  // "2203/2204": R18 with VR8 and C1
 
 struct PhaseInverterParts {
     int presenceType = 0;
-    int attenuatorType = 9;
+    int attenuatorType = kAttenuatorNone;
     double damping = 0.0;
     double presenceTaper = 0.0;   // tapered PRESENCE, 0..0.97
     double ppiVolumeTaper = 0.0;  // tapered "PPI Volume", 0..1
