@@ -1,11 +1,11 @@
 // The amp's parameters, one row each: the id, its position in the parameter
 // pointers that the engine hands the amp, the rate domain whose coefficients
-// it drives, the table its knob is read through, how a new value comes in
+// it drives, how a new value comes in
 // (the part it sets and the redesign step that follows, or an updater of its
 // own), and the ramped sets whose glides snapParam ends. updateParam,
 // snapParam, getParamDomain, the engine's pointer list, the designers, the
-// editor's parts values and the tests read this table; a new amp knob is one
-// row here and the designer that reads it.
+// and the tests read this table; a new amp knob is one row here, its knob
+// table (params/KnobTables.h) and the designer that reads it.
 #pragma once
 
 #include <array>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "amp/Amp1987X.h"
-#include "amp/AmpKnobs.h"
+#include "params/KnobTables.h"
 #include "amp/AmpSets.h"
 #include "fx/RateDomain.h"
 #include "params/ParameterDefinitions.h"
@@ -26,7 +26,6 @@ struct AmpParamRow {
     int32_t id;
     int32_t position;              // in the parameter pointers; -1: the id has no parameter
     int32_t domain;                // RateDomain
-    KnobTable knob;                // what the knob's position means (AmpKnobs.h)
     // How a new value comes in: the updater, null for an id without a
     // parameter. Most updaters only apply their row (updateFromRow): the
     // knob's value through the table into part (where the row has one), the
@@ -44,33 +43,31 @@ namespace detail {
 
 // An id with an updater that does more than its row says.
 template <typename T>
-constexpr AmpParamRow<T> updater(int32_t id, int32_t position, KnobTable knob, void (C1987X<T>::*update)(),
-                                 uint32_t sets, int32_t domain = kDomainOversampled) {
-    return {id, position, domain, knob, update, nullptr, nullptr, false, sets};
+constexpr AmpParamRow<T> updater(int32_t id, int32_t position, void (C1987X<T>::*update)(), uint32_t sets,
+                                 int32_t domain = kDomainOversampled) {
+    return {id, position, domain, update, nullptr, nullptr, false, sets};
 }
 
 // An id whose updater applies its row: the knob gives the part value that
 // the amp keeps (or none), and the redesign step follows.
 template <typename T>
-constexpr AmpParamRow<T> part(int32_t id, int32_t position, void (C1987X<T>::*update)(), KnobTable knob,
-                              T C1987X<T>::*member, void (C1987X<T>::*redesign)(), uint32_t sets,
-                              bool fadeIn = false) {
-    return {id, position, kDomainOversampled, knob, update, member, redesign, fadeIn, sets};
+constexpr AmpParamRow<T> part(int32_t id, int32_t position, void (C1987X<T>::*update)(), T C1987X<T>::*member,
+                              void (C1987X<T>::*redesign)(), uint32_t sets, bool fadeIn = false) {
+    return {id, position, kDomainOversampled, update, member, redesign, fadeIn, sets};
 }
 
 // An id whose designers read its knob through the row's table: the redesign
 // step alone brings it in, so it is the row's updater.
 template <typename T>
-constexpr AmpParamRow<T> read(int32_t id, int32_t position, KnobTable knob, void (C1987X<T>::*update)(),
-                              uint32_t sets) {
-    return {id, position, kDomainOversampled, knob, update, nullptr, nullptr, false, sets};
+constexpr AmpParamRow<T> read(int32_t id, int32_t position, void (C1987X<T>::*update)(), uint32_t sets) {
+    return {id, position, kDomainOversampled, update, nullptr, nullptr, false, sets};
 }
 
 // An id that the parameter table keeps but that has no part in the circuit
 // (its knob still names a component for the parts value).
 template <typename T>
-constexpr AmpParamRow<T> none(int32_t id, KnobTable knob) {
-    return {id, -1, kDomainOversampled, knob, nullptr, nullptr, nullptr, false, 0};
+constexpr AmpParamRow<T> none(int32_t id) {
+    return {id, -1, kDomainOversampled, nullptr, nullptr, nullptr, false, 0};
 }
 
 }  // namespace detail
@@ -81,99 +78,82 @@ inline constexpr std::size_t kAmpParamRows = kLastAmpParam - kFirstAmpParam + 1;
 template <typename T>
 inline constexpr std::array<AmpParamRow<T>, kAmpParamRows> kAmpParamTable = [] {
     using A = C1987X<T>;
-    using K = KnobTable;
     using namespace detail;
     constexpr uint32_t kInputSide = kSetsInputSide | kSetsChannel;
     return std::array<AmpParamRow<T>, kAmpParamRows>{{
-        updater<T>(kParamChMode, 0, K::kNone, &A::updateChMode,
+        updater<T>(kParamChMode, 0, &A::updateChMode,
                    kSetJumpNetwork | kSetStage1 | kSetInputNetwork1 | kSetStage2 | kSetInputNetwork2),
-        updater<T>(kParamAttenuator, 1, K::kNone, &A::updateAttenuatorType, kSetPhaseInverter | kSetAttenuator),
-        part<T>(kParamPresence, 2, &A::updatePresence, K::kPresenceTaper, &A::presenceTaper, &A::redesignPhaseInverter,
-                kSetPhaseInverter),
-        read<T>(kParamBass, 3, K::kBassTaper, &A::updateToneStack, kSetToneStack),
-        part<T>(kParamMiddle, 4, &A::updateMiddle, K::kMiddleTaper, &A::middleTaper,
-                &A::redesignToneStackAndDriveLimit, kSetToneStack),
-        read<T>(kParamTreble, 5, K::kTrebleTaper, &A::updateToneStack, kSetToneStack),
-        part<T>(kParamLoudness1, 6, &A::updateLoudness1, K::kLoudness1Taper, &A::loudness1Taper,
-                &A::redesignInputAndChannelNetworks, kInputSide),
-        part<T>(kParamLoudness2, 7, &A::updateLoudness2, K::kLoudness2Taper, &A::loudness2Taper,
-                &A::redesignInputAndChannelNetworks, kInputSide),
-        read<T>(kParamMaster, 8, K::kVolumeTaper, &A::updateToneStack, kSetToneStack),
-        part<T>(kParamPpiVolume, 9, &A::updatePpiVolume, K::kVolumeTaper, &A::ppiVolumeTaper, &A::redesignOutputSide,
-                kSetsOutputSide),
-        updater<T>(kParamLow, 10, K::kNone, &A::updateLow, kSetLowShelf, kDomainInternal),
-        updater<T>(kParamHigh, 11, K::kNone, &A::updateHigh, kSetHighShelf, kDomainInternal),
-        updater<T>(kParamBoost, 12, K::kNone, &A::updateBoost, kSetInputGain, kDomainHost),
-        updater<T>(kParamPTubeBias, 13, K::kNone, &A::updatePTubeBias, kSetPowerTube),
-        updater<T>(kParamPresenceType, 14, K::kNone, &A::updatePresenceType, kSetPhaseInverter),
-        read<T>(kParamBypassMaster, 15, K::kNone, &A::updateToneStack, kSetToneStack),
-        part<T>(kParamDumpingFactor, 16, &A::updateDumpingFactor, K::kDampingTable, &A::damping, &A::updateAttenuator,
+        updater<T>(kParamAttenuator, 1, &A::updateAttenuatorType, kSetPhaseInverter | kSetAttenuator),
+        part<T>(kParamPresence, 2, &A::updatePresence, &A::presenceTaper, &A::redesignPhaseInverter, kSetPhaseInverter),
+        read<T>(kParamBass, 3, &A::updateToneStack, kSetToneStack),
+        part<T>(kParamMiddle, 4, &A::updateMiddle, &A::middleTaper, &A::redesignToneStackAndDriveLimit, kSetToneStack),
+        read<T>(kParamTreble, 5, &A::updateToneStack, kSetToneStack),
+        part<T>(kParamLoudness1, 6, &A::updateLoudness1, &A::loudness1Taper, &A::redesignInputAndChannelNetworks,
+                kInputSide),
+        part<T>(kParamLoudness2, 7, &A::updateLoudness2, &A::loudness2Taper, &A::redesignInputAndChannelNetworks,
+                kInputSide),
+        read<T>(kParamMaster, 8, &A::updateToneStack, kSetToneStack),
+        part<T>(kParamPpiVolume, 9, &A::updatePpiVolume, &A::ppiVolumeTaper, &A::redesignOutputSide, kSetsOutputSide),
+        updater<T>(kParamLow, 10, &A::updateLow, kSetLowShelf, kDomainInternal),
+        updater<T>(kParamHigh, 11, &A::updateHigh, kSetHighShelf, kDomainInternal),
+        updater<T>(kParamBoost, 12, &A::updateBoost, kSetInputGain, kDomainHost),
+        updater<T>(kParamPTubeBias, 13, &A::updatePTubeBias, kSetPowerTube),
+        updater<T>(kParamPresenceType, 14, &A::updatePresenceType, kSetPhaseInverter),
+        read<T>(kParamBypassMaster, 15, &A::updateToneStack, kSetToneStack),
+        part<T>(kParamDumpingFactor, 16, &A::updateDumpingFactor, &A::damping, &A::updateAttenuator,
                 kSetPhaseInverter | kSetAttenuator),
-        updater<T>(kParamR1, 17, K::kResistorE12From100, &A::updateR1, kSetStage1 | kSetStage4),
-        updater<T>(kParamR2, 18, K::kResistorE12From100, &A::updateR2, kSetStage2),
-        none<T>(kParamR3, K::kResistorE12From1k),
-        none<T>(kParamR4, K::kResistorE12From1k),
-        none<T>(kParamR5, K::kResistorE12From1k),
-        none<T>(kParamR6, K::kResistorE12From1k),
-        updater<T>(kParamR7, 19, K::kResistorE12From100, &A::updateR7, kInputSide),
-        updater<T>(kParamR8, 20, K::kResistorE12From100, &A::updateR8, kInputSide),
-        part<T>(kParamR9, 21, &A::updateR9, K::kResistorE12From1k, &A::partR9, &A::updateChannelNetwork, kInputSide),
-        part<T>(kParamR10, 22, &A::updateR10, K::kResistorE12From1k, &A::partR10, &A::updateChannelNetwork, kInputSide),
-        updater<T>(kParamR11, 23, K::kResistorE12From100, &A::updateR11, kSetStage3),
-        part<T>(kParamR12, 24, &A::updateR12, K::kResistorE12From1k, &A::partR12, &A::redesignToneStackAndDriveLimit,
-                kSetToneStack),
-        part<T>(kParamR13, 25, &A::updateR13, K::kResistorE12From1k, &A::partR13, &A::redesignToneStackAndDriveLimit,
-                kSetToneStack),
-        none<T>(kParamR16, K::kResistorE12From1k),
-        part<T>(kParamR17, 26, &A::updateR17, K::kResistorE12From10, &A::partR17, &A::redesignOutputSideAndGrids,
-                kSetPhaseInverter, true),
-        part<T>(kParamR18, 27, &A::updateR18, K::kResistorE12From100, &A::partR18, &A::redesignOutputSideAndGrids,
-                kSetsOutputSide),
-        none<T>(kParamR19, K::kResistorE12From1k),
-        part<T>(kParamR20, 28, &A::updateR20, K::kResistorE12From100, &A::partR20, &A::redesignOutputSideAndGrids,
-                kSetPhaseInverter, true),
-        part<T>(kParamR21, 29, &A::updateR21, K::kResistorR21, &A::partR21, &A::redesignOutputSideAndGrids,
+        updater<T>(kParamR1, 17, &A::updateR1, kSetStage1 | kSetStage4),
+        updater<T>(kParamR2, 18, &A::updateR2, kSetStage2),
+        none<T>(kParamR3),
+        none<T>(kParamR4),
+        none<T>(kParamR5),
+        none<T>(kParamR6),
+        updater<T>(kParamR7, 19, &A::updateR7, kInputSide),
+        updater<T>(kParamR8, 20, &A::updateR8, kInputSide),
+        part<T>(kParamR9, 21, &A::updateR9, &A::partR9, &A::updateChannelNetwork, kInputSide),
+        part<T>(kParamR10, 22, &A::updateR10, &A::partR10, &A::updateChannelNetwork, kInputSide),
+        updater<T>(kParamR11, 23, &A::updateR11, kSetStage3),
+        part<T>(kParamR12, 24, &A::updateR12, &A::partR12, &A::redesignToneStackAndDriveLimit, kSetToneStack),
+        part<T>(kParamR13, 25, &A::updateR13, &A::partR13, &A::redesignToneStackAndDriveLimit, kSetToneStack),
+        none<T>(kParamR16),
+        part<T>(kParamR17, 26, &A::updateR17, &A::partR17, &A::redesignOutputSideAndGrids, kSetPhaseInverter, true),
+        part<T>(kParamR18, 27, &A::updateR18, &A::partR18, &A::redesignOutputSideAndGrids, kSetsOutputSide),
+        none<T>(kParamR19),
+        part<T>(kParamR20, 28, &A::updateR20, &A::partR20, &A::redesignOutputSideAndGrids, kSetPhaseInverter, true),
+        part<T>(kParamR21, 29, &A::updateR21, &A::partR21, &A::redesignOutputSideAndGrids,
                 kSetsOutputSide | kSetAttenuator),
-        part<T>(kParamR22, 30, &A::updateR22, K::kResistorE12From100, &A::partR22, &A::redesignOutputSide,
-                kSetsOutputSide),
-        part<T>(kParamR23, 31, &A::updateR23, K::kResistorE12From1k, &A::partR23, &A::redesignOutputSide,
-                kSetsOutputSide),
-        part<T>(kParamR24, 32, &A::updateR24, K::kResistorE12From1k, &A::partR24, &A::redesignOutputSide,
-                kSetsOutputSide),
-        part<T>(kParamR25, 33, &A::updateR25, K::kResistorE12From100, &A::partR25, &A::redesignOutputSide,
-                kSetsOutputSide),
-        read<T>(kParamR34, 34, K::kResistorE12From100OrNone, &A::updatePowerNetworks, kSetsPower),
-        read<T>(kParamR35, 35, K::kResistorE12From100OrNone, &A::updatePowerNetworks, kSetsPower),
-        read<T>(kParamR44, 36, K::kResistorE12From100, &A::updateChannelNetwork, kSetsChannel),
-        none<T>(kParamR45, K::kResistorE12From1k),
-        read<T>(kParamR46, 37, K::kResistorE12From1k, &A::updateChannelNetwork, kSetsSecondInput),
-        updater<T>(kParamVR3, 38, K::kPot, &A::updateVR3, kSetsChannel),
-        updater<T>(kParamVR4, 39, K::kPot, &A::updateVR4, kSetsChannel),
-        read<T>(kParamVR4Master, 40, K::kPot, &A::updateToneStack, kSetToneStack),
-        read<T>(kParamVR5, 41, K::kPot, &A::updateToneStack, kSetToneStack),
-        part<T>(kParamVR6, 42, &A::updateVR6, K::kPot, &A::partVR6, &A::redesignToneStackAndDriveLimit, kSetToneStack),
-        read<T>(kParamVR7, 43, K::kPot, &A::updateToneStack, kSetToneStack),
-        part<T>(kParamVR8, 44, &A::updateVR8, K::kPresencePot, &A::partVR8, &A::redesignOutputSideAndGrids,
-                kSetsOutputSide),
-        updater<T>(kParamC1, 45, K::kCapacitorE12From150nOrNone, &A::updateC1, kSetStage1 | kSetStage4),
-        updater<T>(kParamC2, 46, K::kCapacitorE12From150nOrNone, &A::updateC2, kSetStage2),
-        read<T>(kParamC3, 47, K::kCapacitorE12From220p, &A::updateChannelNetwork, kInputSide),
-        read<T>(kParamC4, 48, K::kCapacitorE12From220p, &A::updateChannelNetwork, kInputSide),
-        read<T>(kParamC5, 49, K::kCapacitorE12From220p, &A::updateChannelNetwork, kInputSide),
-        read<T>(kParamC6, 50, K::kCapacitorE12From10p, &A::updateChannelNetwork, kInputSide),
-        updater<T>(kParamC7, 51, K::kCapacitorE12From150nOrNone, &A::updateC7, kSetStage3),
-        read<T>(kParamC8, 52, K::kCapacitorE12From10p, &A::updateToneStack, kSetToneStack),
-        read<T>(kParamC9, 53, K::kCapacitorE12From220p, &A::updateToneStack, kSetToneStack),
-        read<T>(kParamC10, 54, K::kCapacitorE12From220p, &A::updateToneStack, kSetToneStack),
-        read<T>(kParamC26, 55, K::kCapacitorE12From10p, &A::updateChannelNetwork, kSetsSecondInput),
-        part<T>(kParamC12, 57, &A::updateC12, K::kCapacitorE12From22n, nullptr, &A::redesignOutputSide,
-                kSetsOutputSide),
-        read<T>(kParamC27, 56, K::kCapacitorE12From10p, &A::updateChannelNetwork, kSetsSecondInput),
-        part<T>(kParamC14, 58, &A::updateC14, K::kCapacitorE12From220p, &A::partC14, &A::redesignOutputSide,
-                kSetsOutputSide),
-        read<T>(kParamC15, 59, K::kCapacitorE12From10p, &A::updatePowerNetworks, kSetPhaseInverter),
-        part<T>(kParamC16, 60, &A::updateC16, K::kCapacitorE12From220p, &A::partC16, &A::redesignOutputSide,
-                kSetsOutputSide),
+        part<T>(kParamR22, 30, &A::updateR22, &A::partR22, &A::redesignOutputSide, kSetsOutputSide),
+        part<T>(kParamR23, 31, &A::updateR23, &A::partR23, &A::redesignOutputSide, kSetsOutputSide),
+        part<T>(kParamR24, 32, &A::updateR24, &A::partR24, &A::redesignOutputSide, kSetsOutputSide),
+        part<T>(kParamR25, 33, &A::updateR25, &A::partR25, &A::redesignOutputSide, kSetsOutputSide),
+        read<T>(kParamR34, 34, &A::updatePowerNetworks, kSetsPower),
+        read<T>(kParamR35, 35, &A::updatePowerNetworks, kSetsPower),
+        read<T>(kParamR44, 36, &A::updateChannelNetwork, kSetsChannel),
+        none<T>(kParamR45),
+        read<T>(kParamR46, 37, &A::updateChannelNetwork, kSetsSecondInput),
+        updater<T>(kParamVR3, 38, &A::updateVR3, kSetsChannel),
+        updater<T>(kParamVR4, 39, &A::updateVR4, kSetsChannel),
+        read<T>(kParamVR4Master, 40, &A::updateToneStack, kSetToneStack),
+        read<T>(kParamVR5, 41, &A::updateToneStack, kSetToneStack),
+        part<T>(kParamVR6, 42, &A::updateVR6, &A::partVR6, &A::redesignToneStackAndDriveLimit, kSetToneStack),
+        read<T>(kParamVR7, 43, &A::updateToneStack, kSetToneStack),
+        part<T>(kParamVR8, 44, &A::updateVR8, &A::partVR8, &A::redesignOutputSideAndGrids, kSetsOutputSide),
+        updater<T>(kParamC1, 45, &A::updateC1, kSetStage1 | kSetStage4),
+        updater<T>(kParamC2, 46, &A::updateC2, kSetStage2),
+        read<T>(kParamC3, 47, &A::updateChannelNetwork, kInputSide),
+        read<T>(kParamC4, 48, &A::updateChannelNetwork, kInputSide),
+        read<T>(kParamC5, 49, &A::updateChannelNetwork, kInputSide),
+        read<T>(kParamC6, 50, &A::updateChannelNetwork, kInputSide),
+        updater<T>(kParamC7, 51, &A::updateC7, kSetStage3),
+        read<T>(kParamC8, 52, &A::updateToneStack, kSetToneStack),
+        read<T>(kParamC9, 53, &A::updateToneStack, kSetToneStack),
+        read<T>(kParamC10, 54, &A::updateToneStack, kSetToneStack),
+        read<T>(kParamC26, 55, &A::updateChannelNetwork, kSetsSecondInput),
+        part<T>(kParamC12, 57, &A::updateC12, nullptr, &A::redesignOutputSide, kSetsOutputSide),
+        read<T>(kParamC27, 56, &A::updateChannelNetwork, kSetsSecondInput),
+        part<T>(kParamC14, 58, &A::updateC14, &A::partC14, &A::redesignOutputSide, kSetsOutputSide),
+        read<T>(kParamC15, 59, &A::updatePowerNetworks, kSetPhaseInverter),
+        part<T>(kParamC16, 60, &A::updateC16, &A::partC16, &A::redesignOutputSide, kSetsOutputSide),
     }};
 }();
 

@@ -11,7 +11,7 @@
 
 #include "amp/Amp1987X.h"
 #include "amp/AmpParamTable.h"
-#include "amp/AmpUpdaterTables.h"
+#include "params/KnobTables.h"
 #include "amp/ChannelModes.h"
 #include "amp/FiniteLoads.h"
 #include "dsp/DspMath.h"
@@ -36,8 +36,7 @@ double C1987X<T>::paramValue(int paramId) const {
 template <typename T>
 template <typename U>
 U C1987X<T>::knobValue(int paramId) const {
-    const AmpParamRow<T>* row = ampParamRow<T>(paramId);
-    return knobTableValue<U>(row ? row->knob : KnobTable::kNone, paramValue(paramId), presenceType);
+    return knobTableValue<U>(knobTableOf(paramId), paramValue(paramId), presenceType);
 }
 
 template <typename T>

@@ -3,19 +3,24 @@
 #include <charconv>
 #include <cmath>
 
-#include "amp/AmpParamTable.h"
+#include "params/KnobTables.h"
 #include "params/ParameterDefinitions.h"
 
 namespace Tolmer {
 
 bool partsComponentValue(int32_t id, double plain, int32_t presenceType, double& value) {
-    const AmpParamRow<double>* row = ampParamRow<double>(id);
-    if (row == nullptr || !isComponentTable(row->knob)) return false;
-    value = knobTableValue<double>(row->knob, plain, presenceType);
+    const KnobTable table = knobTableOf(id);
+    if (!isComponentTable(table)) return false;
+    value = knobTableValue<double>(table, plain, presenceType);
     return true;
 }
 
-int32_t partsValueReaderOf(int32_t id) { return id == kParamPresenceType ? kParamVR8 : -1; }
+int32_t partsValueReaderOf(int32_t id) {
+    if (id != kPresencePotRowId) return -1;
+    for (const KnobRow& r : kKnobRows)
+        if (r.table == KnobTable::kPresencePot) return r.id;
+    return -1;
+}
 
 std::string formatFixed(double value, int32_t precision) {
     if (std::isnan(value)) return "nan";

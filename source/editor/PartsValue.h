@@ -9,7 +9,7 @@
 namespace Tolmer {
 
 // The component value of amp parameter `id` at knob position
-// `plain` (0 to 10), through the knob table its amp row names, with
+// `plain` (0 to 10), through its knob table (knobTableOf), with
 // `presenceType` the plain value of "Presence Type" (VR8 reads its row).
 // False for an id without a component (the value is then left alone).
 bool partsComponentValue(int32_t id, double plain, int32_t presenceType, double& value);

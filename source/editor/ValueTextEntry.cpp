@@ -71,41 +71,25 @@ bool readTypedNumber(const char* text, std::string_view unit, float& number) {
     return true;
 }
 
-bool knobTextToValue(const char* text, float& value, VSTGUI::CTextEdit*) {
+template <int32_t Id>
+bool rangeTextToValue(const char* text, float& value, VSTGUI::CTextEdit*) {
+    const ParameterDefinition& record = parameterDefinitions[static_cast<size_t>(Id)];
     float v = 0.f;
-    if (!readTypedNumber(text, unitOf(kParamBass), v)) return false;
-    if (v >= 10.f)
+    if (!readTypedNumber(text, record.unit, v)) return false;
+    const float step = static_cast<float>(record.rangeInverse);
+    const float offset = static_cast<float>(-record.minValue * record.rangeInverse);
+    if (v >= static_cast<float>(record.maxValue))
         value = 1.f;
-    else if (v > 0.f)
-        value = v * 0.1f;
+    else if (v > static_cast<float>(record.minValue))
+        value = v * step + offset;
     else
         value = 0.f;
     return true;
 }
 
-bool gainTextToValue(const char* text, float& value, VSTGUI::CTextEdit*) {
-    float v = 0.f;
-    if (!readTypedNumber(text, unitOf(kParamInput), v)) return false;
-    if (v >= 25.f)
-        value = 1.f;
-    else if (v > -25.f)
-        value = v * 0.02f + 0.5f;
-    else
-        value = 0.f;
-    return true;
-}
-
-bool boostTextToValue(const char* text, float& value, VSTGUI::CTextEdit*) {
-    float v = 0.f;
-    if (!readTypedNumber(text, unitOf(kParamBoost), v)) return false;
-    if (v >= 20.f)
-        value = 1.f;
-    else if (v > 0.f)
-        value = v * 0.05f;
-    else
-        value = 0.f;
-    return true;
-}
+template bool rangeTextToValue<kParamBass>(const char*, float&, VSTGUI::CTextEdit*);
+template bool rangeTextToValue<kParamInput>(const char*, float&, VSTGUI::CTextEdit*);
+template bool rangeTextToValue<kParamBoost>(const char*, float&, VSTGUI::CTextEdit*);
 
 bool gateThresholdTextToValue(const char* text, float& value, VSTGUI::CTextEdit*) {
     float v = 0.f;

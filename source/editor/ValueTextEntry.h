@@ -29,12 +29,15 @@ using TextToValueFunction = bool (*)(const char* text, float& value, VSTGUI::CTe
 // for any other text (also for a null one).
 bool readTypedNumber(const char* text, std::string_view unit, float& number);
 
-// Knob positions 0 to 10: 10 or more gives 1, above 0 v x 0.1, else 0.
-bool knobTextToValue(const char* text, float& value, VSTGUI::CTextEdit* edit);
-// Input and Output, -25 to 25 dB: 25 or more gives 1, above -25 v x 0.02 + 0.5, else 0.
-bool gainTextToValue(const char* text, float& value, VSTGUI::CTextEdit* edit);
-// Boost, 0 to 20 dB: 20 or more gives 1, above 0 v x 0.05, else 0.
-bool boostTextToValue(const char* text, float& value, VSTGUI::CTextEdit* edit);
+// A value in the range of the record of parameter Id: its maximum or more
+// gives 1, above its minimum v / range - minimum / range (each factor
+// rounded to single precision), else 0.
+template <int32_t Id>
+bool rangeTextToValue(const char* text, float& value, VSTGUI::CTextEdit* edit);
+// Knob positions (every knob has the range of BASS), Input and Output, Boost.
+inline constexpr TextToValueFunction knobTextToValue = rangeTextToValue<kParamBass>;
+inline constexpr TextToValueFunction gainTextToValue = rangeTextToValue<kParamInput>;
+inline constexpr TextToValueFunction boostTextToValue = rangeTextToValue<kParamBoost>;
 // Gate threshold, -130 to -80 dB, by the range of its parameter record.
 bool gateThresholdTextToValue(const char* text, float& value, VSTGUI::CTextEdit* edit);
 // Power-tube bias, -50 to -20 V, by the range of its parameter record.

@@ -181,7 +181,7 @@ TEST(AmpParamTable, PositionsFollowTheParametersOnOffer) {
         EXPECT_EQ(r.position >= 0, offered) << r.id;
         EXPECT_EQ(r.update != nullptr, offered) << r.id;
         EXPECT_TRUE((r.part == nullptr && !r.fadeIn) || r.redesign != nullptr) << r.id;
-        EXPECT_TRUE(r.part == nullptr || r.knob != KnobTable::kNone) << r.id;
+        EXPECT_TRUE(r.part == nullptr || knobTableOf(r.id) != KnobTable::kNone) << r.id;
     }
 }
 

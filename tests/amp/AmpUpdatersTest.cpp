@@ -14,7 +14,7 @@
 #include "amp/AmpCurves.h"
 #include "amp/AmpUpdaterFixture.h"
 #include "amp/ChannelModes.h"
-#include "amp/design/KnobTables.h"
+#include "params/KnobTables.h"
 
 namespace Tolmer {
 namespace {

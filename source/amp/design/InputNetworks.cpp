@@ -1,6 +1,6 @@
 #include "amp/design/InputNetworks.h"
 
-#include "amp/design/TaperTable.h"
+#include "params/TaperTable.h"
 
 #include "params/ListValues.h"
 

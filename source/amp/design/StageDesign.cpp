@@ -8,7 +8,7 @@
 #include "amp/Amp1987X.h"
 #include "amp/AmpCurves.h"
 #include "amp/FiniteLoads.h"
-#include "amp/design/TaperTable.h"
+#include "params/TaperTable.h"
 #include "dsp/DspMath.h"
 
 namespace Tolmer {

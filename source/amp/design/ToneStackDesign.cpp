@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "amp/design/PolynomialProducts.h"
-#include "amp/design/TaperTable.h"
+#include "params/TaperTable.h"
 
 namespace Tolmer::design {
 

@@ -4,8 +4,8 @@
 // gives each digital frequency.
 #include "amp/design/ChannelNetworks.h"
 
-#include "amp/design/KnobTables.h"
-#include "amp/design/TaperTable.h"
+#include "params/KnobTables.h"
+#include "params/TaperTable.h"
 #include "params/ParameterDefinitions.h"
 #include "support/SectionResponse.h"
 

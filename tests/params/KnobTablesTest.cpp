@@ -1,4 +1,4 @@
-#include "amp/design/KnobTables.h"
+#include "params/KnobTables.h"
 
 #include <gtest/gtest.h>
 
