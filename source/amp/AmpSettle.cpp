@@ -109,29 +109,12 @@ void C1987X<T>::settle() {
     storedStageBias[2 + j] = stage2.bias;
 
     // Every filter section comes to rest on its targets.
-    inputNetwork1.clearState();
-    inputNetwork1.coefs.snap();
-    inputNetwork2.clearState();
-    inputNetwork2.coefs.snap();
-    auto rest = [](auto& section) {
-        section.clearState();
-        section.coefs.snap();
-    };
-    rest(jumpNetwork);
-    rest(cascadeCoupling);
-    rest(lowInputSection);
-    rest(highLowSection);
-    rest(cascadeHighSection);
-    rest(channelNetwork1);
-    rest(jumpNetwork2);
-    rest(channelNetwork2);
-    rest(toneStack);
-    rest(phaseInverter);
-    rest(powerNetworkA);
-    rest(powerNetworkB);
-    rest(attenuatorNetwork);
-    rest(postLowShelf);
-    rest(postHighShelf);
+    forEachSet(kSetsFilterStates | kSetsInternal, [](auto& section) {
+        if constexpr (requires { section.clearState(); }) {
+            section.clearState();
+            rampOf(section).snap();
+        }
+    });
 
     // After a run-away, whatever the run-away reached outside the sections
     // comes to rest too: a NaN or a runaway value in the sag, the drive
