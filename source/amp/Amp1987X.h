@@ -12,7 +12,7 @@
 //   Amp1987X.cpp         construction, output curves, parameter domains
 //   AmpProcess.cpp       the per-sample circuit (processPre/Main/Post)
 //   AmpSettle.cpp        the operating points of the tube stages
-//   AmpHousekeeping.cpp  rate changes, idle domains, snapping parameters
+//   AmpHousekeeping.cpp  rate changes, idle domains, snapping the ramps
 //   AmpParamTable.h      one row per parameter: position, domain, updater, sets
 //   AmpUpdaters.cpp      updateParam and the parameter updaters
 //   AmpDesigners.cpp     the designers' parts gathered, their targets loaded
@@ -50,9 +50,8 @@ public:
     C1987X(RatePointers rates, ParamList params);
     ~C1987X() override;
 
-    // --- The twelve operations the engine drives -------------------------------
+    // --- The operations the engine drives --------------------------------------
     void settle() override;
-    void snapParam(int paramId, int domain) override;
     int getParamDomain(int paramId) override;
     void updateParam(int paramId, int domain) override;
     void setupRamps(int domain) override;
@@ -135,33 +134,10 @@ public:
     void redesignToneStackAndDriveLimit();
     void redesignInputAndChannelNetworks();
 
-    // The updaters whose row says it all: the knob's value through the row's
-    // table into the row's part, the fade asked for where the row says so,
-    // then the row's redesign step.
+    // Brings in an id whose row says it all (no updater of its own): the
+    // knob's value through its table into the row's part, the fade asked
+    // for where the row says so, then the row's redesign step.
     void updateFromRow(int paramId);
-    void updatePresence() { updateFromRow(kParamPresence); }
-    void updateMiddle() { updateFromRow(kParamMiddle); }
-    void updateLoudness1() { updateFromRow(kParamLoudness1); }
-    void updateLoudness2() { updateFromRow(kParamLoudness2); }
-    void updatePpiVolume() { updateFromRow(kParamPpiVolume); }
-    void updateDumpingFactor() { updateFromRow(kParamDumpingFactor); }
-    void updateR9() { updateFromRow(kParamR9); }
-    void updateR10() { updateFromRow(kParamR10); }
-    void updateR12() { updateFromRow(kParamR12); }
-    void updateR13() { updateFromRow(kParamR13); }
-    void updateR17() { updateFromRow(kParamR17); }
-    void updateR18() { updateFromRow(kParamR18); }
-    void updateR20() { updateFromRow(kParamR20); }
-    void updateR21() { updateFromRow(kParamR21); }
-    void updateR22() { updateFromRow(kParamR22); }
-    void updateR23() { updateFromRow(kParamR23); }
-    void updateR24() { updateFromRow(kParamR24); }
-    void updateR25() { updateFromRow(kParamR25); }
-    void updateVR6() { updateFromRow(kParamVR6); }
-    void updateVR8() { updateFromRow(kParamVR8); }
-    void updateC12() { updateFromRow(kParamC12); }
-    void updateC14() { updateFromRow(kParamC14); }
-    void updateC16() { updateFromRow(kParamC16); }
 
     void updateChMode();
     // "Attenuator": the type, then the attenuator network.

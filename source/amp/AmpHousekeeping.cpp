@@ -42,13 +42,6 @@ constexpr double kMaxAngle = 3.015928947446201;
 }  // namespace
 
 template <typename T>
-void C1987X<T>::snapParam(int paramId, int domain) {
-    const AmpParamRow<T>* row = ampParamRow<T>(paramId);
-    if (!row || (domain != kDomainAll && domain != row->domain)) return;
-    snapSets(row->sets);
-}
-
-template <typename T>
 void C1987X<T>::snapSets(uint32_t sets) {
     forEachSet(sets, [](auto& set) { rampOf(set).snap(); });
 }
@@ -58,10 +51,9 @@ void C1987X<T>::reconfigure(int domain) {
     // The cathode networks are designed in the update loop from the stages'
     // rate: it must be the new one already.
     if (domain == kDomainOversampled) setStageRates();
-    for (const AmpParamRow<T>& row : kAmpParamTable<T>) {
-        updateParam(row.id, domain);
-        snapParam(row.id, domain);
-    }
+    // What the updaters design is there at once: the ramp lengths set up and
+    // snapRamps land every set of the domain (a new length ends a glide).
+    for (const AmpParamRow<T>& row : kAmpParamTable<T>) updateParam(row.id, domain);
     setupRamps(domain);
     setupFixedFilters(domain);
     snapRamps(domain);
@@ -216,8 +208,6 @@ template void C1987X<float>::reconfigure(int);
 template void C1987X<double>::reconfigure(int);
 template void C1987X<float>::snapSets(uint32_t);
 template void C1987X<double>::snapSets(uint32_t);
-template void C1987X<float>::snapParam(int, int);
-template void C1987X<double>::snapParam(int, int);
 template void C1987X<float>::setupRamps(int);
 template void C1987X<double>::setupRamps(int);
 template void C1987X<float>::setupFixedFilters(int);

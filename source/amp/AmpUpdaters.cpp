@@ -1,11 +1,11 @@
 // The parameter updaters: each amp parameter id reaches the circuit through
-// updateParam, which hands it to the updater of its row. An updater turns the
-// knob position into a component value, a taper or a mode, stores it and
-// calls the designers that depend on it, in a fixed order, so that every
-// designer sees the parts as they now stand; most only apply their row
-// (updateFromRow): the value through the row's knob table into the row's
-// part, then the row's redesign step. The designers write targets; the
-// sections glide to them over the domain's ramp.
+// updateParam. Most ids only apply their row (updateFromRow): the value
+// through the id's knob table into the row's part, then the row's redesign
+// step. The others have an updater, which turns the knob position into a
+// component value, a taper or a mode, stores it and calls the designers that
+// depend on it, in a fixed order, so that every designer sees the parts as
+// they now stand. The designers write targets; the sections glide to them
+// over the domain's ramp.
 #include <algorithm>
 #include <cmath>
 
@@ -43,8 +43,12 @@ template <typename T>
 void C1987X<T>::updateParam(int paramId, int domain) {
     const AmpParamRow<T>* row = ampParamRow<T>(paramId);
     if (!row || (domain != kDomainAll && domain != row->domain)) return;
-    if (!row->update) return;  // the ids without a parameter
-    (this->*row->update)();
+    if (row->update)
+        (this->*row->update)();
+    else if (row->redesign)
+        updateFromRow(paramId);
+    else
+        return;  // the ids without a parameter
     // The circuit runs once the parameters of the oversampled domain have
     // come in, which the engine does after every change of that rate.
     if (domain == kDomainOversampled) circuitDesigned = true;

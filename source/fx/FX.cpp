@@ -19,9 +19,6 @@ template <typename T>
 void CFX<T>::settle() {}
 
 template <typename T>
-void CFX<T>::snapParam(int, int) {}
-
-template <typename T>
 int CFX<T>::getParamDomain(int) {
     return kDomainOversampled;
 }

@@ -2,7 +2,7 @@
 // domains: pre stage at the host rate, main stage at the oversampled rate and
 // post stage at the internal rate, plus two first-order sections at the host
 // rate after the output resampler. The engine drives the module only through
-// the twelve virtual operations and the members below.
+// its virtual operations and the members below.
 #pragma once
 
 #include <array>
@@ -44,8 +44,6 @@ public:
 
     // Brings the module's internal state to its steady operating point.
     virtual void settle();
-    // Makes the ramps driven by paramId jump to their targets (domain filter as updateParam).
-    virtual void snapParam(int paramId, int domain);
     // The domain whose coefficients paramId drives.
     virtual int getParamDomain(int paramId);
     // Recomputes what paramId drives; acts when domain is kDomainAll or getParamDomain(paramId).

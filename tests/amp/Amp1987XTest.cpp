@@ -179,7 +179,7 @@ TEST(AmpParamTable, PositionsFollowTheParametersOnOffer) {
     for (const AmpParamRow<double>& r : kAmpParamTable<double>) {
         const bool offered = !parameterDefinitions[static_cast<size_t>(r.id)].notAvailable;
         EXPECT_EQ(r.position >= 0, offered) << r.id;
-        EXPECT_EQ(r.update != nullptr, offered) << r.id;
+        EXPECT_EQ(r.update != nullptr || r.redesign != nullptr, offered) << r.id;
         EXPECT_TRUE((r.part == nullptr && !r.fadeIn) || r.redesign != nullptr) << r.id;
         EXPECT_TRUE(r.part == nullptr || knobTableOf(r.id) != KnobTable::kNone) << r.id;
     }

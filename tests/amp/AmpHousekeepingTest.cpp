@@ -108,37 +108,44 @@ TYPED_TEST(AmpHousekeepingTest, OutputLowPassOnlyAbove80kHz) {
     EXPECT_EQ(a.flags & ~kFxOutputFilter, kFxHasPre | kFxHasPost);
 }
 
-TYPED_TEST(AmpHousekeepingTest, SnapParamSnapsOnlyItsOwnSetsInItsDomain) {
+// A domain set up again has every set its updaters design there at once,
+// the triode stages' networks too; the other domains' sets glide on.
+TYPED_TEST(AmpHousekeepingTest, ReconfigureLandsTheSetsOfItsDomainOnly) {
     using T = TypeParam;
     AmpFixture<T> f(48000);
     C1987X<T>& a = f.amp;
-    auto retarget = [&] {
-        a.phaseInverter.coefs.setTarget(0, T(0.5));
-        a.powerNetworkA.coefs.setTarget(0, T(0.5));
-        a.toneStack.coefs.setTarget(0, T(0.5));
-        a.powerTubeCurve.coefs.setTarget(1, T(0.5));
-        a.postLowShelf.coefs.setTarget(0, T(0.5));
-        a.inputGain.setTarget(T(2));
+    auto startGlides = [&] {
+        a.forEachSet(kSetsAll, [](auto& set) {
+            auto& ramp = rampOf(set);
+            // Away from what the updaters design, and gliding further.
+            if constexpr (requires { ramp.setTarget(T(2)); }) {
+                ramp.current += T(1);
+                ramp.setTarget(ramp.current + T(1));
+            } else {
+                ramp.current[0] += T(1);
+                ramp.setTarget(0, ramp.current[0] + T(1));
+            }
+        });
     };
-    retarget();
-    a.snapParam(kParamR17, kDomainOversampled);  // the phase inverter only
-    EXPECT_EQ(a.phaseInverter.coefs.running, 0u);
-    EXPECT_NE(a.powerNetworkA.coefs.running, 0u);
-    EXPECT_NE(a.toneStack.coefs.running, 0u);
-    a.snapParam(kParamPTubeBias, kDomainHost);  // it belongs to the oversampled domain
-    EXPECT_NE(a.powerTubeCurve.coefs.running, 0u);
-    a.snapParam(kParamPTubeBias, kDomainAll);
-    EXPECT_EQ(a.powerTubeCurve.coefs.running, 0u);
-    a.snapParam(kParamLow, kDomainOversampled);
-    EXPECT_NE(a.postLowShelf.coefs.running, 0u);
-    a.snapParam(kParamLow, kDomainInternal);
-    EXPECT_EQ(a.postLowShelf.coefs.running, 0u);
-    a.snapParam(kParamBoost, kDomainAll);
-    EXPECT_FALSE(a.inputGain.running);
-    for (int id : {11, 31, 42, 80}) a.snapParam(id, kDomainAll);
-    EXPECT_NE(a.toneStack.coefs.running, 0u);
-    a.snapParam(kParamMiddle, kDomainAll);
-    EXPECT_EQ(a.toneStack.coefs.running, 0u);
+    // The sets among `sets` that are still gliding.
+    auto gliding = [&](uint32_t sets) {
+        uint32_t bits = 0;
+        for (uint32_t b = 1; b & kSetsAll; b <<= 1)
+            a.forEachSet(b & sets, [&](auto& set) {
+                if (rampOf(set).running) bits |= b;
+            });
+        return bits;
+    };
+    for (const auto& [domain, sets] : {std::pair{int(kDomainHost), kSetsHost},
+                                       std::pair{int(kDomainInternal), kSetsInternal},
+                                       std::pair{int(kDomainOversampled), kSetsOversampled}}) {
+        SCOPED_TRACE(domain);
+        startGlides();
+        ASSERT_EQ(gliding(kSetsAll), kSetsAll);
+        a.reconfigure(domain);
+        EXPECT_EQ(gliding(sets), 0u);
+        EXPECT_EQ(gliding(kSetsAll & ~sets), kSetsAll & ~sets);
+    }
 }
 
 TYPED_TEST(AmpHousekeepingTest, IdleDomainComesToRest) {

@@ -264,20 +264,14 @@ TYPED_TEST(DSPRates, WorkBufferHoldsTheLargestOversampledBlock) {
     for (T x : host.runMono(in, {512})) ASSERT_TRUE(std::isfinite(x));
 }
 
+// The amp's pointers: one per amp id on offer, in id order, each at the
+// plain value of its id.
 TEST(DSPConstruction, AmpParameterPointersFollowThePositionTable) {
     const auto ids = ampParamIds();
-    EXPECT_EQ(ids[0], 12);
-    EXPECT_EQ(ids[18], 30);
-    EXPECT_EQ(ids[19], 35);
-    EXPECT_EQ(ids[26], 43);
-    EXPECT_EQ(ids[27], 44);
-    EXPECT_EQ(ids[28], 46);
-    EXPECT_EQ(ids[37], 56);
-    EXPECT_EQ(ids[55], 74);
-    EXPECT_EQ(ids[56], 76);
-    EXPECT_EQ(ids[57], 75);
-    EXPECT_EQ(ids[60], 79);
-    for (int32_t id : ids) EXPECT_FALSE(parameterDefinitions[id].notAvailable) << id;
+    std::vector<int32_t> offered;
+    for (int32_t id = kFirstAmpParam; id <= kLastAmpParam; ++id)
+        if (!parameterDefinitions[id].notAvailable) offered.push_back(id);
+    EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.end()), offered);
 
     EngineHost<double> host;
     const auto& params = host.engine().amp.params;
