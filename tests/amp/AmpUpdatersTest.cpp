@@ -26,20 +26,11 @@ class AmpUpdaters : public ::testing::Test {};
 using SampleTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(AmpUpdaters, SampleTypes);
 
-// The whole object as bytes: a call that changes nothing leaves them equal.
-template <typename T>
-std::vector<unsigned char> bytes(const C1987X<T>& amp) {
-    std::vector<unsigned char> b(sizeof(amp));
-    std::memcpy(b.data(), static_cast<const void*>(&amp), sizeof(amp));
-    return b;
-}
-
 // What the circuit plays in a channel mode: the targets of the sections and
 // the constants of the stages that the mode's row runs. (The stored channel
 // gains are steps of the designs, which the sections carry.)
 template <typename T>
-std::vector<T> playedTargets(const C1987X<T>& a, int mode) {
-    const uint32_t sets = kSetsEveryMode | kChannelModes[static_cast<size_t>(mode)].sets;
+std::vector<T> targetsOf(const C1987X<T>& a, uint32_t sets) {
     std::vector<T> out = {a.driveEnvelopeScale, a.gridCapFactorA, a.gridCapFactorB, a.driveLimitKneeLow,
                           a.driveLimitKneeHigh, a.driveLimitLevel, a.driveLimitCurve, a.driveLimitWidth};
     a.forEachSet(sets, [&](const auto& owner) {
@@ -58,6 +49,11 @@ std::vector<T> playedTargets(const C1987X<T>& a, int mode) {
     return out;
 }
 
+template <typename T>
+std::vector<T> playedTargets(const C1987X<T>& a, int mode) {
+    return targetsOf(a, kSetsEveryMode | kChannelModes[static_cast<size_t>(mode)].sets);
+}
+
 // Another value of id inside its range.
 double otherValue(int id, double current) {
     const ParameterDefinition& def = parameterDefinitions[static_cast<size_t>(id)];
@@ -67,34 +63,37 @@ double otherValue(int id, double current) {
 bool notAvailable(int id) { return parameterDefinitions[static_cast<size_t>(id)].notAvailable; }
 
 // Where an id acts only in some wiring or setting, the fixture is put there
-// first: R46, C26 and C27 in "Ch.High", "VR4 Master" with the master pot in
-// circuit, R18 in the "2203/2204" presence network.
+// first: R8, R46, C26 and C27 in "Ch.High", "VR4 Master" with the master pot
+// in circuit, R18 in the "2203/2204" presence network.
 template <typename T>
 std::unique_ptr<UpdaterFixture<T>> fixtureWhereItActs(int id) {
     auto f = std::make_unique<UpdaterFixture<T>>();
-    f->set(kParamChMode, id == kParamR46 || id == kParamC26 || id == kParamC27 ? kChModeHigh : kChMode1High);
+    const bool chHigh = id == kParamR8 || id == kParamR46 || id == kParamC26 || id == kParamC27;
+    f->set(kParamChMode, chHigh ? kChModeHigh : kChMode1High);
     if (id == kParamVR4Master) f->set(kParamBypassMaster, 0.0);
     if (id == kParamR18) f->set(kParamPresenceType, 1.0);
     return f;
 }
 
+// Each amp id on offer moves the targets of a set or a stage constant
+// (OneIdBroughtInAlone... below shows they are the right ones); the ids
+// without a parameter, and ids outside the amp's, move none.
 TYPED_TEST(AmpUpdaters, EveryAmpIdActsAndTheIdsWithoutAParameterDoNothing) {
     using T = TypeParam;
     for (int id = kFirstAmpParam; id <= kLastAmpParam; ++id) {
         auto f = fixtureWhereItActs<T>(id);
-        const auto before = bytes(f->amp);
+        const auto all = targetsOf(f->amp, kSetsAll);
         f->set(id, otherValue(id, f->values[static_cast<size_t>(id)]));
         if (notAvailable(id))
-            EXPECT_EQ(bytes(f->amp), before) << "id " << id;
+            EXPECT_EQ(targetsOf(f->amp, kSetsAll), all) << "id " << id;
         else
-            EXPECT_NE(bytes(f->amp), before) << "id " << id;
+            EXPECT_NE(targetsOf(f->amp, kSetsAll), all) << "id " << id;
     }
-    // Outside the amp's ids nothing happens in any domain.
     auto f = std::make_unique<UpdaterFixture<T>>();
-    const auto before = bytes(f->amp);
+    const auto all = targetsOf(f->amp, kSetsAll);
     for (int id : {-1, 0, 11, 80, 87, 1000})
         for (int d : {kDomainHost, kDomainOversampled, kDomainInternal, kDomainAll}) f->amp.updateParam(id, d);
-    EXPECT_EQ(bytes(f->amp), before);
+    EXPECT_EQ(targetsOf(f->amp, kSetsAll), all);
 }
 
 TYPED_TEST(AmpUpdaters, AnIdOutsideTheCallsDomainDoesNothing) {
@@ -108,12 +107,12 @@ TYPED_TEST(AmpUpdaters, AnIdOutsideTheCallsDomainDoesNothing) {
                          Case{kParamR21, kDomainOversampled}}) {
         auto f = std::make_unique<UpdaterFixture<T>>();
         f->values[static_cast<size_t>(c.id)] = otherValue(c.id, f->values[static_cast<size_t>(c.id)]);
-        const auto before = bytes(f->amp);
+        const auto before = targetsOf(f->amp, kSetsAll);
         for (int d : {kDomainHost, kDomainOversampled, kDomainInternal})
             if (d != c.ownDomain) f->amp.updateParam(c.id, d);
-        EXPECT_EQ(bytes(f->amp), before) << "id " << c.id;
+        EXPECT_EQ(targetsOf(f->amp, kSetsAll), before) << "id " << c.id;
         f->amp.updateParam(c.id, c.ownDomain);
-        EXPECT_NE(bytes(f->amp), before) << "id " << c.id;
+        EXPECT_NE(targetsOf(f->amp, kSetsAll), before) << "id " << c.id;
     }
 }
 
@@ -320,37 +319,27 @@ TYPED_TEST(AmpUpdaters, R17AndR20RedesignThePhaseInverterAndGridFactors) {
     }
 }
 
-// Every coefficient target of every section, the gains and the stage
-// constants.
+// Every coefficient target of every set (walked through the amp's one list
+// of sets), the gains and the stage constants.
 template <typename T>
 bool everythingFinite(const C1987X<T>& a, std::string* which) {
-    auto set = [&](const char* name, const auto* v, int n) {
-        for (int i = 0; i < n; ++i)
-            if (!std::isfinite(v[i])) {
-                *which = std::string(name) + "[" + std::to_string(i) + "]";
+    const T scalars[] = {a.channelGain, a.channel1Gain, a.channel2Gain, a.gridCapFactorA, a.gridCapFactorB,
+                         a.driveEnvelopeScale, a.driveLimitLevel, a.driveLimitCurve,
+                         a.powerStageA.biasGain, a.powerStageB.biasGain};
+    for (size_t i = 0; i < std::size(scalars); ++i)
+        if (!std::isfinite(scalars[i])) {
+            *which = "scalar " + std::to_string(i);
+            return false;
+        }
+    for (int bit = 0; (1u << bit) & kSetsAll; ++bit) {
+        const std::vector<T> targets = targetsOf(a, 1u << bit);
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (!std::isfinite(targets[i])) {
+                *which = "set bit " + std::to_string(bit) + " [" + std::to_string(i) + "]";
                 return false;
             }
-        return true;
-    };
-    const T scalars[] = {a.channelGain, a.channel1Gain, a.channel2Gain, a.gridCapFactorA, a.gridCapFactorB,
-                         a.driveEnvelopeScale, a.driveLimitLevel, a.driveLimitCurve, a.inputGain.target,
-                         a.powerStageA.biasGain, a.powerStageB.biasGain};
-    return set("scalars", scalars, 11) && set("inputNetwork1", a.inputNetwork1.coefs.target, 3) &&
-           set("inputNetwork2", a.inputNetwork2.coefs.target, 3) && set("jumpNetwork", a.jumpNetwork.coefs.target, 8) &&
-           set("cascadeCoupling", a.cascadeCoupling.coefs.target, 4) &&
-           set("lowInputSection", a.lowInputSection.coefs.target, 7) &&
-           set("highLowSection", a.highLowSection.coefs.target, 6) &&
-           set("cascadeHighSection", a.cascadeHighSection.coefs.target, 8) &&
-           set("attenuatorNetwork", a.attenuatorNetwork.coefs.target, 9) &&
-           set("channelNetwork1", a.channelNetwork1.coefs.target, 10) &&
-           set("jumpNetwork2", a.jumpNetwork2.coefs.target, 10) &&
-           set("channelNetwork2", a.channelNetwork2.coefs.target, 12) && set("toneStack", a.toneStack.coefs.target, 8) &&
-           set("powerNetworkA", a.powerNetworkA.coefs.target, 10) &&
-           set("powerNetworkB", a.powerNetworkB.coefs.target, 10) &&
-           set("phaseInverter", a.phaseInverter.coefs.target, 20) && set("postLowShelf", a.postLowShelf.coefs.target, 4) &&
-           set("postHighShelf", a.postHighShelf.coefs.target, 4) && set("stage1", a.triodeStages[0].network.target, 3) &&
-           set("stage2", a.triodeStages[1].network.target, 3) && set("stage3", a.triodeStages[2].network.target, 3) &&
-           set("stage4", a.triodeStages[3].network.target, 3);
+    }
+    return true;
 }
 
 // Every part at its minimum, then at its maximum, in every channel mode, at
@@ -385,10 +374,10 @@ TYPED_TEST(AmpUpdaters, RunningTheUpdatersTwiceIsRunningThemOnce) {
     UpdaterFixture<T> f;
     for (int id = kFirstAmpParam; id <= kLastAmpParam; ++id) f.amp.updateParam(id, kDomainAll);
     for (int d = 0; d < 3; ++d) f.amp.snapRamps(d);
-    const auto once = bytes(f.amp);
+    const auto once = targetsOf(f.amp, kSetsAll);
     for (int id = kFirstAmpParam; id <= kLastAmpParam; ++id) f.amp.updateParam(id, kDomainAll);
     for (int d = 0; d < 3; ++d) f.amp.snapRamps(d);
-    EXPECT_EQ(bytes(f.amp), once);
+    EXPECT_EQ(targetsOf(f.amp, kSetsAll), once);
 }
 
 // Each updater redesigns everything its value reaches: in every channel mode

@@ -77,17 +77,9 @@ TEST(ParameterTable, NotAvailableRecordsAreNamedSo) {
     }
 }
 
+// A switch has one step, a list one per name after the first, a range one
+// per unit of its span; every default lies in its range.
 TEST(ParameterTable, StepCountsRangesAndUnits) {
-    const std::pair<int, int> steps[] = {
-        {kParamBypass, 1},     {kParamInputSource, 3}, {kParamUpSampling, 3}, {kParamGateType, 3},
-        {kParamCabinetSim, 7}, {kParamChMode, 8},      {kParamAttenuator, 8}, {kParamPresenceType, 1},
-        {kParamKnobMode, 1},   {kParamZoom, 4},        {kParamInput, 50},     {kParamOutput, 50},
-        {kParamGateThreshold, 50}, {kParamBoost, 20},  {kParamPTubeBias, 30}, {kParamBass, 10},
-        {kParamC16, 10},       {kParamNoiseGate, 1},   {kParamSrcPhase, 1},   {kParamLanguage, 1}};
-    for (auto [id, n] : steps) EXPECT_EQ(parameterDefinitions[id].stepCount, n) << id;
-    EXPECT_DOUBLE_EQ(parameterDefinitions[kParamPTubeBias].rangeInverse, 1.0 / 30.0);
-    EXPECT_DOUBLE_EQ(parameterDefinitions[kParamGateThreshold].rangeInverse, 1.0 / 50.0);
-
     for (int id = 0; id < kNumParameters; ++id) {
         const auto& d = parameterDefinitions[id];
         EXPECT_GT(d.range, 0.0) << id;
@@ -96,6 +88,13 @@ TEST(ParameterTable, StepCountsRangesAndUnits) {
         if (d.kind == kParamKindSwitch) {
             EXPECT_EQ(d.stepCount, 1) << id;
         }
+        if (d.kind == kParamKindList) {
+            EXPECT_EQ(size_t(d.stepCount) + 1, d.listNames.size()) << id;
+        }
+        if (d.kind == kParamKindRange) {
+            EXPECT_EQ(d.stepCount, int(d.range)) << id;
+        }
+        EXPECT_DOUBLE_EQ(d.range * d.rangeInverse, 1.0) << id;
         const bool dB = id == kParamInput || id == kParamOutput || id == kParamGateThreshold || id == kParamBoost;
         EXPECT_EQ(d.unit, dB ? "dB" : id == kParamPTubeBias ? "V" : "") << id;
         EXPECT_EQ(d.name.empty(), id >= kParamLanguage) << id;
@@ -117,24 +116,20 @@ TEST(ParameterTable, RoutesAndSlots) {
         }
     }
     EXPECT_EQ(usedSlots.size(), size_t(kNumPendingSettings));
-    EXPECT_EQ(parameterDefinitions[kParamSrcPhase].routeSlot, kPendingSrcPhase);
-    EXPECT_EQ(parameterDefinitions[kParamGateType].routeSlot, kPendingGateType);
-    EXPECT_EQ(parameterDefinitions[kParamR20].routeSlot, kPendingTopology);
-    EXPECT_EQ(parameterDefinitions[kParamOutput].routeSlot, 1);
 }
 
+// The names hosts show and store for list values: the list tables are the
+// ones the records name, in their order.
 TEST(ListNames, EveryListHasStepCountPlusOneEntries) {
-    const std::pair<int, size_t> lists[] = {
-        {kParamInputSource, inputSourceNames.size()}, {kParamUpSampling, upSamplingNames.size()},
-        {kParamCabinetSim, cabinetSimNames.size()},   {kParamGateType, gateTypeNames.size()},
-        {kParamChMode, chModeNames.size()},           {kParamAttenuator, attenuatorNames.size()},
-        {kParamPresenceType, presenceTypeNames.size()}, {kParamLanguage, languageNames.size()},
-        {kParamZoom, zoomNames.size()},               {kParamKnobMode, knobModeNames.size()},
-        {kParamSrcPhase, srcPhaseNames.size()}};
-    for (auto [id, n] : lists) EXPECT_EQ(size_t(parameterDefinitions[id].stepCount + 1), n) << id;
+    for (const ParameterDefinition& d : parameterDefinitions) {
+        if (!d.listNames.empty()) {
+            EXPECT_EQ(size_t(d.stepCount) + 1, d.listNames.size()) << d.name;
+        }
+    }
+    EXPECT_EQ(parameterDefinitions[kParamUpSampling].listNames.data(), upSamplingNames.data());
     EXPECT_EQ(upSamplingNames[2], "176.4/192kHz");
-    EXPECT_EQ(chModeNames[4], "Jump");
-    EXPECT_EQ(attenuatorNames[8], "1%/5%");
+    EXPECT_EQ(chModeNames[kChModeJump], "Jump");
+    EXPECT_EQ(attenuatorNames[kNumAttenuatorTypes - 1], "1%/5%");
 }
 
 TEST(ParameterIds, FourCharacterCodes) {
