@@ -17,8 +17,8 @@ bool partsComponentValue(int32_t id, double plain, int32_t presenceType, double&
 
 int32_t partsValueReaderOf(int32_t id) {
     if (id != kPresencePotRowId) return -1;
-    for (const KnobRow& r : kKnobRows)
-        if (r.table == KnobTable::kPresencePot) return r.id;
+    for (int32_t reader = 0; reader < kNumParameters; ++reader)
+        if (knobTableOf(reader) == KnobTable::kPresencePot) return reader;
     return -1;
 }
 

@@ -1,5 +1,6 @@
-// The amp's knob tables: what a knob's position means. Each amp id names the
-// table its plain value is read through (knobTableOf); the amp's updaters
+// The amp's knob tables: what a knob's position means. Each amp id's
+// parameter record names the table its plain value is read through
+// (knobTableOf, the KnobTable enum in params/KnobTable.h); the amp's updaters
 // and designers and the editor's parts-value boxes all look values up
 // through that column, so that what is shown is what is heard. Every knob
 // runs from 0 to 10.
@@ -16,7 +17,7 @@
 // for the float and the double circuit up to the width of T.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "params/ParameterDefinitions.h"
@@ -160,36 +161,6 @@ template <typename T>
 inline constexpr TaperTable<T, 6> kLoudness1NetworkTaper =
     makeTaperTable<T>(detail::kLoudness1NetworkKnots, detail::kLoudness1NetworkValues);
 
-enum class KnobTable : uint8_t {
-    kNone,  // a switch, a list or a level in dB: no table
-    // Components, in ohm and farad.
-    kResistorE12From10,
-    kResistorE12From100,
-    kResistorE12From100OrNone,  // knob 0: the resistor left out (0 ohm)
-    kResistorE12From1k,
-    kResistorR21,  // knob 0: shorted, knob 10: open (resistorR21FromKnob)
-    kCapacitorE12From10p,
-    kCapacitorE12From220p,
-    kCapacitorE12From22n,
-    kCapacitorE12From150nOrNone,  // knob 0: no capacitor
-    kPot,
-    kPresencePot,  // the row of the "Presence Type"
-    // Tapers and the damping table: no component of their own.
-    kLoudness1Taper,
-    kLoudness2Taper,
-    kBassTaper,
-    kMiddleTaper,
-    kTrebleTaper,
-    kPresenceTaper,
-    kVolumeTaper,
-    kDampingTable,
-};
-
-// Whether the table gives a component value that the editor shows.
-constexpr bool isComponentTable(KnobTable table) {
-    return table >= KnobTable::kResistorE12From10 && table <= KnobTable::kPresencePot;
-}
-
 // The table's value at a knob position, looked up in T.
 template <typename T>
 T knobTableValue(KnobTable table, double knob, int32_t presenceType) {
@@ -219,89 +190,11 @@ T knobTableValue(KnobTable table, double knob, int32_t presenceType) {
     return k;
 }
 
-// The table each amp id's knob is read through; the ids not listed have none
-// (switches, lists, levels in dB).
-struct KnobRow {
-    int32_t id;
-    KnobTable table;
-};
-inline constexpr KnobRow kKnobRows[] = {
-    {kParamPresence, KnobTable::kPresenceTaper},
-    {kParamBass, KnobTable::kBassTaper},
-    {kParamMiddle, KnobTable::kMiddleTaper},
-    {kParamTreble, KnobTable::kTrebleTaper},
-    {kParamLoudness1, KnobTable::kLoudness1Taper},
-    {kParamLoudness2, KnobTable::kLoudness2Taper},
-    {kParamMaster, KnobTable::kVolumeTaper},
-    {kParamPpiVolume, KnobTable::kVolumeTaper},
-    {kParamDumpingFactor, KnobTable::kDampingTable},
-    {kParamR1, KnobTable::kResistorE12From100},
-    {kParamR2, KnobTable::kResistorE12From100},
-    {kParamR3, KnobTable::kResistorE12From1k},
-    {kParamR4, KnobTable::kResistorE12From1k},
-    {kParamR5, KnobTable::kResistorE12From1k},
-    {kParamR6, KnobTable::kResistorE12From1k},
-    {kParamR7, KnobTable::kResistorE12From100},
-    {kParamR8, KnobTable::kResistorE12From100},
-    {kParamR9, KnobTable::kResistorE12From1k},
-    {kParamR10, KnobTable::kResistorE12From1k},
-    {kParamR11, KnobTable::kResistorE12From100},
-    {kParamR12, KnobTable::kResistorE12From1k},
-    {kParamR13, KnobTable::kResistorE12From1k},
-    {kParamR16, KnobTable::kResistorE12From1k},
-    {kParamR17, KnobTable::kResistorE12From10},
-    {kParamR18, KnobTable::kResistorE12From100},
-    {kParamR19, KnobTable::kResistorE12From1k},
-    {kParamR20, KnobTable::kResistorE12From100},
-    {kParamR21, KnobTable::kResistorR21},
-    {kParamR22, KnobTable::kResistorE12From100},
-    {kParamR23, KnobTable::kResistorE12From1k},
-    {kParamR24, KnobTable::kResistorE12From1k},
-    {kParamR25, KnobTable::kResistorE12From100},
-    {kParamR34, KnobTable::kResistorE12From100OrNone},
-    {kParamR35, KnobTable::kResistorE12From100OrNone},
-    {kParamR44, KnobTable::kResistorE12From100},
-    {kParamR45, KnobTable::kResistorE12From1k},
-    {kParamR46, KnobTable::kResistorE12From1k},
-    {kParamVR3, KnobTable::kPot},
-    {kParamVR4, KnobTable::kPot},
-    {kParamVR4Master, KnobTable::kPot},
-    {kParamVR5, KnobTable::kPot},
-    {kParamVR6, KnobTable::kPot},
-    {kParamVR7, KnobTable::kPot},
-    {kParamVR8, KnobTable::kPresencePot},
-    {kParamC1, KnobTable::kCapacitorE12From150nOrNone},
-    {kParamC2, KnobTable::kCapacitorE12From150nOrNone},
-    {kParamC3, KnobTable::kCapacitorE12From220p},
-    {kParamC4, KnobTable::kCapacitorE12From220p},
-    {kParamC5, KnobTable::kCapacitorE12From220p},
-    {kParamC6, KnobTable::kCapacitorE12From10p},
-    {kParamC7, KnobTable::kCapacitorE12From150nOrNone},
-    {kParamC8, KnobTable::kCapacitorE12From10p},
-    {kParamC9, KnobTable::kCapacitorE12From220p},
-    {kParamC10, KnobTable::kCapacitorE12From220p},
-    {kParamC26, KnobTable::kCapacitorE12From10p},
-    {kParamC12, KnobTable::kCapacitorE12From22n},
-    {kParamC27, KnobTable::kCapacitorE12From10p},
-    {kParamC14, KnobTable::kCapacitorE12From220p},
-    {kParamC15, KnobTable::kCapacitorE12From10p},
-    {kParamC16, KnobTable::kCapacitorE12From220p},
-};
-
-namespace detail {
-
-inline constexpr auto kAmpKnobTables = [] {
-    std::array<KnobTable, kLastAmpParam - kFirstAmpParam + 1> tables{};
-    for (const KnobRow& r : kKnobRows) tables[static_cast<std::size_t>(r.id - kFirstAmpParam)] = r.table;
-    return tables;
-}();
-
-}  // namespace detail
-
-// The table of an id's knob; kNone for an id without one.
-constexpr KnobTable knobTableOf(int32_t id) {
-    if (id < kFirstAmpParam || id > kLastAmpParam) return KnobTable::kNone;
-    return detail::kAmpKnobTables[static_cast<std::size_t>(id - kFirstAmpParam)];
+// The table of an id's knob (its parameter record's); kNone for an id
+// without one.
+inline KnobTable knobTableOf(int32_t id) {
+    if (id < 0 || id >= kNumParameters) return KnobTable::kNone;
+    return parameterDefinitions[static_cast<std::size_t>(id)].knob;
 }
 
 // The id whose value picks the row of the presence pot (KnobTable::kPresencePot).

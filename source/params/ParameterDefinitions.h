@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "params/KnobTable.h"
 #include "params/ListValues.h"
 
 namespace Tolmer {
@@ -103,8 +104,9 @@ enum ParameterId : int32_t {
     kNumParameters
 };
 
+// The amp's ids: from "Ch.Mode" to the last id before the settings.
 inline constexpr int32_t kFirstAmpParam = kParamChMode;
-inline constexpr int32_t kLastAmpParam = kParamC16;
+inline constexpr int32_t kLastAmpParam = kParamLanguage - 1;
 // A preset holds every id before the settings.
 inline constexpr int32_t kNumPresetColumns = kParamLanguage;
 inline constexpr int32_t kFirstSetting = kParamLanguage;
@@ -179,6 +181,9 @@ struct ParameterDefinition {
     // The names of the values of a parameter the host sees as a list (entry
     // k names plain value k); empty for the others.
     std::span<const std::string_view> listNames;
+    // The table an amp knob's plain value is read through; kNone for the
+    // others (switches, lists, levels in dB and every id outside the amp).
+    KnobTable knob = KnobTable::kNone;
 
     // Maximum before minimum; step count, range and inverse range are derived.
     constexpr ParameterDefinition(std::string_view name_, int32_t kind_, int32_t route_,
@@ -189,6 +194,13 @@ struct ParameterDefinition {
           maxValue(max_), minValue(min_), defaultValue(default_), unit(unit_),
           stepCount(static_cast<int32_t>(max_ - min_)), notAvailable(notAvailable_),
           range(max_ - min_), rangeInverse(1.0 / (max_ - min_)), listNames(listNames_) {}
+
+    // The record with the knob table of an amp knob.
+    constexpr ParameterDefinition readThrough(KnobTable table) const {
+        ParameterDefinition d = *this;
+        d.knob = table;
+        return d;
+    }
 
     // The default as a normalized value.
     constexpr double normalizedDefault() const { return (defaultValue - minValue) * rangeInverse; }
