@@ -2,79 +2,81 @@
 // rate, by the band the host rate falls in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dsp/tables/ResamplerKernels.h"
 
 namespace Tolmer {
 
+// The rate below which the amp's post stage and the cabinet run: an
+// oversampled rate at or above it is brought below it after the amp.
+inline constexpr int32_t kInternalRateCeiling = 65536;
+
+// The up-samplers of the resampler table (kOversample2..kOversample8, factors
+// 2, 4, 8): up-sampling setting s (its list index, "Off" 0) asks for factor
+// 2^s in the lowest band of host rates; each band of host rates above it,
+// up to twice the last, takes one doubling less.
+static_assert(kOversample2 == 0 && kOversample8 + 1 == kInternal16, "the up-samplers come first");
+inline constexpr int32_t kNumOversamplingBands = kOversample8 + 1;
+
 // The highest host rate that the chain up-samples; above it the amp runs at
 // the host rate.
-inline constexpr int32_t kTopOversampledHostRate = 262144;
+inline constexpr int32_t kTopOversampledHostRate = kInternalRateCeiling << (kNumOversamplingBands - 1);
+
+// The band of a host rate that the chain up-samples: the first whose top is
+// not below it.
+inline int32_t oversamplingBand(int32_t hostRate) {
+    int32_t band = 0;
+    while (band < kNumOversamplingBands - 1 && (kInternalRateCeiling << band) < hostRate) ++band;
+    return band;
+}
 
 // Top of the host rate's band of the oversampling table.
-inline int32_t oversamplingBandTop(int32_t hostRate) {
-    if (hostRate <= 65536) return 65536;
-    if (hostRate <= 131072) return 131072;
-    return kTopOversampledHostRate;
-}
+inline int32_t oversamplingBandTop(int32_t hostRate) { return kInternalRateCeiling << oversamplingBand(hostRate); }
 
 // Oversampling factor for the up-sampling setting s (list index) at a host rate.
 inline int32_t oversamplingFactorFor(int32_t hostRate, double s) {
-    int32_t band;
-    if (hostRate <= 65536)
-        band = 0;
-    else if (hostRate <= 131072)
-        band = 1;
-    else if (hostRate <= kTopOversampledHostRate)
-        band = 2;
-    else
-        return 1;
-    int32_t exponent;
-    if (s == 1.0)
-        exponent = 1;
-    else if (s == 2.0)
-        exponent = 2;
-    else if (s == 3.0)
-        exponent = 3;
-    else
-        return 1;
-    exponent -= band;
+    if (hostRate > kTopOversampledHostRate) return 1;
+    int32_t exponent = 0;
+    for (int32_t k = 1; k <= kNumOversamplingBands; ++k)
+        if (s == static_cast<double>(k)) exponent = k;
+    exponent -= oversamplingBand(hostRate);
     return exponent > 0 ? (1 << exponent) : 1;
 }
 
-// The up-sampler's kernel for an oversampling factor of 2, 4 or 8; false for
-// a factor that runs no up-sampler.
-inline bool oversamplerType(int32_t factor, ResamplerType* type) {
-    switch (factor) {
-        case 2: *type = kOversample2; return true;
-        case 4: *type = kOversample4; return true;
-        case 8: *type = kOversample8; return true;
-        default: return false;
+// The type of the resampler table that changes the rate by `factor`: among
+// the up-samplers (kOversample2..kOversample8) or the internal ones
+// (kInternal16..kInternal2); false where the table has none.
+inline bool resamplerTypeOf(int32_t factor, bool internal, ResamplerType* type) {
+    for (int32_t t = 0; t < kNumResamplerTypes; ++t) {
+        const bool isInternal = t > kOversample8;
+        if (isInternal == internal && kResamplerTypes[static_cast<size_t>(t)].factor == factor) {
+            *type = static_cast<ResamplerType>(t);
+            return true;
+        }
     }
+    return false;
 }
 
-// The kernel that divides a rate by 2, 4, 8 or 16 (the internal down-sampler
-// and the output stage); false for any other ratio.
-inline bool internalType(int32_t ratio, ResamplerType* type) {
-    switch (ratio) {
-        case 2: *type = kInternal2; return true;
-        case 4: *type = kInternal4; return true;
-        case 8: *type = kInternal8; return true;
-        case 16: *type = kInternal16; return true;
-        default: return false;
-    }
-}
+// The up-sampler's kernel for an oversampling factor; false for a factor
+// that runs no up-sampler.
+inline bool oversamplerType(int32_t factor, ResamplerType* type) { return resamplerTypeOf(factor, false, type); }
+
+// The kernel that divides a rate by `ratio` (the internal down-sampler and
+// the output stage); false for a ratio without one.
+inline bool internalType(int32_t ratio, ResamplerType* type) { return resamplerTypeOf(ratio, true, type); }
 
 // The internal down-sampling factor after the amp at an oversampled rate: 1
-// below 65536 Hz or with the cabinet off (the down-sampler then mirrors the
-// up-sampler), else the factor that brings the rate below 65536 Hz.
+// below the ceiling or with the cabinet off (the down-sampler then mirrors
+// the up-sampler), else the factor of the internal resamplers that brings the
+// rate below the ceiling (their largest at most).
 inline int32_t internalDownFactor(int32_t overRate, bool cabinetOn) {
-    if (overRate < 65536 || !cabinetOn) return 1;
-    if (overRate < 131072) return 2;
-    if (overRate < 262144) return 4;
-    if (overRate < 524288) return 8;
-    return 16;
+    if (overRate < kInternalRateCeiling || !cabinetOn) return 1;
+    int32_t factor = 2;
+    ResamplerType type;
+    while (overRate / factor >= kInternalRateCeiling && internalType(factor * 2, &type)) factor *= 2;
+    return factor;
 }
 
 // The chain's latency at a host rate for an up-sampling setting, an SRC phase
@@ -104,23 +106,7 @@ void forEachChainDelay(int32_t hostRate, double upSampling, double srcPhase, boo
     if (internalType(hostRate / internalRate, &type)) add(delay(type), 1);
 }
 
-// The latency in seconds: the sum that the engine's stage set-ups form, in
-// their order and precision. It depends on the settings alone, so the
-// processor can answer the latency of settings it has received before the
-// change fade applies them.
-inline float chainLatencySeconds(int32_t hostRate, double upSampling, double srcPhase, bool cabinetOn) {
-    if (hostRate <= 0) return 0.0f;
-    float seconds = 0.0f;
-    forEachChainDelay(
-        hostRate, upSampling, srcPhase, cabinetOn,
-        [&](auto delay, int32_t multiple) {
-            seconds += static_cast<float>(delay) / static_cast<float>(hostRate * multiple);
-        },
-        [&] { seconds *= 2.0f; });
-    return seconds;
-}
-
-// The same latency counted exactly, in eighths of a host sample: each stage
+// The latency counted exactly, in eighths of a host sample: each stage
 // runs at the host rate times 1, 2, 4 or 8, so its delay in host samples is
 // a whole number of eighths. The report in host samples is formed from this
 // count, so that a sum that is whole in exact arithmetic stays whole (the

@@ -12,6 +12,20 @@
 namespace Tolmer::testing {
 namespace {
 
+// The latency in seconds as the engine's stage set-ups form it, in their
+// order and precision, summed stage by stage from the settings alone.
+float chainLatencySeconds(int32_t hostRate, double upSampling, double srcPhase, bool cabinetOn) {
+    if (hostRate <= 0) return 0.0f;
+    float seconds = 0.0f;
+    forEachChainDelay(
+        hostRate, upSampling, srcPhase, cabinetOn,
+        [&](auto delay, int32_t multiple) {
+            seconds += static_cast<float>(delay) / static_cast<float>(hostRate * multiple);
+        },
+        [&] { seconds *= 2.0f; });
+    return seconds;
+}
+
 TEST(ChainLatency, KnownFromTheSettingsAsTheStagesFormIt) {
     for (int32_t rate : kSupportedSampleRates) {
         for (int up = 0; up < 4; ++up) {
