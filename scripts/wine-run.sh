@@ -24,9 +24,13 @@ fi
 echo "wine-run: $program $ending after $seconds s" >>"$log"
 # Wine's server kills a process that has not left the system within a moment
 # of its last thread's end (SIGKILL, 137): on a loaded machine that happens to
-# a program that has already finished. A test program that was killed so
-# after GoogleTest's closing summary said every test passed has passed.
-if [ "$status" = 137 ] && grep -q '^\[==========\] .* ran\.' "$log" && grep -q '^\[  PASSED  \]' "$log" &&
+# a program that has already finished. Wine's own Unix side may also crash
+# (SIGSEGV, 139) while the process leaves, after its work is done (seen once
+# with the 64-bit editor window test, which keeps Direct2D loaded until the
+# end; the 32-bit one does so through qemu): a fault of the program's own code
+# ends it with a Windows exception instead, not a signal. A test program that
+# ended so after GoogleTest's closing summary said every test passed has passed.
+if { [ "$status" = 137 ] || [ "$status" = 139 ]; } && grep -q '^\[==========\] .* ran\.' "$log" && grep -q '^\[  PASSED  \]' "$log" &&
     ! grep -q '^\[  FAILED  \]' "$log"; then
     echo "wine-run: $program had finished, and every test had passed: taken as passed" >>"$log"
     status=0

@@ -421,7 +421,13 @@ void Plugin::idle(uint32_t ms) {
     // Until the controller's own timer has fired once (it always exists on
     // Windows); a host's message loop does nothing else.
     (void)ms;
-    if (!FindWindowExW(HWND_MESSAGE, nullptr, L"TolmerReportTimer", nullptr)) return;  // none to wait for
+    // None of this thread's to wait for (test programs running beside this
+    // one have their own).
+    bool mine = false;
+    for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, L"TolmerReportTimer", nullptr); w && !mine;
+         w = FindWindowExW(HWND_MESSAGE, w, L"TolmerReportTimer", nullptr))
+        mine = GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId();
+    if (!mine) return;
     const DWORD start = GetTickCount();
     for (;;) {
         MSG message;
