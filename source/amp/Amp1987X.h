@@ -75,6 +75,12 @@ public:
     void setStageRates();
     // The output-transformer curve with its offset, and the clipper halves.
     void initOutputCurves();
+    // The whole circuit at its rest for the settings it has, where a reset
+    // leaves it and where silence keeps it: every domain idle with its
+    // filter states 0 and its ramps on their targets, the stages on the
+    // resting bias of their last settling, the drive envelope and the sag at
+    // rest, the output sections cleared.
+    void rest();
     // The drive envelope and the sag moved on by the given number of silent
     // oversampled samples, as the circuit would have moved them had it run
     // them (processMain calls it when it wakes from idle).

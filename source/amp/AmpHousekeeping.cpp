@@ -172,6 +172,29 @@ void C1987X<T>::clearState(int domain) {
 }
 
 template <typename T>
+void C1987X<T>::rest() {
+    // Every domain idle, cleared and on its targets: the filter states 0, the
+    // stages on the resting bias of their last settling, the ramps landed.
+    for (int domain = kDomainHost; domain <= kDomainInternal; ++domain) {
+        this->trackers[domain].makeIdle();
+        this->trackers[domain].idleSamples = 0;
+        clearState(domain);
+        snapRamps(domain);
+    }
+    // The followers where silence leaves them, nothing left to carry.
+    driveEnvelope = driveEnvelopeRest;
+    driveEnvelopeCarry = T(0);
+    sagLevel = sagRest;
+    sagCarry = T(0);
+    sagRecip = T(1) / sagRest;
+    recoveryPending = false;
+    this->flags &= ~kFxUnstable;
+    this->trackers[kFxOutputTracker].makeIdle();
+    this->outputLowPass.reset();
+    this->outputDcBlocker.reset();
+}
+
+template <typename T>
 void C1987X<T>::relaxWhileIdle(int32_t samples) {
     // Silence drives both followers to their rest: each has moved by the
     // power of its one-pole over the samples skipped.
@@ -212,6 +235,8 @@ template void C1987X<float>::setupRamps(int);
 template void C1987X<double>::setupRamps(int);
 template void C1987X<float>::setupFixedFilters(int);
 template void C1987X<double>::setupFixedFilters(int);
+template void C1987X<float>::rest();
+template void C1987X<double>::rest();
 template void C1987X<float>::relaxWhileIdle(int32_t);
 template void C1987X<double>::relaxWhileIdle(int32_t);
 template void C1987X<float>::clearState(int);

@@ -36,6 +36,12 @@ public:
     bool isFadedIn(int32_t delay) const {
         return filled >= (largestDelay > T(delay) ? largestDelay : T(delay)) + fadeLength;
     }
+    // True while nothing has been written since the last reset or resize:
+    // every read is still faded out. A stage whose line holds nothing and
+    // whose input stays within the rest level (kRestLevel) is at rest and
+    // stays there without running, so that its fade counts from its first
+    // sound however much silence came before.
+    bool holdsNothing() const { return filled == T(0); }
     // Lane of the frame written delay frames ago.
     T read(int32_t delay, int lane = 0) const {
         return buffer[static_cast<size_t>((writeIndex + delay) & mask) * lanes + lane];

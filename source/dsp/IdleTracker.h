@@ -14,6 +14,11 @@
 
 namespace Tolmer {
 
+// The level (-140 dBFS) within which a stage's signal counts as its rest:
+// a stage with a longest tail turns idle after a block that stays within it,
+// and a delay line that holds nothing stays at rest on input within it.
+inline constexpr double kRestLevel = 1.0e-7;
+
 struct IdleTracker {
     bool idle = true;
     int32_t tailSamples = 0;
@@ -77,14 +82,15 @@ struct IdleTracker {
     bool atTail(int n) const { return silentCount + n >= tailSamples && longestTailSamples > 0; }
 
     // After a block that was run: a non-silent input makes the stage running,
-    // a silent one is counted. True when the stage has just turned idle.
-    bool afterBlock(bool silentIn, int n) {
+    // a silent one is counted (quiet: as in countSilent). True when the
+    // stage has just turned idle.
+    bool afterBlock(bool silentIn, int n, bool quiet = true) {
         if (!silentIn) {
             idle = false;
             silentCount = 0;
             return false;
         }
-        return countSilent(true, n);
+        return countSilent(true, n, quiet);
     }
 
     // Makes the stage idle outside a block; true when it was running.

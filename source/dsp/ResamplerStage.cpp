@@ -136,7 +136,7 @@ bool CResamplerStage<T>::process(T* dst, T* src, int32_t n, bool silentIn, int32
 
     if (silentIn && idle) {
         if (zeroWhenIdle) std::memset(dst, 0, sizeof(T) * static_cast<size_t>(m));
-        engine.phase = (engine.phase + fast) % factor;
+        passSilence(n, keepCount);
         return true;
     }
 
@@ -168,6 +168,15 @@ bool CResamplerStage<T>::process(T* dst, T* src, int32_t n, bool silentIn, int32
         }
     }
     return false;
+}
+
+template <typename T>
+int32_t CResamplerStage<T>::passSilence(int32_t n, bool keepCount) {
+    if ((flags & kStageEnabled) == 0 || n <= 0 || !idle) return n;
+    const int32_t fast = interpolating ? (keepCount ? n : n * factor) : n;
+    const int32_t m = interpolating ? fast : gridCount(n);
+    engine.phase = (engine.phase + fast) % factor;
+    return m;
 }
 
 template class CResamplerStage<float>;

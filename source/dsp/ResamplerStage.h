@@ -74,6 +74,10 @@ public:
     bool process(T* dst, T* src, int32_t n, bool silentIn, int32_t* outCount, bool zeroWhenIdle,
                  bool keepCount);
 
+    // A silent block of n samples (as for process) that an idle stage
+    // skips: its grid moves on with the stream. Returns the output count
+    // (n for a disabled or running stage, which this leaves alone).
+    int32_t passSilence(int32_t n, bool keepCount);
     // Input samples that an interpolating stage reads in its next call with
     // the output count m (keepCount); for a decimating stage, the outputs
     // that its next call of m input samples gives.

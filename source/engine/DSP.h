@@ -107,10 +107,12 @@ public:
     void processChangeFadeMono(T* const* ch, int n);
     void clearStages();
     // A silent block of n host samples that skips the idle chain: the time
-    // passes for the amp's followers all the same.
+    // passes all the same for the amp's followers, the gate's envelopes, and
+    // the grids of the resampling stages and the cabinet.
     void passSilence(int n);
-    // Stages cleared, the change fade at full gain; until audio runs again,
-    // deferred settings take effect without the fade.
+    // The whole chain at its rest (stages cleared, the amp and the gate at
+    // rest), the change fade at full gain; until audio runs again, deferred
+    // settings take effect without the fade.
     void resetState();
     // The first block that is heard after a reset (bypassed or through the
     // chain): settings asked for since the reset are applied now, at once.

@@ -239,7 +239,14 @@ void CDSP<T>::clearStages() {
 template <typename T>
 void CDSP<T>::passSilence(int n) {
     const int32_t hostRate = domainRates[kDomainHost].rate;
-    if (n <= 0 || hostRate <= 0 || !amp.trackers[kDomainOversampled].idle) return;
+    if (n <= 0 || hostRate <= 0) return;
+    // The idle stages' grids move on as the chain would move them through
+    // the silence, so that a sound after it meets them where it would have.
+    gate.passSilence(n);
+    const int32_t m = upsampler.passSilence(n, false);
+    cabinet.passSilence(downsampler.passSilence(m, false));
+    outputResampler.passSilence(n, true);
+    if (!amp.trackers[kDomainOversampled].idle) return;
     const int64_t oversampled = static_cast<int64_t>(n) * domainRates[kDomainOversampled].rate / hostRate;
     amp.trackers[kDomainOversampled].countIdle(
         static_cast<int32_t>(std::min<int64_t>(oversampled, IdleTracker::kMaxIdleSamples)));
@@ -250,6 +257,10 @@ void CDSP<T>::resetState() {
     finishStagedSettings();
     fade.reset();
     clearStages();
+    // A reset starts the sound afresh: the amp and the gate, which stage
+    // clearing leaves as they are, come to rest too.
+    amp.rest();
+    gate.rest();
     audioRunning = false;
 }
 

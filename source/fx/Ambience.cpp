@@ -284,6 +284,9 @@ bool CAmbience<T>::processStereo(T* left, T* right, const T* dry, int n, bool si
     // While the lines fade in after a reset, sample by sample.
     for (; i < n && !(network.isFadedIn() && diffuser.isFadedIn(diffuserLongest)); ++i) {
         const T level = wet.tick();
+        // At rest (nothing in the lines, every read faded out): an input
+        // within the rest level leaves the room silent and at rest.
+        if (std::abs(dry[i]) <= T(kRestLevel) && network.holdsNothing()) continue;
         network.step(finiteOrZero(dry[i]), o);
         diffuseStereo(o[0] + o[1] + o[2] + o[3], o[4] + o[5] + o[6] + o[7], y);
         left[i] += level * y[0];
@@ -345,7 +348,9 @@ bool CAmbience<T>::runMono(T* buf, int n, bool feed) {
     T o[8];
     for (int i = 0; i < n; ++i) {
         const T level = wet.tick();
-        network.step(feed ? finiteOrZero(buf[i]) : T(0), o);
+        const T x = feed ? finiteOrZero(buf[i]) : T(0);
+        if (std::abs(x) <= T(kRestLevel) && network.holdsNothing()) continue;
+        network.step(x, o);
         const T sum = ((o[0] + o[1]) + (o[2] + o[3])) + ((o[4] + o[5]) + (o[6] + o[7]));
         buf[i] += T(0.5) * level * diffuseMono(sum);
     }

@@ -54,6 +54,9 @@ public:
     // with the sums of the outputs 0..3 and 4..7 written to low[i] and high[i].
     void runFadedIn(const T* x, T* low, T* high, int n);
     bool isFadedIn() const { return line.isFadedIn(longestLength); }
+    // Nothing has gone in since the last clear: the network (and the
+    // diffusers, which move with it) are at rest.
+    bool holdsNothing() const { return line.holdsNothing(); }
     // Position and fill count 0, damping states 0.
     void clear();
     void release() { line.release(); }

@@ -132,7 +132,10 @@ bool CCabinetConvolver<T>::process(T* buf, int n, bool silentIn) {
         if (!tracker.idle) makeIdleAndClear();
         return silentIn;
     }
-    if (silentIn && tracker.idle) return true;
+    if (silentIn && tracker.idle) {
+        passSilence(n);
+        return true;
+    }
     if (n <= 0 || buf == nullptr || !isReady()) return silentIn;
     tracker.shouldProcess(silentIn);
 
@@ -148,6 +151,13 @@ bool CCabinetConvolver<T>::process(T* buf, int n, bool silentIn) {
     // sections are cleared (the convolvers' histories have run out by then).
     if (tracker.countSilent(silentIn, decimated)) clearSections();
     return false;
+}
+
+template <typename T>
+void CCabinetConvolver<T>::passSilence(int n) {
+    // The histories hold only zeros by now: running the silence would move
+    // the cycle on and nothing else.
+    if (enabled && tracker.idle && n > 0) phase = (phase + n) % kDecimation;
 }
 
 template <typename T>

@@ -63,7 +63,7 @@ public:
 
     // A domain with a longest tail (IdleTracker) turns idle after a block
     // that stays within this level (-140 dBFS).
-    static constexpr double kRestLevel = 1.0e-7;
+    static constexpr double kRestLevel = Tolmer::kRestLevel;
 
     // The current rate of a domain (Hz).
     int32_t rate(int domain) const { return *rates[domain]; }

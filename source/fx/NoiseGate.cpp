@@ -73,6 +73,13 @@ constexpr double kSplitDampings[4] = {0.3472963553338606, 1.0, 1.532088886237955
 constexpr double kHighDetectorDamping = 1.414213562373095;
 constexpr double kTailPhaseKeep = 0.003;
 constexpr double kTailBandSplit = 0.006;
+// Past its tail the gate turns idle once a block it ran came out within the
+// rest level (its filters still ring), and after this long at most.
+constexpr double kLongestTail = 0.05;
+// The level below which the ring counts as gone (-200 dBFS): far below the
+// rest level of the stages after the gate, so that cutting it is never heard
+// even through the amp's gain.
+constexpr double kRingLevel = 1.0e-10;
 
 }  // namespace
 
@@ -111,6 +118,7 @@ void CNoiseGate<T>::setSampleRate(double rate) {
         bandCoef[l] = k;
     }
     amount.setLength(RampLength<T>::fromSamples(T(rate) * amountRampTime));
+    tracker.longestTailSamples = static_cast<int32_t>(rate * kLongestTail);
     if (!tracker.idle) makeIdleAndClear();
 }
 
@@ -265,7 +273,11 @@ bool CNoiseGate<T>::process(T* buf, int n, bool silentIn) {
         if (!tracker.idle) makeIdleAndClear();
         return silentIn;
     }
-    if (silentIn && tracker.idle) return true;
+    if (silentIn && tracker.idle) {
+        passSilence(n);
+        return true;
+    }
+    if (tracker.idleSamples > 0) relaxWhileIdle();
 
     switch (mode) {
         case kGateModePhKeep: runPhKeep(buf, n); break;
@@ -274,7 +286,15 @@ bool CNoiseGate<T>::process(T* buf, int n, bool silentIn) {
     }
     recoverIfNotFinite();
 
-    if (tracker.afterBlock(silentIn, n)) {
+    // Turning idle clears the filters: only once what they still ring is
+    // below kRingLevel, so that where the host's blocks end does not
+    // decide how much of the ring is heard.
+    // The states are asked as well as the block: a short block can fall
+    // where the ring crosses zero.
+    const bool quiet = !silentIn || !tracker.atTail(n) ||
+                       (std::all_of(buf, buf + n, [](T x) { return std::abs(x) <= T(kRingLevel); }) &&
+                        statesWithin(T(kRingLevel)));
+    if (tracker.afterBlock(silentIn, n, quiet)) {
         amount.snap();
         clear();
     }
@@ -504,6 +524,50 @@ void CNoiseGate<T>::recoverIfNotFinite() {
     for (int l = 0; l < kLanes; ++l) bandEnvelope[l] = T(0);
     clearBandSplit();
     clearPhaseKeep();
+}
+
+template <typename T>
+bool CNoiseGate<T>::statesWithin(T level) const {
+    T largest = T(0);
+    auto take = [&largest](T v) { largest = std::max(largest, std::abs(v)); };
+    if (mode == kGateModeXover) {
+        for (const auto& st : firstOrder)
+            for (int l = 0; l < kLanes; ++l) take(st.s[l]);
+        for (const auto& st : secondOrder)
+            for (int l = 0; l < kLanes; ++l) {
+                take(st.s1[l]);
+                take(st.s2[l]);
+            }
+    } else {
+        for (const auto& f : lowPass2k) take(f.s);
+        for (const auto& f : lowPass500) take(f.s);
+        take(highPass500.s);
+        take(highPass2k.s1);
+        take(highPass2k.s2);
+    }
+    return largest <= level;
+}
+
+template <typename T>
+void CNoiseGate<T>::rest() {
+    tracker.makeIdle();
+    tracker.idleSamples = 0;
+    for (Lane& l : lanes) l.envelope = T(0);
+    for (int l = 0; l < kLanes; ++l) bandEnvelope[l] = T(0);
+    clearBandSplit();
+    clearPhaseKeep();
+    amount.snap();
+}
+
+template <typename T>
+void CNoiseGate<T>::relaxWhileIdle() {
+    // With no input the detectors see nothing: each envelope step is
+    // e += k (0 - e), so every envelope has kept (1 - k)^n of itself.
+    const double n = static_cast<double>(tracker.idleSamples);
+    tracker.idleSamples = 0;
+    for (Lane& l : lanes) l.envelope *= static_cast<T>(std::pow(1.0 - static_cast<double>(l.coef), n));
+    for (int l = 0; l < kLanes; ++l)
+        bandEnvelope[l] *= static_cast<T>(std::pow(1.0 - static_cast<double>(bandCoef[l]), n));
 }
 
 template class CNoiseGate<float>;

@@ -64,6 +64,11 @@ public:
 
     // Filters buf in place and returns the outgoing silence flag.
     bool process(T* buf, int n, bool silentIn);
+    // A silent block of n samples that the idle gate skips: counted, so that
+    // the envelopes have decayed by it when the gate wakes.
+    void passSilence(int n) {
+        if (on && tracker.idle && n > 0) tracker.countIdle(n);
+    }
 
     // Idle, with the filter states of the current mode's network zeroed
     // (the detector envelopes keep their values).
@@ -72,6 +77,9 @@ public:
         clear();
     }
     void clear();
+    // At rest: idle, every filter state and detector envelope 0, the amount
+    // on its target; where a reset leaves the gate, and where silence keeps it.
+    void rest();
 
     bool isOn() const { return on; }
     bool isIdle() const { return tracker.idle; }
@@ -99,6 +107,11 @@ private:
     void runPhKeep(T* buf, int n);
     void runXover(T* buf, int n);
     void recoverIfNotFinite();
+    // True when every filter state of the current mode's network is within level.
+    bool statesWithin(T level) const;
+    // On waking: the envelopes decayed over the silent samples skipped while
+    // idle, as running them would have left them.
+    void relaxWhileIdle();
     void clearBandSplit();
     void clearPhaseKeep();
 

@@ -93,6 +93,13 @@ bool CStereoizer<T>::process(T* right, T* left, int n, bool silentIn) {
     }
     for (int i = 0; i < n; ++i) {
         const T x = finiteOrZero(left[i]);
+        // At rest (filters cleared, every read faded out): the sample
+        // passes as it would through the stage, which stays at rest.
+        if ((quiet || std::abs(x) <= T(kRestLevel)) && line.holdsNothing()) {
+            right[i] = x;
+            left[i] = x;
+            continue;
+        }
         const T r = line.read(readDelay);
         const T h = line.fadeGain(readDelay);
         const T side = highPass2.process(highPass1.process(lowPass.process(h * r)));

@@ -1,0 +1,213 @@
+// The same input gives the same output: the plug-in starts from the rest of
+// its whole chain, every reset returns it there, and silence leaves it there.
+// Through the processor's own block handling, as the hosts that render
+// offline drive it (a reset before each render: processing off, deactivate,
+// activate, processing on), for every factory preset, float and double, at
+// 44.1, 48 and 96 kHz, with up-sampling "Off", the default and the highest:
+//   - a note, a reset, the note again: the second render is the first one;
+//   - a note, and an impulse, after 1000 silent samples, in blocks of 7, 64,
+//     1000 and 2048 samples: the same output whatever the blocks (and at
+//     44.1 and 48 kHz the note is the fresh render, delayed);
+//   - loud noise, a reset, then silence: exact zeros.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/ComponentState.h"
+#include "core/FactoryPresets.h"
+#include "sdk/ModuleHook.h"
+#include "support/CaseNames.h"
+#include "support/Signals.h"
+#include "support/TestHost.h"
+
+using namespace TestHost;
+
+namespace {
+
+struct RestCase {
+    int preset;  // factory preset row, 1..7
+    double rate;
+    int upSampling;  // "Up Sampling" list index
+};
+
+constexpr int32 kLength = 4096;   // samples of one render
+constexpr int32 kLeadIn = 1000;   // silent samples before the sound
+constexpr int32 kMaxBlock = 2048;
+constexpr int32 kBlockSizes[] = {7, 64, 1000, 2048};
+
+// A plucked note at about -6 dBFS peak: two partials that decay.
+double note(int32 i, double rate) {
+    const double t = static_cast<double>(i) / rate;
+    return 0.5 * std::exp(-t / 0.3) * (std::sin(2.0 * M_PI * 110.0 * t + 0.5) + 0.5 * std::sin(2.0 * M_PI * 220.0 * t + 1.0));
+}
+
+std::vector<double> noteSignal(double rate, int32 lead = 0) {
+    std::vector<double> x(static_cast<size_t>(lead + kLength), 0.0);
+    for (int32 i = 0; i < kLength; ++i) x[static_cast<size_t>(lead + i)] = note(i, rate);
+    return x;
+}
+
+std::vector<double> impulseSignal(int32 lead) {
+    std::vector<double> x(static_cast<size_t>(lead + kLength), 0.0);
+    x[static_cast<size_t>(lead)] = 0.5;
+    return x;
+}
+
+// The component state of the case: the preset's row with the case's
+// up-sampling, the rest at the defaults.
+std::vector<uint8_t> caseState(const RestCase& c) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(Tolmer::kStateSize), 0);
+    const Tolmer::FactoryPresetRow& row = Tolmer::factoryPresetTable()[static_cast<size_t>(c.preset)];
+    for (int32 id = Tolmer::kFirstStateId; id <= Tolmer::kLastStateId; ++id) {
+        double v = Tolmer::parameterDefinitions[static_cast<size_t>(id)].defaultValue;
+        if (id < Tolmer::kNumPresetColumns && Tolmer::isPresetLoadedId(id)) v = row[static_cast<size_t>(id)];
+        if (id == Tolmer::kParamUpSampling) v = c.upSampling;
+        std::memcpy(bytes.data() + Tolmer::kStateReservedBytes + (id - 1) * Tolmer::kStateValueBytes, &v, sizeof v);
+    }
+    return bytes;
+}
+
+// One plug-in set up for a case as a host loads it: the state, the buses,
+// the rate and block size, then activation and processing.
+template <typename T>
+class CaseHost {
+public:
+    CaseHost(IPluginFactory* factory, const RestCase& c, int32 maxBlock)
+        : plugin(factory), block(2, 2, maxBlock), maxBlock(maxBlock) {
+        ok = plugin.ok() && plugin.setState(caseState(c)) == kResultOk &&
+             plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo) == kResultTrue &&
+             plugin.setup(c.rate, sizeof(T) == 8 ? kSample64 : kSample32, maxBlock) == kResultOk &&
+             plugin.start() == kResultOk;
+    }
+    ~CaseHost() { plugin.stop(); }
+
+    // The reset of a host before each render.
+    void reset() {
+        plugin.stop();
+        ok = ok && plugin.start() == kResultOk;
+    }
+
+    // Both output channels, one after the other, of the input on both input
+    // channels in blocks of `size` samples.
+    std::vector<double> render(const std::vector<double>& input, int32 size) {
+        std::vector<double> out(2 * input.size());
+        for (size_t pos = 0; pos < input.size(); pos += static_cast<size_t>(size)) {
+            const int32 n = static_cast<int32>(std::min<size_t>(static_cast<size_t>(size), input.size() - pos));
+            for (int32 ch = 0; ch < 2; ++ch)
+                for (int32 i = 0; i < n; ++i) block.in[ch][i] = static_cast<T>(input[pos + static_cast<size_t>(i)]);
+            block.data.numSamples = n;
+            ok = ok && plugin.process(block) == kResultOk;
+            for (int32 ch = 0; ch < 2; ++ch)
+                for (int32 i = 0; i < n; ++i)
+                    out[static_cast<size_t>(ch) * input.size() + pos + static_cast<size_t>(i)] = block.out[ch][i];
+        }
+        block.data.numSamples = maxBlock;
+        return out;
+    }
+
+    Plugin plugin;
+    AudioBlock<T> block;
+    int32 maxBlock;
+    bool ok = false;
+};
+
+// The difference of a render from a reference, relative to the reference, in
+// dB; `lead` samples of each channel of the render are silence before it.
+double differenceDb(const std::vector<double>& render, const std::vector<double>& reference, int32 lead = 0) {
+    const size_t n = reference.size() / 2;
+    const size_t m = render.size() / 2;
+    double error = 0.0, energy = 0.0;
+    for (size_t ch = 0; ch < 2; ++ch) {
+        for (size_t i = 0; i < static_cast<size_t>(lead); ++i) error += render[ch * m + i] * render[ch * m + i];
+        for (size_t i = 0; i < n; ++i) {
+            const double d = render[ch * m + static_cast<size_t>(lead) + i] - reference[ch * n + i];
+            error += d * d;
+            energy += reference[ch * n + i] * reference[ch * n + i];
+        }
+    }
+    if (error == 0.0) return -400.0;
+    return energy > 0.0 ? 10.0 * std::log10(error / energy) : 400.0;
+}
+
+class RestState : public ::testing::TestWithParam<RestCase> {
+protected:
+    template <typename T>
+    void check(double limitDb) {
+        const RestCase& c = GetParam();
+        IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
+        struct BlockRender {
+            int32 size;
+            std::vector<double> note, impulse;
+        };
+        std::vector<BlockRender> renders;
+        const std::vector<double> noteIn = noteSignal(c.rate);
+
+        CaseHost<T> host(factory.get(), c, kMaxBlock);
+        ASSERT_TRUE(host.ok);
+        const std::vector<double> fresh = host.render(noteIn, kMaxBlock);
+        host.reset();
+        const std::vector<double> again = host.render(noteIn, kMaxBlock);
+        EXPECT_LT(differenceDb(again, fresh), limitDb) << "a note after a reset";
+
+        host.render(Tolmer::test::noise<double>(kMaxBlock, 7u, 0.9), kMaxBlock);
+        host.reset();
+        const std::vector<double> after = host.render(std::vector<double>(kMaxBlock, 0.0), kMaxBlock);
+        size_t nonZero = 0;
+        for (double v : after) nonZero += v != 0.0;
+        EXPECT_EQ(nonZero, 0u) << "silence after loud noise and a reset";
+        ASSERT_TRUE(host.ok);
+
+        // The silence before the sound: in blocks of 2048 it runs through
+        // the chain with the sound, in shorter ones it is skipped; the same
+        // output either way.
+        std::vector<double> noteAfter, impulseAfter;
+        for (const int32 size : kBlockSizes) {
+            CaseHost<T> blocks(factory.get(), c, size);
+            ASSERT_TRUE(blocks.ok);
+            const std::vector<double> n = blocks.render(noteSignal(c.rate, kLeadIn), size);
+            blocks.reset();
+            const std::vector<double> i = blocks.render(impulseSignal(kLeadIn), size);
+            ASSERT_TRUE(blocks.ok);
+            if (size == kMaxBlock) {
+                noteAfter = n;
+                impulseAfter = i;
+            }
+            renders.push_back({size, n, i});
+        }
+        for (const BlockRender& r : renders) {
+            EXPECT_LT(differenceDb(r.note, noteAfter), limitDb) << "a note after silence, blocks of " << r.size;
+            EXPECT_LT(differenceDb(r.impulse, impulseAfter), limitDb) << "an impulse after silence, blocks of " << r.size;
+        }
+        // At the rates whose resampling grids and cabinet cycle the lead
+        // fills whole, the note after the silence is the fresh one, delayed.
+        if (c.rate < 96000.0) {
+            EXPECT_LT(differenceDb(noteAfter, fresh, kLeadIn), limitDb) << "a note after silence";
+        }
+    }
+};
+
+// At 96 kHz a float render after processed silence and one after skipped
+// silence differ by -93 to -96 dB (within float rounding of the amp's rest,
+// which the internal-rate stages carry): held to -90 dB there.
+TEST_P(RestState, Float) { check<float>(GetParam().rate < 96000.0 ? -100.0 : -90.0); }
+TEST_P(RestState, Double) { check<double>(-120.0); }
+
+std::vector<RestCase> cases() {
+    std::vector<RestCase> out;
+    for (int preset = 1; preset < Tolmer::kNumFactoryPresets; ++preset)
+        for (const double rate : {44100.0, 48000.0, 96000.0})
+            for (const int up : {0, 2, 3}) out.push_back({preset, rate, up});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(PresetsRatesUpSampling, RestState, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<RestCase>& info) {
+                             return caseName(std::string(Tolmer::factoryPresetNames[static_cast<size_t>(info.param.preset)]) +
+                                             "_" + std::to_string(static_cast<int>(info.param.rate)) + "_up" +
+                                             std::to_string(info.param.upSampling));
+                         });
+
+}  // namespace
