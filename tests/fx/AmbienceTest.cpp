@@ -20,11 +20,15 @@ protected:
         a.finishLevel();
         return a;
     }
-    // Feeds n zeros as sound so that the lines fill past their longest delay.
+    // A faint first sound (just above the rest level, which leaves a room
+    // at rest as it is), then zeros, so that the lines fill past their
+    // longest delay; what it leaves rings below kHeard.
     static void fill(CAmbience<T>& a, int n = 4096) {
         std::vector<T> l(n, T(0)), r(n, T(0)), dry(n, T(0));
+        dry[0] = T(2.0 * kRestLevel);
         a.processStereo(l.data(), r.data(), dry.data(), n, false);
     }
+    static constexpr double kHeard = 1.0e-6;
     // Wet output of a unit impulse on dry: {left, right}.
     static std::pair<std::vector<T>, std::vector<T>> impulse(CAmbience<T>& a, int n) {
         std::vector<T> l(n, T(0)), r(n, T(0)), dry(n, T(0));
@@ -34,7 +38,7 @@ protected:
     }
     static int firstNonZero(const std::vector<T>& x) {
         for (size_t i = 0; i < x.size(); ++i)
-            if (x[i] != T(0)) return int(i);
+            if (std::abs(double(x[i])) > kHeard) return int(i);
         return -1;
     }
 };
@@ -131,11 +135,12 @@ TYPED_TEST(AmbienceTest, MonoAddsHalfTheDiffusedSumOfAllLines) {
     using T = TypeParam;
     CAmbience<T> a = this->make(T(1));
     std::vector<T> buf(4096, T(0));
+    buf[0] = T(2.0 * kRestLevel);
     a.processMono(buf.data(), 4096, false);
     buf.assign(3000, T(0));
     buf[0] = T(1);
     a.processMono(buf.data(), 3000, false);
-    EXPECT_EQ(buf[0], T(1));  // no wet at once
+    EXPECT_NEAR(double(buf[0]), 1.0, this->kHeard);  // no wet at once
     EXPECT_EQ(this->firstNonZero(std::vector<T>(buf.begin() + 1, buf.end())) + 1, 1381);
     // The first echo: line 7's damping (1 - p), the four all-passes' direct
     // paths (-0.7 each), the wet level 0.5 and the mono half.

@@ -62,10 +62,14 @@ TYPED_TEST(NoiseGateTest, EachModeRingsOutItsTailThenSkipsSilence) {
         EXPECT_EQ(g.getTailSamples(), c.tail);
         std::vector<T> buf = tones<T>(64, {{1000.0, 0.5}});
         EXPECT_FALSE(g.process(buf.data(), 64, false));
-        for (int b = 0; b < c.silentBlocksRun; ++b) {
+        // Past its tail it runs on until its filters have stopped ringing
+        // (within 50 ms), then turns idle.
+        int run = 0;
+        for (; run < 40 && !g.isIdle(); ++run) {
             std::vector<T> zeros(64, T(0));
-            EXPECT_FALSE(g.process(zeros.data(), 64, true)) << c.type << " block " << b;
+            EXPECT_FALSE(g.process(zeros.data(), 64, true)) << c.type << " block " << run;
         }
+        EXPECT_GE(run, c.silentBlocksRun) << c.type;
         EXPECT_TRUE(g.isIdle());
         std::vector<T> marker(64, T(0.25));
         EXPECT_TRUE(g.process(marker.data(), 64, true));
