@@ -226,32 +226,69 @@ void CascadeBlockForm<T>::design(const BiquadSection<T> (&sections)[kSections]) 
 }
 
 template <typename T>
+void CascadeBlockForm<T>::reset() {
+    std::fill(std::begin(decimateInputs), std::end(decimateInputs), T(0));
+    std::fill(std::begin(interpolateOutputs), std::end(interpolateOutputs), T(0));
+}
+
+template <typename T>
+void CascadeBlockForm<T>::decimateGroups(T* s, const T* x, int32_t groups, T* out) const {
+#ifdef TOLMER_WIDE_VECTORS
+    if (wideVectors)
+        decimateGroupsWide(m, s, x, groups, out);
+    else
+#endif
+        decimateGroupsPlain(m, s, x, groups, out);
+}
+
+template <typename T>
+void CascadeBlockForm<T>::interpolateGroups(T* s, const T* v, int32_t groups, const T* add, T* out) const {
+#ifdef TOLMER_WIDE_VECTORS
+    if (wideVectors)
+        interpolateGroupsWide(m, s, v, groups, add, out);
+    else
+#endif
+        interpolateGroupsPlain(m, s, v, groups, add, out);
+}
+
+template <typename T>
 int32_t CascadeBlockForm<T>::decimate(BiquadSection<T> (&sections)[kSections], const T* x, int32_t n,
                                        int32_t first, T* out) {
     if (n <= 0) return 0;
-    const SectionCoefs<T> c = coefsOf(sections);
     alignas(32) T s[kStates];
     loadState(sections, s);
     int32_t i = 0;
-    for (const int32_t lead = std::min(std::max(first, 0), n); i < lead; ++i) stepSample(c, s, x[i]);
     int32_t count = 0;
+    if (first > 0) {
+        // The group under way: its inputs gathered (those before this call
+        // are already there; a group begun in silence that was skipped holds
+        // zeros), its state moved on once it is whole.
+        const int32_t lead = std::min(first, n);
+        const int32_t at = kStep - std::min<int32_t>(first, kStep);
+        for (; i < lead; ++i) decimateInputs[at + i] = x[i];
+        if (lead < first) {
+            storeState(sections, s);
+            return 0;
+        }
+        T unused;
+        decimateGroups(s, decimateInputs, 1, &unused);
+    }
     const int32_t groups = (n - i) / kStep;
     if (groups > 0) {
-#ifdef TOLMER_WIDE_VECTORS
-        if (wideVectors)
-            decimateGroupsWide(m, s, x + i, groups, out);
-        else
-#endif
-            decimateGroupsPlain(m, s, x + i, groups, out);
+        decimateGroups(s, x + i, groups, out);
         i += groups * kStep;
         count = groups;
     }
     if (i < n) {
-        // A last grid position with fewer than eight inputs after it.
-        T o = T(0);
-        for (int j = 0; j < kStates; ++j) o += m.output[j] * s[j];
-        out[count++] = o + m.direct * x[i];
-        for (; i < n; ++i) stepSample(c, s, x[i]);
+        // A group begun: its grid output now, by the same arithmetic as a
+        // whole group's (the output reads the state and its first input only);
+        // its state moves on once the rest of its inputs have come.
+        std::fill(std::begin(decimateInputs), std::end(decimateInputs), T(0));
+        for (int32_t k = 0; i + k < n; ++k) decimateInputs[k] = x[i + k];
+        alignas(32) T trial[kStates];
+        std::copy(s, s + kStates, trial);
+        decimateGroups(trial, decimateInputs, 1, out + count);
+        ++count;
     }
     storeState(sections, s);
     return count;
@@ -261,27 +298,28 @@ template <typename T>
 void CascadeBlockForm<T>::interpolate(BiquadSection<T> (&sections)[kSections], const T* v, int32_t n,
                                        int32_t first, const T* add, T* out) {
     if (n <= 0) return;
-    const SectionCoefs<T> c = coefsOf(sections);
     alignas(32) T s[kStates];
     loadState(sections, s);
     int32_t i = 0;
-    for (const int32_t lead = std::min(std::max(first, 0), n); i < lead; ++i)
-        out[i] = add[i] + stepSample(c, s, T(0));
+    if (first > 0) {
+        // The rest of the group under way, whose outputs were all formed at
+        // its grid position (0 for a group begun in skipped silence).
+        const int32_t lead = std::min(first, n);
+        const int32_t at = kStep - std::min<int32_t>(first, kStep);
+        for (; i < lead; ++i) out[i] = add[i] + interpolateOutputs[at + i];
+    }
     const int32_t groups = (n - i) / kStep;
     if (groups > 0) {
-#ifdef TOLMER_WIDE_VECTORS
-        if (wideVectors)
-            interpolateGroupsWide(m, s, v, groups, add + i, out + i);
-        else
-#endif
-            interpolateGroupsPlain(m, s, v, groups, add + i, out + i);
+        interpolateGroups(s, v, groups, add + i, out + i);
         i += groups * kStep;
     }
     if (i < n) {
-        // A last grid position with fewer than eight outputs after it.
-        const T x = v[groups];
-        out[i] = add[i] + stepSample(c, s, x);
-        for (++i; i < n; ++i) out[i] = add[i] + stepSample(c, s, T(0));
+        // A group begun: all its outputs formed now, as a whole group's, and
+        // the state moved on to the next grid position; the outputs not yet
+        // due wait for the next call.
+        static constexpr T kNone[kStep] = {};
+        interpolateGroups(s, v + groups, 1, kNone, interpolateOutputs);
+        for (int32_t k = 0; i < n; ++i, ++k) out[i] = add[i] + interpolateOutputs[k];
     }
     storeState(sections, s);
 }

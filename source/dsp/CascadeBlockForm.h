@@ -6,14 +6,22 @@
 //   - interpolate: the input is zero but on the grid (a zero-stuffed signal),
 //     and every output is wanted.
 // The cascade's state is the eight values s1, s2 of its sections, kept in the
-// sections themselves, so that it stays the state of the same filter run
-// sample by sample. From one grid position to the next the state moves by the
+// sections themselves: the state of the same filter run sample by sample, at
+// a grid position. From one grid position to the next the state moves by the
 // eighth power of the one-sample transition, and the grid outputs (or the
 // eight outputs of an interpolation step) are fixed linear forms of the state
 // and the inputs: a few vector multiply-adds instead of a chain of dependent
 // recurrences. The samples equal those of the sections run one by one, apart
 // from rounding. The matrices are formed in double precision from the
 // sections' coefficients as stored (in T).
+//
+// Every group of eight runs through that one arithmetic, however the calls
+// cut it: a group that a call ends before it is whole keeps its inputs (or
+// its outputs) here until the next call, and the sections hold the state at
+// its grid position (the decimator's state moves on once the group is whole;
+// the interpolator's at once). So a stream cut into calls of any lengths
+// gives the same samples, bit for bit. reset() goes with a reset of the
+// sections' states.
 #pragma once
 
 #include <array>
@@ -51,6 +59,10 @@ public:
     // keeps the plain one (for tests of both).
     void allowWideVectors(bool allow);
 
+    // Forgets the group under way (with the sections' states set to 0: the
+    // start of a new signal).
+    void reset();
+
     // The matrices, for the block loops: column j of a matrix holds its
     // eight rows one after the other.
     struct Matrices {
@@ -64,8 +76,15 @@ public:
     };
 
 private:
+    void decimateGroups(T* s, const T* x, int32_t groups, T* out) const;
+    void interpolateGroups(T* s, const T* v, int32_t groups, const T* add, T* out) const;
+
     Matrices m;
     bool wideVectors = false;
+    // The group under way between calls: the decimator's inputs so far (0
+    // for those still to come), the interpolator's eight outputs.
+    alignas(32) T decimateInputs[kStep] = {};
+    alignas(32) T interpolateOutputs[kStep] = {};
 };
 
 extern template class CascadeBlockForm<float>;

@@ -99,6 +99,8 @@ void CCabinetConvolver<T>::clearSections() {
         antiAlias[k].reset();
         antiImage[k].reset();
     }
+    antiAliasSteps.reset();
+    antiImageSteps.reset();
 }
 
 template <typename T>

@@ -2,9 +2,10 @@
 // one sample at a time: the kept outputs of a decimation and every output of
 // a zero-stuffed input, from every grid offset, with odd block lengths, the
 // state carried from block to block in the sections; the 256-bit code and the
-// plain one.
+// plain one; and the same samples, bit for bit, however the calls cut them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -100,6 +101,42 @@ TYPED_TEST(CascadeBlockFormTest, MatchesTheSectionsSampleBySample) {
             done += n;
         }
         for (int i = 0; i < total; ++i) ASSERT_NEAR(double(y[size_t(i)]), expected[size_t(i)], tol) << i;
+    }
+}
+
+// However the calls cut the stream, every group of eight runs through the
+// same arithmetic: the samples are the same bit for bit, in float too.
+TYPED_TEST(CascadeBlockFormTest, AnyCallLengthsGiveTheSameSamples) {
+    using T = TypeParam;
+    const int total = 2000;
+    std::vector<T> x;
+    for (double v : test::noise(total, 11)) x.push_back(T(v));
+    auto run = [&](const std::vector<int>& lengths) {
+        BiquadSection<T> decimating[4], interpolating[4];
+        lowPassSections(decimating);
+        lowPassSections(interpolating);
+        CascadeBlockForm<T> down, up;
+        down.design(decimating);
+        up.design(interpolating);
+        std::vector<T> kept, out(total), y(static_cast<size_t>(total)), add(x.rbegin(), x.rend());
+        int done = 0, used = 0;
+        for (size_t b = 0; done < total; ++b) {
+            const int n = std::min(lengths[b % lengths.size()], total - done);
+            const int first = (8 - done % 8) % 8;
+            const int32_t count = down.decimate(decimating, x.data() + done, n, first, out.data());
+            kept.insert(kept.end(), out.begin(), out.begin() + count);
+            up.interpolate(interpolating, x.data() + used, n, first, add.data() + done, y.data() + done);
+            for (int i = first; i < n; i += 8) ++used;
+            done += n;
+        }
+        kept.insert(kept.end(), y.begin(), y.end());
+        return kept;
+    };
+    const std::vector<T> whole = run({2000});
+    for (const std::vector<int>& lengths : {std::vector<int>{1}, {7}, {3, 13, 64}, {257, 5}}) {
+        const std::vector<T> cut = run(lengths);
+        ASSERT_EQ(cut.size(), whole.size());
+        for (size_t i = 0; i < whole.size(); ++i) ASSERT_EQ(cut[i], whole[i]) << "sample " << i << ", first length " << lengths[0];
     }
 }
 
