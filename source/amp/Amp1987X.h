@@ -81,6 +81,8 @@ public:
     // resting bias of their last settling, the drive envelope and the sag at
     // rest, the output sections cleared.
     void rest();
+    // Samples of silence the circuit loop runs in rest().
+    static constexpr int kRestSamples = 16;
     // The drive envelope and the sag moved on by the given number of silent
     // oversampled samples, as the circuit would have moved them had it run
     // them (processMain calls it when it wakes from idle).

@@ -192,6 +192,12 @@ void C1987X<T>::rest() {
     this->trackers[kFxOutputTracker].makeIdle();
     this->outputLowPass.reset();
     this->outputDcBlocker.reset();
+    // The reciprocal of the sag that the circuit loop carries settles at
+    // rest on its own rounding of 1 / sag, an ulp or so from the quotient:
+    // a few samples of silence put it there, so that silence run later
+    // leaves it (and the gain it sets) where it is.
+    T silence[kRestSamples] = {};
+    processMain(silence, kRestSamples);
 }
 
 template <typename T>

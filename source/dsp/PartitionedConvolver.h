@@ -48,6 +48,13 @@ public:
     // Filters n samples of buf in place. Does nothing without a kernel.
     void process(T* buf, int32_t n);
 
+    // n zero inputs while the history holds only zeros (their outputs are
+    // 0): only the place in the partition moves on, as running them would
+    // move it, so that a signal after them meets the same partition grid.
+    void skipZeros(int32_t n) {
+        if (partition > 0 && n > 0) fill = static_cast<int32_t>((int64_t(fill) + n) % partition);
+    }
+
     // Empties the history: the next input is the first of a new signal.
     void reset();
     // Frees everything.

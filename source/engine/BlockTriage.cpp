@@ -46,7 +46,7 @@ BlockPath triageBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inS
         std::memset(out[0], 0, bytes);
         if (outStereo) std::memset(out[1], 0, bytes);
         dsp.passSilence(n);
-        dsp.applyPendingSettings();
+        dsp.applySettingsInSilence();
         return BlockPath::kSilent;
     }
     return BlockPath::kChain;

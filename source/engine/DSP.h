@@ -117,6 +117,9 @@ public:
     // The first block that is heard after a reset (bypassed or through the
     // chain): settings asked for since the reset are applied now, at once.
     void beginAudio();
+    // A silent block with the chain idle: the waiting settings applied at
+    // once, the amp at rest on them.
+    void applySettingsInSilence();
 
     // True once after the chain's latency changed: the processor then reports
     // the new latency to the host.

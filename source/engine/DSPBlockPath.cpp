@@ -274,9 +274,21 @@ void CDSP<T>::beginAudio() {
     if (fade.isRequested() && !fade.isFalling()) {
         fade.dropRequest();
         applyPendingSettings();
-        // The amp's settling fade-in and its ramps land at once too.
+        // The amp's settling fade-in and its ramps land at once too, and the
+        // chain rests on the new settings as a new instance would.
         clearStages();
+        amp.rest();
+        gate.rest();
     }
+}
+
+template <typename T>
+void CDSP<T>::applySettingsInSilence() {
+    const bool waiting = (flags & (kDspSettingsPending | kDspSettleRequested)) != 0 || stagedDirectId > 0;
+    applyPendingSettings();
+    // The circuit rests (the chain is silent and idle): on the new settings
+    // too, so that the silence to come leaves it where it is.
+    if (waiting) amp.rest();
 }
 
 #define TOLMER_INSTANTIATE(T) \
@@ -291,7 +303,8 @@ void CDSP<T>::beginAudio() {
     template void CDSP<T>::clearStages(); \
     template void CDSP<T>::passSilence(int); \
     template void CDSP<T>::resetState(); \
-    template void CDSP<T>::beginAudio();
+    template void CDSP<T>::beginAudio(); \
+    template void CDSP<T>::applySettingsInSilence();
 TOLMER_INSTANTIATE(float)
 TOLMER_INSTANTIATE(double)
 #undef TOLMER_INSTANTIATE

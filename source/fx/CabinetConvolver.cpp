@@ -158,8 +158,12 @@ bool CCabinetConvolver<T>::process(T* buf, int n, bool silentIn) {
 template <typename T>
 void CCabinetConvolver<T>::passSilence(int n) {
     // The histories hold only zeros by now: running the silence would move
-    // the cycle on and nothing else.
-    if (enabled && tracker.idle && n > 0) phase = (phase + n) % kDecimation;
+    // the cycle and the convolvers' partitions on and nothing else.
+    if (!enabled || !tracker.idle || n <= 0) return;
+    const int32_t i0 = phase == 0 ? 0 : kDecimation - phase;
+    head.skipZeros(n);
+    if (i0 < n) tail.skipZeros((n - i0 + kDecimation - 1) / kDecimation);
+    phase = (phase + n) % kDecimation;
 }
 
 template <typename T>

@@ -8,8 +8,9 @@
 // The low band thus carries 8192 internal-rate samples of response for the
 // cost of a 1024-tap filter. The decimation phase (the position of a block's
 // first sample in the 8-sample cycle, counted from the last reset) is kept
-// across blocks, silent blocks that an idle stage skips included, so a
-// stream cut into blocks of any lengths is filtered as one signal. Both kernels run through partitioned convolvers, which add no
+// across blocks, silent blocks that an idle stage skips included (and so are
+// the convolvers' places in their partitions), so a stream cut into blocks of
+// any lengths is filtered as one signal. Both kernels run through partitioned convolvers, which add no
 // delay and cost the same per sample for calls of any length.
 #pragma once
 
@@ -57,8 +58,8 @@ public:
     // stage passes the block unchanged, as when it is off.
     bool process(T* buf, int n, bool silentIn);
     // A silent block of n samples that the idle stage skips: the decimation
-    // cycle moves on with the stream, so that where the stage wakes does not
-    // move the cycle under the sound.
+    // cycle and the convolvers' partitions move on with the stream, so that
+    // where the stage wakes does not move them under the sound.
     void passSilence(int n);
 
     // Loads the cabinet of a rate family (kCabinetFamilyIndex48000 or

@@ -73,13 +73,15 @@ constexpr double kSplitDampings[4] = {0.3472963553338606, 1.0, 1.532088886237955
 constexpr double kHighDetectorDamping = 1.414213562373095;
 constexpr double kTailPhaseKeep = 0.003;
 constexpr double kTailBandSplit = 0.006;
-// Past its tail the gate turns idle once a block it ran came out within the
-// rest level (its filters still ring), and after this long at most.
+// Past its tail the gate turns idle once a block it ran came out at the ring
+// level below, its filters too (until then they still ring), and after this
+// long at most.
 constexpr double kLongestTail = 0.05;
-// The level below which the ring counts as gone (-200 dBFS): far below the
-// rest level of the stages after the gate, so that cutting it is never heard
-// even through the amp's gain.
-constexpr double kRingLevel = 1.0e-10;
+// The level below which the ring counts as gone: none at all. Whatever the
+// gate still rings goes on into the amp, whose gain at low levels would make
+// even a cut far below -200 dBFS show; flush-to-zero brings a float ring to
+// nothing within the longest tail, a double one to some 1e-30.
+constexpr double kRingLevel = 0.0;
 
 }  // namespace
 

@@ -5,12 +5,13 @@
 // activate, processing on), for every factory preset, float and double, at
 // 44.1, 48 and 96 kHz, with up-sampling "Off", the default and the highest:
 //   - a note, a reset, the note again: the second render is the first one;
-//   - a note, and an impulse, after 1000 silent samples, in blocks of 7, 64,
-//     1000 and 2048 samples: the same output whatever the blocks (and at
+//   - a note, and an impulse, after 1000 silent samples, in blocks of 1, 7,
+//     64, 1000 and 2048 samples: the same output whatever the blocks (and at
 //     44.1 and 48 kHz the note is the fresh render, delayed);
 //   - loud noise, a reset, then silence: exact zeros.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -36,7 +37,7 @@ struct RestCase {
 constexpr int32 kLength = 4096;   // samples of one render
 constexpr int32 kLeadIn = 1000;   // silent samples before the sound
 constexpr int32 kMaxBlock = 2048;
-constexpr int32 kBlockSizes[] = {7, 64, 1000, 2048};
+constexpr int32 kBlockSizes[] = {1, 7, 64, 1000, 2048};
 
 // A plucked note at about -6 dBFS peak: two partials that decay.
 double note(int32 i, double rate) {
@@ -192,7 +193,7 @@ protected:
 // At 96 kHz a float render after processed silence and one after skipped
 // silence differ by -93 to -96 dB (within float rounding of the amp's rest,
 // which the internal-rate stages carry): held to -90 dB there.
-TEST_P(RestState, Float) { check<float>(GetParam().rate < 96000.0 ? -100.0 : -90.0); }
+TEST_P(RestState, Float) { check<float>(-100.0); }
 TEST_P(RestState, Double) { check<double>(-120.0); }
 
 std::vector<RestCase> cases() {
