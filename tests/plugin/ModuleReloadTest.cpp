@@ -1,0 +1,109 @@
+// A host that unloads the plug-in's module when its last instance goes, and
+// loads it again for the next (Carla does): five times in one process, the
+// bundle's module loaded by its path, an instance created and played, its
+// editor opened in a real window (XEmbed on the display on Linux, the
+// host's HWND on Windows) and drawn, closed, the instance destroyed, the
+// module exited and unloaded. This program links nothing of the plug-in:
+// what the module loads (pango, cairo and GLib's types; Direct2D,
+// DirectWrite, WIC) only the module has loaded, as in such a host.
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "support/SharedLibrary.h"
+#include "support/TestHost.h"
+#if defined(_WIN32)
+#include "support/Win32HostWindow.h"
+#endif
+
+using namespace TestHost;
+
+namespace {
+
+constexpr int kCycles = 5;
+constexpr uint32_t kHostWhite = 0xFFFFFFu;
+
+#if defined(_WIN32)
+using HostWindow = Win32HostWindow;
+const FIDString kPlatformType = kPlatformTypeHWND;
+
+std::unique_ptr<HostWindow> makeWindow() { return std::make_unique<Win32HostWindow>(900, 650); }
+// Runs the host's loop until the panel shows where the host's white was.
+bool drawn(HostWindow& window) {
+    return window.pumpUntil([&] {
+        const VSTGUI::PixelImage shown = window.capture();
+        return !shown.pixels.empty() && shown.at(5, 5) != kHostWhite && shown.at(715, 495) != kHostWhite;
+    });
+}
+void embed(HostWindow&) {}
+#else
+using HostWindow = X11HostWindow;
+const FIDString kPlatformType = kPlatformTypeX11EmbedWindowID;
+
+std::unique_ptr<HostWindow> makeWindow() { return std::make_unique<X11HostWindow>(900, 650, Embedding::kXEmbed); }
+bool drawn(HostWindow& window) {
+    // Turns the run loop until the panel shows (a turn waits for the
+    // display's events): bounded, for a view that never draws.
+    for (int round = 0; round < 500; ++round) {
+        window.pump(1);
+        if (window.pixel(5, 5) != kHostWhite && window.pixel(715, 495) != kHostWhite) return true;
+    }
+    return false;
+}
+// As Steinberg's sample host embeds: the client's _XEMBED_INFO read, the
+// client mapped, activated and focused.
+void embed(HostWindow& window) { EXPECT_TRUE(window.embed()); }
+#endif
+
+}  // namespace
+
+TEST(ModuleReload, FiveLoadsEachWithTheEditorOpened) {
+#if !defined(_WIN32)
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the editor's window needs an X server";
+    holdDisplayOpen();
+#endif
+    const std::string path = bundleBinaryPath();
+    ASSERT_FALSE(libraryLoaded(path));
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle + 1));
+        {
+            Module module(path);
+            ASSERT_TRUE(module.loaded()) << module.error();
+            auto window = makeWindow();
+            ASSERT_TRUE(window->ok());
+            {
+                Plugin plugin(module, HostKind{HostLocking::kNone, HostRunLoop::kContext, true});
+                ASSERT_TRUE(plugin.ok());
+                ASSERT_EQ(plugin.setup(48000.0, kSample32, 256), kResultOk);
+                plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo);
+                ASSERT_EQ(plugin.start(), kResultOk);
+                AudioBlock<float> block(2, 2, 256);
+                block.fillInput(0.1f);
+                ASSERT_EQ(plugin.process(block), kResultOk);
+                EXPECT_TRUE(block.outputIsFinite());
+
+                IPlugView* view = plugin.controller->createView("editor");
+                ASSERT_NE(view, nullptr);
+                ASSERT_EQ(view->setFrame(&window->plugFrame()), kResultOk);
+                ASSERT_EQ(view->attached(window->parent(), kPlatformType), kResultOk);
+                embed(*window);
+                EXPECT_TRUE(drawn(*window));
+                EXPECT_EQ(view->removed(), kResultOk);
+                EXPECT_TRUE(window->children().empty());
+                view->setFrame(nullptr);
+                view->release();
+                plugin.idle();
+                plugin.stop();
+            }
+        }
+        // Exited and unloaded: nothing of the module stays mapped.
+        EXPECT_FALSE(libraryLoaded(path));
+    }
+}
