@@ -9,6 +9,7 @@
 
 #include "core/EditorHooks.h"
 #include "core/ProcessorLink.h"
+#include "core/ProcessorWords.h"
 #include "core/ReportTimer.h"
 #include "core/SettingMessage.h"
 #include "params/ParameterDefinitions.h"
@@ -88,7 +89,7 @@ public:
     bool hasReportTimer() const { return reportTimer != nullptr; }
 
     // --- The link (written by the processor and ProcessorLink) ---------------
-    const int32* processorBusFlags = nullptr;
+    const Tolmer::BusFlagsWord* processorBusFlags = nullptr;
     const int32* processorStatus = nullptr;
     int32 processingFlags = 0;
     EditorView* editor = nullptr;  // the editor most recently created, null when none
