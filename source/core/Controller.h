@@ -85,8 +85,6 @@ public:
     // the host's (which may hold a lock that its restartComponent waits
     // on). Cheap when nothing is held.
     void sendHeldReports();
-    // True while a timer of the controller's own runs.
-    bool hasReportTimer() const { return reportTimer != nullptr; }
 
     // --- The link (written by the processor and ProcessorLink) ---------------
     const Tolmer::BusFlagsWord* processorBusFlags = nullptr;
@@ -99,6 +97,10 @@ public:
     REFCOUNT_METHODS(EditControllerEx1)
 
 protected:
+    // Starts the controller's own timer on what the host offers its run
+    // loop through (Linux; on Windows the timer is the controller's own);
+    // false when there is none.
+    bool startReportTimer(FUnknown* host);
     // Where no timer can run (a Linux host that offers no run loop, with no
     // editor open), the start of a host's call made for its display sends
     // what earlier calls held (see the definition).
