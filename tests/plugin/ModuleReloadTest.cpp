@@ -29,10 +29,24 @@ namespace {
 
 constexpr int kCycles = 5;
 constexpr uint32_t kHostWhite = 0xFFFFFFu;
+const HostKind kHost{HostLocking::kNone, HostRunLoop::kContext, true};
 
 #if defined(_WIN32)
 using HostWindow = Win32HostWindow;
 const FIDString kPlatformType = kPlatformTypeHWND;
+
+// The module's window classes: its report timer's, its editor's run loop's,
+// frame's and overlays'.
+constexpr const wchar_t* kModuleClasses[] = {L"TolmerReportTimer", L"TolmerRunLoop", L"TolmerFrameWindow",
+                                             L"TolmerOverlayWindow"};
+
+// Stands for the procedure of a class that an earlier load of the module
+// left registered: code that is no longer there.
+int staleCalls = 0;
+LRESULT CALLBACK staleProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    ++staleCalls;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
 
 std::unique_ptr<HostWindow> makeWindow() { return std::make_unique<Win32HostWindow>(900, 650); }
 // Runs the host's loop until the panel shows where the host's white was.
@@ -79,7 +93,7 @@ TEST(ModuleReload, FiveLoadsEachWithTheEditorOpened) {
             auto window = makeWindow();
             ASSERT_TRUE(window->ok());
             {
-                Plugin plugin(module, HostKind{HostLocking::kNone, HostRunLoop::kContext, true});
+                Plugin plugin(module, kHost);
                 ASSERT_TRUE(plugin.ok());
                 ASSERT_EQ(plugin.setup(48000.0, kSample32, 256), kResultOk);
                 plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo);
@@ -107,3 +121,52 @@ TEST(ModuleReload, FiveLoadsEachWithTheEditorOpened) {
         EXPECT_FALSE(libraryLoaded(path));
     }
 }
+
+#if defined(_WIN32)
+// The module's classes left registered by an earlier load (a host that
+// unloaded it while one of its windows lived): classes of the same names
+// and module, whose procedure is not this load's. This load replaces them:
+// none of its windows goes to that procedure, and none of the classes stays
+// once the editor and the instance are gone.
+TEST(ModuleReload, ClassesLeftRegisteredAreReplaced) {
+    Module module(bundleBinaryPath());
+    ASSERT_TRUE(module.loaded()) << module.error();
+    HMODULE dll = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                   reinterpret_cast<LPCWSTR>(module.symbol("InitDll")), &dll));
+    auto registered = [dll](const wchar_t* name) {
+        WNDCLASSEXW info{};
+        info.cbSize = sizeof(info);
+        return GetClassInfoExW(dll, name, &info) != FALSE;
+    };
+    for (const wchar_t* name : kModuleClasses) {
+        WNDCLASSEXW stale{};
+        stale.cbSize = sizeof(stale);
+        stale.lpfnWndProc = staleProcedure;
+        stale.hInstance = dll;
+        stale.lpszClassName = name;
+        ASSERT_NE(RegisterClassExW(&stale), 0);
+    }
+    staleCalls = 0;
+    auto window = makeWindow();
+    ASSERT_TRUE(window->ok());
+    {
+        Plugin plugin(module, kHost);
+        ASSERT_TRUE(plugin.ok());
+        plugin.idle();  // the controller's timer fires
+        IPlugView* view = plugin.controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->setFrame(&window->plugFrame()), kResultOk);
+        EXPECT_EQ(view->attached(window->parent(), kPlatformType), kResultOk);
+        EXPECT_TRUE(drawn(*window));
+        view->removed();
+        view->setFrame(nullptr);
+        view->release();
+    }
+    EXPECT_EQ(staleCalls, 0);
+    for (const wchar_t* name : kModuleClasses) {
+        EXPECT_FALSE(registered(name));
+        if (registered(name)) UnregisterClassW(name, dll);
+    }
+}
+#endif
