@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -48,12 +47,14 @@ LRESULT CALLBACK staleProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-std::unique_ptr<HostWindow> makeWindow() { return std::make_unique<Win32HostWindow>(900, 650); }
-// Runs the host's loop until the panel shows where the host's white was.
-bool drawn(HostWindow& window) {
+HostWindow* makeWindow() { return new Win32HostWindow(900, 650); }
+// Runs the host's loop until the panel's corners show (`panel`), or the
+// host's white again where they were.
+bool shows(HostWindow& window, bool panel) {
     return window.pumpUntil([&] {
         const VSTGUI::PixelImage shown = window.capture();
-        return !shown.pixels.empty() && shown.at(5, 5) != kHostWhite && shown.at(715, 495) != kHostWhite;
+        return shown.width > 715 && shown.height > 495 && (shown.at(5, 5) != kHostWhite) == panel &&
+               (shown.at(715, 495) != kHostWhite) == panel;
     });
 }
 void embed(HostWindow&) {}
@@ -61,13 +62,14 @@ void embed(HostWindow&) {}
 using HostWindow = X11HostWindow;
 const FIDString kPlatformType = kPlatformTypeX11EmbedWindowID;
 
-std::unique_ptr<HostWindow> makeWindow() { return std::make_unique<X11HostWindow>(900, 650, Embedding::kXEmbed); }
-bool drawn(HostWindow& window) {
-    // Turns the run loop until the panel shows (a turn waits for the
-    // display's events): bounded, for a view that never draws.
+HostWindow* makeWindow() { return new X11HostWindow(900, 650, Embedding::kXEmbed); }
+bool shows(HostWindow& window, bool panel) {
+    // Turns the run loop until it does (a turn waits for the display's
+    // events): bounded, for a view that never draws.
     for (int round = 0; round < 500; ++round) {
         window.pump(1);
-        if (window.pixel(5, 5) != kHostWhite && window.pixel(715, 495) != kHostWhite) return true;
+        if ((window.pixel(5, 5) != kHostWhite) == panel && (window.pixel(715, 495) != kHostWhite) == panel)
+            return true;
     }
     return false;
 }
@@ -75,6 +77,14 @@ bool drawn(HostWindow& window) {
 // client mapped, activated and focused.
 void embed(HostWindow& window) { EXPECT_TRUE(window.embed()); }
 #endif
+
+// The host's window for the plug-in, made once and kept to the end of the
+// program (destroying one costs Wine seconds); the editor's windows in it go
+// with each instance.
+HostWindow& hostWindow() {
+    static HostWindow* const window = makeWindow();
+    return *window;
+}
 
 }  // namespace
 
@@ -85,13 +95,13 @@ TEST(ModuleReload, FiveLoadsEachWithTheEditorOpened) {
 #endif
     const std::string path = bundleBinaryPath();
     ASSERT_FALSE(libraryLoaded(path));
+    HostWindow* window = &hostWindow();
+    ASSERT_TRUE(window->ok());
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle + 1));
         {
             Module module(path);
             ASSERT_TRUE(module.loaded()) << module.error();
-            auto window = makeWindow();
-            ASSERT_TRUE(window->ok());
             {
                 Plugin plugin(module, kHost);
                 ASSERT_TRUE(plugin.ok());
@@ -108,9 +118,10 @@ TEST(ModuleReload, FiveLoadsEachWithTheEditorOpened) {
                 ASSERT_EQ(view->setFrame(&window->plugFrame()), kResultOk);
                 ASSERT_EQ(view->attached(window->parent(), kPlatformType), kResultOk);
                 embed(*window);
-                EXPECT_TRUE(drawn(*window));
+                EXPECT_TRUE(shows(*window, true));
                 EXPECT_EQ(view->removed(), kResultOk);
                 EXPECT_TRUE(window->children().empty());
+                EXPECT_TRUE(shows(*window, false));
                 view->setFrame(nullptr);
                 view->release();
                 plugin.idle();
@@ -148,7 +159,7 @@ TEST(ModuleReload, ClassesLeftRegisteredAreReplaced) {
         ASSERT_NE(RegisterClassExW(&stale), 0);
     }
     staleCalls = 0;
-    auto window = makeWindow();
+    HostWindow* window = &hostWindow();
     ASSERT_TRUE(window->ok());
     {
         Plugin plugin(module, kHost);
@@ -158,7 +169,7 @@ TEST(ModuleReload, ClassesLeftRegisteredAreReplaced) {
         ASSERT_NE(view, nullptr);
         ASSERT_EQ(view->setFrame(&window->plugFrame()), kResultOk);
         EXPECT_EQ(view->attached(window->parent(), kPlatformType), kResultOk);
-        EXPECT_TRUE(drawn(*window));
+        EXPECT_TRUE(shows(*window, true));
         view->removed();
         view->setFrame(nullptr);
         view->release();
