@@ -32,11 +32,12 @@ ModuleResource moduleResource(const char* name);
 
 // What a layer made once for the module's life and must release before the
 // module is unloaded (the Windows editor's drawing factories): `release`
-// runs when the module exits (ModuleExit, ExitDll: a host calls it before
-// unloading the module; a release from the loader's own unload call could
-// deadlock), on the thread that exits it, newest first, once. A later use
-// makes the thing again and hands its release here again. The same function
-// is held once; false when no more can be held (a few are).
+// runs when the module exits (ModuleExit, ExitDll, which a host calls
+// before unloading the module; never from the loader's own unload, where a
+// release could wait on the loader's lock or call into libraries already
+// gone), on the thread that exits it, newest first, once. A later use makes
+// the thing again and hands its release here again. The same function is
+// held once; false when no more can be held (a few are).
 bool releaseAtModuleExit(void (*release)());
 // Runs the releases held, and forgets them: the module entry's exit.
 void runModuleExitReleases();

@@ -121,6 +121,11 @@ TEST(ModuleReload, FiveLoadsEachWithTheEditorOpened) {
                 EXPECT_TRUE(shows(*window, true));
                 EXPECT_EQ(view->removed(), kResultOk);
                 EXPECT_TRUE(window->children().empty());
+#if !defined(_WIN32)
+                // Nothing of the editor's stays on the host's run loop.
+                EXPECT_TRUE(window->plugFrame().runLoop.timers.empty());
+                EXPECT_TRUE(window->plugFrame().runLoop.handlers.empty());
+#endif
                 EXPECT_TRUE(shows(*window, false));
                 view->setFrame(nullptr);
                 view->release();
