@@ -102,6 +102,7 @@ TEST(ModuleReload, FiveLoadsEachWithTheEditorOpened) {
         {
             Module module(path);
             ASSERT_TRUE(module.loaded()) << module.error();
+            ASSERT_TRUE(libraryLoaded(path));
             {
                 Plugin plugin(module, kHost);
                 ASSERT_TRUE(plugin.ok());
