@@ -173,10 +173,12 @@ step "install" "Windows compilers, Wine; for the tests the i386 architecture and
 # probe when a window draws. There the module's own tests of audio, state and
 # the editor's opening run (the design's own build is the 32-bit one): the
 # plug-in driven through the test host, whole blocks rendered against the
-# committed render, its threads, and its editor opened in a host window;
-# only those are built.
+# committed render, its threads, a host tearing it down from inside the
+# calls of its timer, its editor opened in a host window, and the module
+# unloaded and loaded again with its editor opened each time; only those are
+# built.
 qemuTests32=(Processor Controller Link Allocation AmpWholePlugin PresetDifferences ReferenceRender Threading
-    WindowsModule WindowsSmoke)
+    HostTeardown ModuleReload WindowsModule WindowsSmoke)
 qemuTestPattern32="^test_plugin_($(IFS='|'; echo "${qemuTests32[*]}"))Test\$"
 
 targets=(tolmer_vst3)

@@ -37,7 +37,7 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context) {
         if (EditControllerEx1::initialize(context) != kResultOk) return kResultFalse;
         // A host may offer its run loop through its context (Linux); on
         // Windows the timer is the controller's own.
-        reportTimer = ReportTimer::start(context, [this] { sendHeldReports(); });
+        startReportTimer(context);
 
         // Id 0: the factory program list and its program-change parameter.
         String128 title;
@@ -105,10 +105,22 @@ tresult PLUGIN_API Controller::terminate() {
     return EditControllerEx1::terminate();
 }
 
+bool Controller::startReportTimer(FUnknown* host) {
+    reportTimer = ReportTimer::start(host, [this] {
+        // A host may terminate and release the controller from inside a
+        // call the tick makes (performEdit, restartComponent): it lives
+        // until the tick is through.
+        addRef();
+        sendHeldReports();
+        release();
+    });
+    return reportTimer != nullptr;
+}
+
 tresult PLUGIN_API Controller::setComponentHandler(IComponentHandler* handler) {
     const tresult result = EditControllerEx1::setComponentHandler(handler);
     // A host that offers its run loop through its component handler (Linux).
-    if (!reportTimer && handler) reportTimer = ReportTimer::start(handler, [this] { sendHeldReports(); });
+    if (!reportTimer && handler) startReportTimer(handler);
     return result;
 }
 
@@ -355,7 +367,7 @@ void Controller::sendHeldReportsWithoutTimer() {
     if (const EditorHooks* hooks = editorHooks(); hooks && hooks->hasFrame()) return;  // the editor's timer sends
     // A host may offer its run loop later (Ardour does once a plug-in window was made).
     if (IComponentHandler* handler = getComponentHandler())
-        if ((reportTimer = ReportTimer::start(handler, [this] { sendHeldReports(); }))) return;
+        if (startReportTimer(handler)) return;
     sendHeldReports();
 }
 

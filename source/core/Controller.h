@@ -9,6 +9,7 @@
 
 #include "core/EditorHooks.h"
 #include "core/ProcessorLink.h"
+#include "core/ProcessorWords.h"
 #include "core/ReportTimer.h"
 #include "core/SettingMessage.h"
 #include "params/ParameterDefinitions.h"
@@ -84,11 +85,9 @@ public:
     // the host's (which may hold a lock that its restartComponent waits
     // on). Cheap when nothing is held.
     void sendHeldReports();
-    // True while a timer of the controller's own runs.
-    bool hasReportTimer() const { return reportTimer != nullptr; }
 
     // --- The link (written by the processor and ProcessorLink) ---------------
-    const int32* processorBusFlags = nullptr;
+    const Tolmer::BusFlagsWord* processorBusFlags = nullptr;
     const int32* processorStatus = nullptr;
     int32 processingFlags = 0;
     EditorView* editor = nullptr;  // the editor most recently created, null when none
@@ -98,6 +97,10 @@ public:
     REFCOUNT_METHODS(EditControllerEx1)
 
 protected:
+    // Starts the controller's own timer on what the host offers its run
+    // loop through (Linux; on Windows the timer is the controller's own);
+    // false when there is none.
+    bool startReportTimer(FUnknown* host);
     // Where no timer can run (a Linux host that offers no run loop, with no
     // editor open), the start of a host's call made for its display sends
     // what earlier calls held (see the definition).

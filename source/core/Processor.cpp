@@ -76,7 +76,7 @@ tresult PLUGIN_API Processor::setBusArrangements(SpeakerArrangement* inputs, int
             int32 flags = 0;
             if (SpeakerArr::getChannelCount(inputs[0]) != 1) flags |= kBusInputStereo;
             if (SpeakerArr::getChannelCount(outputs[0]) != 1) flags |= kBusOutputStereo;
-            busFlags = flags;
+            busFlags.store(flags);
             auto monoOrStereo = [](SpeakerArrangement a) {
                 return a == SpeakerArr::kMono || a == SpeakerArr::kStereo ? a : SpeakerArr::kStereo;
             };
@@ -203,7 +203,7 @@ void Processor::deriveBusFlagsFromBuses() {
         flags |= kBusInputStereo;
     if (AudioBus* out = getAudioOutput(0); out && SpeakerArr::getChannelCount(out->getArrangement()) == 2)
         flags |= kBusOutputStereo;
-    busFlags = flags;
+    busFlags.store(flags);
 }
 
 void Processor::handOverWords() {

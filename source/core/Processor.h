@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/ProcessorLink.h"
+#include "core/ProcessorWords.h"
 #include "engine/TolmerDSP.h"
 #include "params/ParameterDefinitions.h"
 #include "sdk/AudioEffect.h"
@@ -75,7 +76,7 @@ public:
     // --- State, as the rest of the plug-in sees it --------------------------
     bool busFlagsKnown = false;
     int32 status = 0;    // StatusBits
-    int32 busFlags = 0;  // BusFlags
+    Tolmer::BusFlagsWord busFlags{0};  // BusFlags
     int32 silence = 0;   // SilenceBits handed through each block
     int64 gapDivisor = 0;
     std::optional<int64> lastScaledTime;

@@ -192,8 +192,9 @@ tresult Processor::processBlock(CDSP<T>& dsp, ProcessData& data) {
     T** outCh = outBus ? channelsOf<T>(*outBus) : nullptr;
     const bool inOk = inCh && inBus->numChannels >= 1 && inCh[0];
     const bool outOk = outCh && outBus->numChannels >= 1 && outCh[0];
-    const bool inStereo = inOk && (busFlags & kBusInputStereo) && inBus->numChannels >= 2 && inCh[1];
-    const bool outStereo = outOk && (busFlags & kBusOutputStereo) && outBus->numChannels >= 2 && outCh[1];
+    const int32 buses = busFlags.load(std::memory_order_relaxed);
+    const bool inStereo = inOk && (buses & kBusInputStereo) && inBus->numChannels >= 2 && inCh[1];
+    const bool outStereo = outOk && (buses & kBusOutputStereo) && outBus->numChannels >= 2 && outCh[1];
     const int32 capacity = dsp.maxBlockSize();
 
     const bool ready = (status & kStatusSampleRateOk) && n > 0 && inOk && outOk && (dsp.flags & kDspRateSet) &&

@@ -1,6 +1,7 @@
 // The processor's status and bus words, which the controller reads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace Tolmer {
@@ -15,5 +16,9 @@ enum BusFlags : int32_t {
     kBusInputStereo = 1,
     kBusOutputStereo = 2,
 };
+
+// The bus word: the first block sets it on the audio thread when no bus
+// arrangement came, while the editor reads it on the user-interface thread.
+using BusFlagsWord = std::atomic<int32_t>;
 
 }  // namespace Tolmer

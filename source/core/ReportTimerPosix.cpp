@@ -14,7 +14,15 @@ class RunLoopTick final : public Linux::ITimerHandler {
 public:
     explicit RunLoopTick(std::function<void()> f) : tick(std::move(f)) {}
     void PLUGIN_API onTimer() override {
-        if (tick) tick();
+        if (!tick) return;
+        // The tick may end in the controller's terminate (a host tearing
+        // down from inside a call the tick made), which destroys the timer
+        // and disarms this: the handler and the callback live until the
+        // call returns.
+        addRef();
+        const std::function<void()> call = tick;
+        call();
+        release();
     }
     // The timer stops calling before the owner goes (the run loop may still
     // hold a reference for a while).

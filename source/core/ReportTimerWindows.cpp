@@ -22,7 +22,13 @@ public:
     bool start() {
         window = TimerWindow::create(kWindowClass, this, [](void* self, uintptr_t) {
             auto* timer = static_cast<WindowTimer*>(self);
-            if (timer->tick) timer->tick();
+            if (!timer->tick) return;
+            // The tick may end in the controller's terminate (a host tearing
+            // down from inside a call the tick made), which destroys this
+            // timer and its window: the call runs on a copy of the callback,
+            // and nothing of the timer is touched after it.
+            const std::function<void()> call = timer->tick;
+            call();
         });
         return window && window->setTimer(kTimerId, kReportTimerMs);
     }

@@ -63,7 +63,7 @@ CView* createBitmapView(const CResourceDescription& bitmapName, CViewContainer* 
     return view;
 }
 
-GUIEditor::GUIEditor(EditController* c, const int32* words, const int32* statusWord)
+GUIEditor::GUIEditor(EditController* c, const Tolmer::BusFlagsWord* words, const int32* statusWord)
     : VSTGUIEditor(c, nullptr), busFlags(words), status(statusWord) {
     clearViewTable();
     const ParamValue z = c ? c->getParamNormalized(kParamZoom) : 0.0;
@@ -106,7 +106,7 @@ int32_t GUIEditor::getKnobMode() const {
 
 int32 GUIEditor::languageIndex() const { return editorLanguage(normalizedValue(kParamLanguage)); }
 
-const int32* GUIEditor::currentBusFlags() const {
+const Tolmer::BusFlagsWord* GUIEditor::currentBusFlags() const {
     if (auto* link = dynamic_cast<Controller*>(controller)) return link->processorBusFlags;
     return busFlags;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/EditorHooks.h"
+#include "core/ProcessorWords.h"
 #include "core/ReportTimer.h"
 #include "editor/EditorTooltips.h"
 #include "editor/vstgui/CControl.h"
@@ -41,7 +42,7 @@ public:
 
     // `busFlags` and `status` are the processor's words as the controller had
     // them at creation (either may be null).
-    GUIEditor(EditController* controller, const int32* busFlags, const int32* status);
+    GUIEditor(EditController* controller, const Tolmer::BusFlagsWord* busFlags, const int32* status);
     ~GUIEditor() override;
 
     bool open(void* parent, const VSTGUI::PlatformType& type = VSTGUI::PlatformType::kDefaultNative) override;
@@ -96,7 +97,7 @@ public:
 
     // The processor's words, read through the controller's link at the
     // moment of use: null when no processor is linked (or it is gone).
-    const int32* currentBusFlags() const;
+    const Tolmer::BusFlagsWord* currentBusFlags() const;
     const int32* currentStatus() const;
 
     // The view table: plain pointers to views the frame owns.
@@ -127,7 +128,7 @@ protected:
     // input-source control, the status overlay) go below it.
     void addToFrame(VSTGUI::CView* view);
 
-    const int32* busFlags;
+    const Tolmer::BusFlagsWord* busFlags;
     const int32* status;
     VSTGUI::CView* overlayLabel = nullptr;
     VSTGUI::CView* overlayView = nullptr;

@@ -108,9 +108,9 @@ std::string TolmerGUIEditor::getPartsValueText(int32 id) {
 void TolmerGUIEditor::createInputSourceControl() {
     if (!frame) return;
     const int32 language = languageIndex();
-    const int32* flags = currentBusFlags();
+    const BusFlagsWord* flags = currentBusFlags();
     CControl* view = nullptr;
-    if (!flags || (*flags & kBusInputStereo)) {
+    if (!flags || (flags->load() & kBusInputStereo)) {
         view = createOptionMenu(kParamInputSource, kInputSourceX, kInputSourceY, kInputSourceWidth,
                                 kInputSourceHeight, inputSourceNames, kOptionMenuFontColor, kOptionMenuFrameColor,
                                 kNormalFont);

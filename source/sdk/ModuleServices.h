@@ -1,6 +1,6 @@
 // What the module knows of itself as a loaded library: its handle (kept by
-// the module entry), the folder its binary lies in, and the resources built
-// into it. One implementation per platform (ModuleServicesWindows.cpp,
+// the module entry), the folder its binary lies in, the resources built
+// into it, and what is released when it exits. One implementation per platform (ModuleServicesWindows.cpp,
 // ModuleServicesPosix.cpp), chosen at build time.
 #pragma once
 
@@ -29,5 +29,17 @@ struct ModuleResource {
     std::size_t size = 0;
 };
 ModuleResource moduleResource(const char* name);
+
+// What a layer made once for the module's life and must release before the
+// module is unloaded (the Windows editor's drawing factories): `release`
+// runs when the module exits (ModuleExit, ExitDll, which a host calls
+// before unloading the module; never from the loader's own unload, where a
+// release could wait on the loader's lock or call into libraries already
+// gone), on the thread that exits it, newest first, once. A later use makes
+// the thing again and hands its release here again. The same function is
+// held once; false when no more can be held (a few are).
+bool releaseAtModuleExit(void (*release)());
+// Runs the releases held, and forgets them: the module entry's exit.
+void runModuleExitReleases();
 
 }  // namespace Tolmer

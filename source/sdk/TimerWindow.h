@@ -26,7 +26,8 @@ public:
     // Windows alive of this class.
     static int liveCount(const wchar_t* className);
 
-    // Called by the window's procedure.
+    // Called by the window's procedure. The function may destroy this
+    // object (its owner going): nothing of it is touched after the call.
     void fire(uintptr_t timerId) { fireFunction(owner, timerId); }
 
 private:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sdk/TimerWindow.h"
+#include "sdk/WindowClass.h"
 
 namespace Tolmer {
 
@@ -59,7 +60,7 @@ TimerWindow* TimerWindow::create(const wchar_t* className, void* owner, Fire fir
         windowClass.lpfnWndProc = windowProc;
         windowClass.hInstance = module;
         windowClass.lpszClassName = className;
-        if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+        if (!registerModuleWindowClass(windowClass)) return nullptr;
         try {
             if (!use) use = &classes.emplace_back(ClassUse{className, 0});
         } catch (...) {

@@ -218,7 +218,7 @@ protected:
     TolmerController* controller = nullptr;
     std::unique_ptr<TestHost::X11HostWindow> window;
     IPlugView* view = nullptr;
-    int32 busFlags = kBusInputStereo;
+    BusFlagsWord busFlags{kBusInputStereo};
     unsigned long editorWindow = 0;
     VSTGUI::CFrame* frame = nullptr;
 };

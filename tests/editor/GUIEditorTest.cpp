@@ -201,7 +201,7 @@ TEST_F(GUIEditorTest, FactoriesAndTheControllerKeepControlsAndTextsInStep) {
 
 TEST_F(GUIEditorTest, ProcessorWordsAreReadThroughTheLinkAtTheMomentOfUse) {
     int32 status = 0;
-    int32 busFlags = 1;
+    BusFlagsWord busFlags{1};
     GUIEditor* early = makeEditor(0);  // made before the processor linked
     EXPECT_EQ(early->currentStatus(), nullptr);
     controller->processorStatus = &status;

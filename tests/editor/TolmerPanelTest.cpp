@@ -374,10 +374,10 @@ TEST_F(TolmerPanelTest, PartsValuesAndTheSettingThatSwapsThem) {
 }
 
 TEST_F(TolmerPanelTest, InputSourceControlFollowsTheBus) {
-    int32 busFlags = kBusInputStereo | kBusOutputStereo;
+    BusFlagsWord busFlags{kBusInputStereo | kBusOutputStereo};
     const VSTGUI::CRect place(264, 40, 344, 60);
     struct Case {
-        const int32* word;
+        const BusFlagsWord* word;
         int32 flags;
         bool menu;
     } cases[] = {{&busFlags, 0, false}, {&busFlags, kBusInputStereo, true}, {&busFlags, kBusOutputStereo, false},
@@ -417,7 +417,7 @@ TEST_F(TolmerPanelTest, InputSourceControlFollowsTheBus) {
 }
 
 TEST_F(TolmerPanelTest, MonoAndStereoInputSwapTheControlWhileOpen) {
-    int32 busFlags = kBusInputStereo;
+    BusFlagsWord busFlags{kBusInputStereo};
     controller->processorBusFlags = &busFlags;
     open();
     EXPECT_NE(dynamic_cast<VSTGUI::COptionMenu*>(editor->controls[kParamInputSource]), nullptr);
@@ -434,7 +434,7 @@ TEST_F(TolmerPanelTest, MonoAndStereoInputSwapTheControlWhileOpen) {
 // input-source control after a new bus arrangement and the status overlay
 // after a status change. The panel shows the about box alone throughout.
 TEST_F(TolmerPanelTest, RebuiltViewsStayBelowTheAboutBox) {
-    int32 busFlags = kBusInputStereo;
+    BusFlagsWord busFlags{kBusInputStereo};
     int32 status = kStatusSampleRateOk;
     controller->processorBusFlags = &busFlags;
     controller->processorStatus = &status;

@@ -1,12 +1,20 @@
 // State restore, "Clear", "Setting" and set-up calls on the user-interface
-// thread while the audio thread runs blocks (also run under ThreadSanitizer).
+// thread while the audio thread runs blocks; the open editor reading the
+// processor's bus word while the first block derives it (also run under
+// ThreadSanitizer).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "core/Controller.h"
+#include "core/ModuleFactory.h"
+#include "core/ProcessorWords.h"
+#include "editor/vstgui/CBitmap.h"
+#include "editor/vstgui/VSTGUIEditor.h"
 #include "support/TestHost.h"
+#include "support/TestPaths.h"
 
 using namespace TestHost;
 
@@ -57,4 +65,61 @@ TEST(ThreadingTest, StateAndClearWhileBlocksRun) {
     stop = true;
     audio.join();
     EXPECT_TRUE(finite.load());
+}
+
+// A host that arranges no buses and starts processing from its audio thread:
+// the first block derives the bus word there, while the editor, open on the
+// user-interface thread since the controller was handed the word, rebuilds
+// its input-source control from it. The objects are this program's own, so
+// that the editor opens off screen.
+TEST(ThreadingTest, EditorReadsTheBusWordWhileTheFirstBlockDerivesIt) {
+    VSTGUI::CBitmap::setResourceDirectory(sourcePath("resource"));
+    IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
+    Plugin plugin(factory, HostKind{HostLocking::kNone, HostRunLoop::kContext, true});
+    ASSERT_TRUE(plugin.ok());
+    ASSERT_EQ(plugin.syncController(), kResultOk);
+    ASSERT_EQ(plugin.setup(48000.0, kSample32, 128), kResultOk);
+    ASSERT_EQ(plugin.component->setActive(true), kResultOk);
+    auto* controller = dynamic_cast<Controller*>(plugin.controller.get());
+    ASSERT_NE(controller, nullptr);
+
+    std::atomic<bool> requested{false};
+    std::atomic<bool> editorOpen{false};
+    std::atomic<int> blocks{0};
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        plugin.processor->setProcessing(true);
+        requested = true;
+        while (!editorOpen) std::this_thread::yield();
+        AudioBlock<float> block(2, 2, 128);
+        block.fillInput(0.1f);
+        while (!stop) {
+            plugin.process(block);
+            ++blocks;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    while (!requested) std::this_thread::yield();
+    // The view takes the processor's words as it is made; the editor reads
+    // the bus word as it opens and at each rebuild (as the processor has it
+    // do after a new arrangement), from before the first block to after it.
+    IPlugView* view = plugin.controller->createView("editor");
+    auto* editor = dynamic_cast<VSTGUIEditor*>(view);
+    const bool handed = controller->processorBusFlags != nullptr;
+    editorOpen = true;
+    const bool opened = editor && editor->open(nullptr, VSTGUI::PlatformType::kOffscreen);
+    for (int i = 0; opened && (i < 50 || blocks < 4); ++i) controller->processorBusesChanged();
+    while (blocks < 4) std::this_thread::yield();
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(handed);
+    EXPECT_TRUE(opened);
+    if (handed) {
+        EXPECT_EQ(controller->processorBusFlags->load(), Tolmer::kBusInputStereo | Tolmer::kBusOutputStereo);
+    }
+    if (opened) editor->close();
+    if (view) view->release();
+    plugin.processor->setProcessing(false);
+    plugin.component->setActive(false);
+    VSTGUI::CBitmap::setResourceDirectory("");
 }

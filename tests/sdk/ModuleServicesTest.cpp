@@ -60,3 +60,29 @@ TEST(ModuleServices, ResourcesByName) {
 #endif
     }
 }
+
+namespace {
+
+std::string exitOrder;
+void releaseA() { exitOrder += "a"; }
+void releaseC() { exitOrder += "c"; }
+void releaseB() {
+    exitOrder += "b";
+    // A release may hand in another (something it used made anew).
+    Tolmer::releaseAtModuleExit(&releaseC);
+}
+
+}  // namespace
+
+TEST(ModuleServices, ReleasesRunAtModuleExitNewestFirstAndOnce) {
+    exitOrder.clear();
+    EXPECT_TRUE(Tolmer::releaseAtModuleExit(&releaseA));
+    EXPECT_TRUE(Tolmer::releaseAtModuleExit(&releaseB));
+    EXPECT_TRUE(Tolmer::releaseAtModuleExit(&releaseA));  // held once
+    EXPECT_FALSE(Tolmer::releaseAtModuleExit(nullptr));
+    Tolmer::runModuleExitReleases();
+    EXPECT_EQ(exitOrder, "bca");
+    // Forgotten once run: a second exit releases nothing.
+    Tolmer::runModuleExitReleases();
+    EXPECT_EQ(exitOrder, "bca");
+}

@@ -11,6 +11,9 @@ namespace TestHost {
 // The library, or null with the loader's message in `error`.
 void* openLibrary(const std::string& path, std::string& error);
 void closeLibrary(void* library);
+// True while the binary at the path is mapped in this process (opened by
+// anyone, or kept by the system).
+bool libraryLoaded(const std::string& path);
 void* librarySymbol(void* library, const char* name);
 
 // The module entry's export name on this platform, and the call of it.

@@ -18,6 +18,12 @@ void* openLibrary(const std::string& path, std::string& error) {
 
 void closeLibrary(void* library) { dlclose(library); }
 
+bool libraryLoaded(const std::string& path) {
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (library) dlclose(library);
+    return library != nullptr;
+}
+
 void* librarySymbol(void* library, const char* name) { return dlsym(library, name); }
 
 bool enterModule(void* library) {

@@ -9,16 +9,26 @@ namespace TestHost {
 const char* const kModuleEntryName = "InitDll";
 const char* const kModuleExitName = "ExitDll";
 
-void* openLibrary(const std::string& path, std::string& error) {
+namespace {
+
+std::wstring widePath(const std::string& path) {
     const int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
     std::wstring wide(static_cast<size_t>(length > 0 ? length : 1), L'\0');
     if (length > 0) MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), length);
-    HMODULE library = LoadLibraryW(wide.c_str());
+    return wide;
+}
+
+}  // namespace
+
+void* openLibrary(const std::string& path, std::string& error) {
+    HMODULE library = LoadLibraryW(widePath(path).c_str());
     if (!library) error = "LoadLibraryW failed with error " + std::to_string(GetLastError()) + " for " + path;
     return reinterpret_cast<void*>(library);
 }
 
 void closeLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+bool libraryLoaded(const std::string& path) { return GetModuleHandleW(widePath(path).c_str()) != nullptr; }
 
 void* librarySymbol(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));

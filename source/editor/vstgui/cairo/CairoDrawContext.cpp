@@ -1,7 +1,10 @@
 #include "editor/vstgui/cairo/CairoDrawContext.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <pango/pangocairo.h>
+
+#include <mutex>
 
 #include "editor/vstgui/cairo/CairoGraphics.h"
 
@@ -13,8 +16,27 @@ void setColor(cairo_t* cr, const CColor& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
+// Pango registers its types with GLib (its font maps among them) when first
+// used, and GLib keeps them for the life of the process, pointing into
+// pango's code, as GLib stays loaded itself. A host that unloads this module
+// (and with it pango, where nothing else had loaded it) and loads it again
+// would find them there pointing into unmapped code. So from the first
+// text, pangocairo and the libraries it links (pango, pangoft2, cairo,
+// fontconfig, GLib) stay loaded until the process ends; this module still
+// unloads, and its next load starts afresh.
+void keepTextLibrariesLoaded() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&pango_cairo_create_layout), &info) == 0 || !info.dli_fname) return;
+        // A reference of its own, never dropped, on the library already loaded.
+        dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    });
+}
+
 // Layout of valid UTF-8 text (invalid bytes are replaced, never passed on).
 PangoLayout* makeLayout(cairo_t* cr, const std::string& text, CFontRef font) {
+    keepTextLibrariesLoaded();
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* desc = pango_font_description_from_string((font ? font : kNormalFont)->getName().c_str());
     pango_font_description_set_absolute_size(desc, (font ? font : kNormalFont)->getSize() * PANGO_SCALE);
@@ -38,11 +60,27 @@ PangoLayout* makeLayout(cairo_t* cr, const std::string& text, CFontRef font) {
     return layout;
 }
 
-// A context for measuring text without drawing.
+// A context for measuring text without drawing, made at the first
+// measure and destroyed with the module.
+class MeasuringContext {
+public:
+    MeasuringContext() : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)), cr(cairo_create(surface)) {}
+    ~MeasuringContext() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    MeasuringContext(const MeasuringContext&) = delete;
+    MeasuringContext& operator=(const MeasuringContext&) = delete;
+    cairo_t* context() const { return cr; }
+
+private:
+    cairo_surface_t* surface;
+    cairo_t* cr;
+};
+
 cairo_t* measuringContext() {
-    static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    static cairo_t* cr = cairo_create(surface);
-    return cr;
+    static const MeasuringContext measuring;
+    return measuring.context();
 }
 
 }  // namespace

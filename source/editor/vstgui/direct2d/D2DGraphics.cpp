@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <initializer_list>
+#include <mutex>
+#include <utility>
 
 #include "editor/vstgui/direct2d/D2DDrawContext.h"
 #include "sdk/ModuleServices.h"
@@ -248,9 +250,33 @@ const IPlatformGraphics& getPlatformGraphics() {
     return graphics;
 }
 
+namespace {
+
+// The factories once made; released when the module exits (ExitDll), never
+// from the loader's unload of the module, where releasing them could call
+// into DLLs already unloaded or wait on the loader's lock: a host that
+// unloads the module without exiting it leaves them to the process.
+std::mutex factoriesMutex;
+D2DFactories* madeFactories = nullptr;
+
+void releaseFactories() {
+    D2DFactories* made = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(factoriesMutex);
+        made = std::exchange(madeFactories, nullptr);
+    }
+    delete made;
+}
+
+}  // namespace
+
 const D2DFactories& d2dFactories() {
-    static const D2DFactories factories = makeFactories();
-    return factories;
+    std::lock_guard<std::mutex> lock(factoriesMutex);
+    if (!madeFactories) {
+        madeFactories = new D2DFactories(makeFactories());
+        Tolmer::releaseAtModuleExit(&releaseFactories);
+    }
+    return *madeFactories;
 }
 
 std::wstring d2dJapaneseFamily() {

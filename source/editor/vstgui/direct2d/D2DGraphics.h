@@ -19,7 +19,8 @@ namespace VSTGUI {
 
 using Microsoft::WRL::ComPtr;
 
-// The factories all drawing shares, made on first use; null members when the
+// The factories all drawing shares, made on first use and released when the
+// module exits (made again at a use after that); null members when the
 // system has none (nothing is drawn then).
 struct D2DFactories {
     ComPtr<ID2D1Factory> d2d;

@@ -15,6 +15,7 @@
 #include "editor/vstgui/direct2d/D2DGraphics.h"
 #include "editor/vstgui/win32/TopDownDib.h"
 #include "sdk/ModuleServices.h"
+#include "sdk/WindowClass.h"
 
 namespace VSTGUI {
 
@@ -62,7 +63,7 @@ public:
         overlay.style = 0;
         overlay.lpfnWndProc = overlayProc;
         overlay.lpszClassName = kOverlayClass;
-        if (RegisterClassExW(&frame) && RegisterClassExW(&overlay)) return true;
+        if (Tolmer::registerModuleWindowClass(frame) && Tolmer::registerModuleWindowClass(overlay)) return true;
         release();
         return false;
     }
@@ -182,6 +183,10 @@ struct Win32Frame::State {
     HWND savedFocus = nullptr;
     bool grabbed = false;   // a popup menu is open: pointer and keys come here
     HWND grabSavedFocus = nullptr;
+    // The first half of a character that came as a pair of surrogates
+    // (kept by the window: no thread-local storage of the module's, which
+    // would stay behind it in the host's thread).
+    wchar_t highSurrogate = 0;
     struct Overlay {
         HWND window;
         CRect rect;  // frame coordinates
@@ -407,7 +412,6 @@ bool Win32Frame::State::handle(HWND from, UINT message, WPARAM wParam, LPARAM lP
         case WM_CHAR: {
             // UTF-16 from the keyboard or an input method: a pair of
             // surrogates comes as two messages.
-            static thread_local wchar_t highSurrogate = 0;
             const auto unit = static_cast<wchar_t>(wParam);
             int32_t c = unit;
             if (unit >= 0xD800 && unit < 0xDC00) {

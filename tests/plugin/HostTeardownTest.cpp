@@ -1,0 +1,77 @@
+// A host that tears the plug-in down from inside a call that the
+// controller's timer makes into it (a host closing the plug-in when an edit
+// or a restart arrives): it disconnects both sides, terminates the
+// controller and drops its last reference to it there. The timer and the
+// controller that made the call are then gone from the host's side; the
+// plug-in touches nothing of them once the call returns (the address
+// sanitizer's build would see it), and the processor plays on.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "params/ParameterDefinitions.h"
+#include "support/CaseNames.h"
+#include "support/TestHost.h"
+
+using namespace TestHost;
+
+namespace {
+
+struct TeardownCase {
+    const char* name;
+    // Has the host's handler call `tearDown` from inside the call, and
+    // makes the controller hold a report that leads to it.
+    std::function<void(Plugin&, std::function<void()> tearDown)> arrange;
+};
+
+const TeardownCase kCases[] = {
+    {"in_performEdit",
+     [](Plugin& plugin, std::function<void()> tearDown) {
+         plugin.handler.passEdit = [tearDown](ParamID, ParamValue) { tearDown(); };
+         // A program change's edits go to the host from the timer.
+         ASSERT_EQ(plugin.selectProgram(2), kResultOk);
+     }},
+    {"in_restartComponent",
+     [](Plugin& plugin, std::function<void()> tearDown) {
+         plugin.handler.latencyRestarted = tearDown;
+         // "Bypass" moves the latency: the restart goes from the timer.
+         ASSERT_EQ(plugin.setParam(Tolmer::kParamBypass, 1.0), kResultOk);
+     }},
+};
+
+class HostTeardown : public ::testing::TestWithParam<TeardownCase> {};
+
+}  // namespace
+
+TEST_P(HostTeardown, FromInsideTheTimersCall) {
+    Module module;
+    ASSERT_TRUE(module.loaded()) << module.error();
+    Plugin plugin(module, HostKind{HostLocking::kNone, HostRunLoop::kContext, true});
+    ASSERT_TRUE(plugin.ok());
+    ASSERT_EQ(plugin.syncController(), kResultOk);
+    ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(plugin.setup(48000.0, kSample32, 256), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    AudioBlock<float> block(2, 2, 256);
+    block.fillInput(0.1f);
+    ASSERT_EQ(plugin.process(block), kResultOk);
+    plugin.idle();  // what the start held has gone
+
+    int tornDown = 0;
+    GetParam().arrange(plugin, [&] {
+        if (tornDown++ > 0) return;
+        plugin.disconnect();
+        plugin.controller->setComponentHandler(nullptr);
+        EXPECT_EQ(plugin.controller->terminate(), kResultOk);
+        plugin.controllerPoint = nullptr;
+        plugin.controller = nullptr;  // the host's last reference
+    });
+    plugin.idle();
+    EXPECT_EQ(tornDown, 1);
+    EXPECT_EQ(plugin.controller, nullptr);
+    EXPECT_EQ(plugin.process(block), kResultOk);
+    EXPECT_TRUE(block.outputIsFinite());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, HostTeardown, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<TeardownCase>& info) { return caseName(info.param.name); });
