@@ -123,7 +123,6 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state) {
         // The state settles every value: what a program change before it
         // held is older (Ardour restores a session so: the program recorded
         // with it, then the state that holds the later tweaks).
-        hostOperationBegan();
         heldEdits.reset();
         if (!processorBusFlags) sendAddressMessage();
         return readComponentState(state);

@@ -92,8 +92,10 @@ public:
     // a host's call back into the controller while it sends sends nothing.
     void sendHeldReports();
     // A state restore or a program change of the host's began (the linked
-    // processor calls it from its setState): the host may hold a lock until
-    // it ends. See sendHeldReportsWithoutTimer.
+    // processor calls it from its setState; a host that hands the
+    // controller the processor's state alone, as Ardour does for a new
+    // instance, restores nothing): the host may hold a lock until it ends.
+    // See sendHeldReportsWithoutTimer.
     void hostOperationBegan() { hostOperationUnderWay = true; }
     // True while a timer of the controller's own runs.
     bool hasReportTimer() const { return reportTimer != nullptr; }
