@@ -373,6 +373,11 @@ void Controller::sendHeldReports() {
     if (linkedProcessor) linkedProcessor->flushPendingReports();
 }
 
+void Controller::hostOperationBegan() {
+    blocksAtHostOperation = linkedProcessor ? linkedProcessor->blocksProcessed() : 0;
+    hostOperationUnderWay = true;
+}
+
 // Without a timer (a Linux host that offers its run loop neither through its
 // context nor through its component handler, and no editor open), what was
 // held waits for the host's next call of those it makes for its display, on
@@ -383,9 +388,10 @@ void Controller::sendHeldReports() {
 // - a value's conversion to its plain form (Ardour's display makes one
 //   after every value it hands the controller, the bypass button's
 //   included), unless a state restore or a program change of the host's
-//   began since the last view request or timer tick: Ardour makes those
-//   conversions also while it restores a state (a preset file) under the
-//   lock that its restartComponent takes.
+//   began since its last view request and no block was processed since:
+//   Ardour makes those conversions also while it restores a state (a
+//   preset file) under the lock that its restartComponent takes, and
+//   processes no block of the plug-in while it holds that lock.
 // Hosts make them outside their program changes, state restores, set-ups
 // and activations, whose calls may be made under a lock that the host's
 // restartComponent waits on. None raises a report itself, so a report never
@@ -393,7 +399,10 @@ void Controller::sendHeldReports() {
 void Controller::sendHeldReportsWithoutTimer(DisplayCall call) {
     if (std::this_thread::get_id() != uiThread) return;
     if (call == DisplayCall::kView) hostOperationUnderWay = false;
-    if (call == DisplayCall::kValue && hostOperationUnderWay) return;
+    if (call == DisplayCall::kValue && hostOperationUnderWay) {
+        if (!linkedProcessor || linkedProcessor->blocksProcessed() == blocksAtHostOperation) return;
+        hostOperationUnderWay = false;
+    }
     if (reportTimer) return;
     if (const EditorHooks* hooks = editorHooks(); hooks && hooks->hasFrame()) return;  // the editor's timer sends
     // A host may offer its run loop later (Ardour does once a plug-in window was made).

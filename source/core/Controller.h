@@ -96,7 +96,7 @@ public:
     // controller the processor's state alone, as Ardour does for a new
     // instance, restores nothing): the host may hold a lock until it ends.
     // See sendHeldReportsWithoutTimer.
-    void hostOperationBegan() { hostOperationUnderWay = true; }
+    void hostOperationBegan();
     // True while a timer of the controller's own runs.
     bool hasReportTimer() const { return reportTimer != nullptr; }
 
@@ -135,8 +135,11 @@ private:
     int32 settingValue = 0;
     std::thread::id uiThread;
     // Set from the start of a host's state restore or program change until
-    // its next request for a view, a call it makes only outside them.
+    // its next request for a view, a call it makes only outside them, or
+    // until the host has had a block processed since (see
+    // sendHeldReportsWithoutTimer).
     std::atomic<bool> hostOperationUnderWay{false};
+    std::atomic<uint64> blocksAtHostOperation{0};
 };
 
 }  // namespace Vst

@@ -446,6 +446,26 @@ TEST_F(ArdourBeforeAnyWindow, GetsEveryLatencyChangeAtItsNextRead) {
     }
 }
 
+// Headless (no display, so no view request) a restored instance is told a
+// bypass at the value's conversion once the host has processed a block
+// after the restore (it processes none while it holds the lock of a
+// restore), never inside the restore, which converts values too.
+TEST_F(ArdourBeforeAnyWindow, HeadlessIsToldABypassOnceABlockRanAfterARestore) {
+    const std::vector<uint8_t> defaults = stateWith(4, 2.0 / 3.0);
+    Instance restored(module, 48000.0);
+    ASSERT_EQ(restored.plugin.start(), kResultOk);
+    ASSERT_EQ(restored.plugin.restore(defaults), kResultOk);
+    restored.plugin.run(restored.block, 30);
+    for (ParamValue bypass : {1.0, 0.0}) {
+        const uint32 before = restored.plugin.processor->getLatencySamples();
+        restored.plugin.setLazily(1, bypass);
+        restored.plugin.poll();
+        restored.plugin.run(restored.block, 30);
+        EXPECT_NE(restored.plugin.processor->getLatencySamples(), before);
+        restored.expectTheHostUsesTheRunningLatency(bypass == 1.0 ? "bypassed" : "bypass off");
+    }
+}
+
 // An automated setting as a host plays it: the controller's
 // setParamNormalized on the user-interface thread, then the change in a
 // block, then more blocks. "Up Sampling" and "Bypass", host parameters, are
