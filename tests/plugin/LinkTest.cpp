@@ -371,6 +371,15 @@ class ArdourBeforeAnyWindow : public LinkTest {
 protected:
     ArdourBeforeAnyWindow() : LinkTest(HostKind{HostLocking::kLocked, HostRunLoop::kNone, true}) {}
 
+    void SetUp() override {
+#if defined(_WIN32)
+        // On Windows the controller's own timer sends (the hosts of
+        // EveryHost show it); a host without a run loop is a Linux one.
+        GTEST_SKIP() << "Linux hosts only";
+#endif
+        LinkTest::SetUp();
+    }
+
     // A new instance as Ardour makes it: the controller handed the
     // processor's state, the buses arranged, set up (activation and state
     // are the test's).
