@@ -35,6 +35,7 @@ Controller::~Controller() { ProcessorLink::removeController(this); }
 tresult PLUGIN_API Controller::initialize(FUnknown* context) {
     try {
         if (EditControllerEx1::initialize(context) != kResultOk) return kResultFalse;
+        uiThread = std::this_thread::get_id();
         // A host may offer its run loop through its context (Linux); on
         // Windows the timer is the controller's own.
         startReportTimer(context);
@@ -131,6 +132,10 @@ tresult PLUGIN_API Controller::disconnect(IConnectionPoint* other) {
 
 tresult PLUGIN_API Controller::setComponentState(IBStream* state) {
     try {
+        // The state settles every value: what a program change before it
+        // held is older (Ardour restores a session so: the program recorded
+        // with it, then the state that holds the later tweaks).
+        heldEdits.reset();
         if (!processorBusFlags) sendAddressMessage();
         return readComponentState(state);
     } catch (...) {
@@ -151,6 +156,11 @@ tresult Controller::readComponentState(IBStream* state) {
 }
 
 tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value) {
+    ++settingValue;
+    struct Left {
+        int32& depth;
+        ~Left() { --depth; }
+    } left{settingValue};
     try {
         if (tag == kResetParamId) {
             sendClearMessage();
@@ -161,6 +171,7 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
         tresult result = EditControllerEx1::setParamNormalized(tag, value);
         if (result != kResultOk) return result;
         if (tag == kFactoryPresetListId) {
+            hostOperationBegan();
             int32 index = presetIndexFromNormalized(value);
             if (index > kNumPrograms - 1) index = kNumPrograms - 1;
             if (index >= 0 && index < kNumFactoryPresets) loadFactoryPreset(index);
@@ -225,8 +236,9 @@ void Controller::loadFactoryPreset(int32 index) {
         setParamNormalized(tag, n);
         // Chosen in the editor (a user's action, not a host's call), each
         // value goes at once in a gesture of its own id, as hosts record
-        // them. A program change of the host's is a call of the host's: its
-        // edits wait for the timer.
+        // them. A program change of the host's is a call of the host's: the
+        // host is asked from the timer to read the values again, which
+        // records no automation and lets it take them as its own program's.
         const EditorHooks* hooks = editorHooks();
         if (hooks && hooks->choosingPreset()) {
             beginEdit(tag);
@@ -247,7 +259,7 @@ tresult PLUGIN_API Controller::getParameterInfo(int32 paramIndex, ParameterInfo&
 tresult PLUGIN_API Controller::getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string) {
     if (!string) return kInvalidArgument;
     try {
-        sendHeldReportsWithoutTimer();
+        sendHeldReportsWithoutTimer(DisplayCall::kText);
         return EditControllerEx1::getParamStringByValue(tag, valueNormalized, string);
     } catch (...) {
         string[0] = 0;
@@ -281,8 +293,17 @@ EditorView* Controller::createEditor(FIDString name) {
 
 EditorHooks* Controller::editorHooks() const { return dynamic_cast<EditorHooks*>(editor); }
 
+ParamValue PLUGIN_API Controller::normalizedParamToPlain(ParamID tag, ParamValue valueNormalized) {
+    try {
+        if (settingValue == 0) sendHeldReportsWithoutTimer(DisplayCall::kValue);
+    } catch (...) {
+    }
+    return EditControllerEx1::normalizedParamToPlain(tag, valueNormalized);
+}
+
 IPlugView* PLUGIN_API Controller::createView(FIDString name) {
     try {
+        sendHeldReportsWithoutTimer(DisplayCall::kView);
         // The editor reads the processor's words as it opens.
         if (linkedProcessor) linkedProcessor->handOverPendingWords();
         EditorView* view = createEditor(name);
@@ -335,8 +356,15 @@ void Controller::sendSettingMessage(const SettingValue& setting) {
 }
 
 void Controller::sendHeldReports() {
+    // The host's handling of a restart may call back into the controller
+    // (Ardour reads every value and converts the changed ones for display).
+    if (sendingHeldReports) return;
+    sendingHeldReports = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{sendingHeldReports};
     if (heldEdits.any()) {
-        // Taken first: a host may call back into the controller from an edit.
         const std::bitset<kNumPresetColumns> ids = heldEdits;
         heldEdits.reset();
         for (size_t id = 0; id < ids.size(); ++id) {
@@ -344,25 +372,49 @@ void Controller::sendHeldReports() {
             // The program's value, even where the host has since handed the
             // controller its own older one (Ardour's display does, right
             // after its program change): the controller, its editor and
-            // what the host is told end on the program.
+            // what the host reads end on the program.
             const auto tag = static_cast<ParamID>(id);
             const ParamValue value = heldEditValues[id];
             if (EditControllerEx1::getParamNormalized(tag) != value) setParamNormalized(tag, value);
-            performEdit(tag, value);
         }
+        // A program change the host made: it reads every value again (and
+        // hands the processor those that differ from what it knew). No
+        // gesture, so nothing is recorded as the user's automation.
+        if (IComponentHandler* handler = getComponentHandler()) handler->restartComponent(kParamValuesChanged);
     }
     if (linkedProcessor) linkedProcessor->flushPendingReports();
 }
 
+void Controller::hostOperationBegan() {
+    blocksAtHostOperation = linkedProcessor ? linkedProcessor->blocksProcessed() : 0;
+    hostOperationUnderWay = true;
+}
+
 // Without a timer (a Linux host that offers its run loop neither through its
 // context nor through its component handler, and no editor open), what was
-// held waits for the host's next call of those that turn a value into text
-// for its display. Hosts make them from their display's redraw, and hold no
-// lock across them: they are not part of a program change, a state restore,
-// a set-up or an activation, whose calls may be made under a lock that the
-// host's restartComponent waits on. They raise no report themselves, so a
-// report never goes from inside the call that raised it.
-void Controller::sendHeldReportsWithoutTimer() {
+// held waits for the host's next call of those it makes for its display, on
+// its user-interface thread:
+// - a request for a value's text (its display's redraw);
+// - a request for a view (Ardour asks for one whenever it builds a mixer
+//   strip's or a plug-in's menu, to learn whether there is an editor);
+// - a value's conversion to its plain form (Ardour's display makes one
+//   after every value it hands the controller, the bypass button's
+//   included), unless a state restore or a program change of the host's
+//   began since its last view request and no block was processed since:
+//   Ardour makes those conversions also while it restores a state (a
+//   preset file) under the lock that its restartComponent takes, and
+//   processes no block of the plug-in while it holds that lock.
+// Hosts make them outside their program changes, state restores, set-ups
+// and activations, whose calls may be made under a lock that the host's
+// restartComponent waits on. None raises a report itself, so a report never
+// goes from inside the call that raised it.
+void Controller::sendHeldReportsWithoutTimer(DisplayCall call) {
+    if (std::this_thread::get_id() != uiThread) return;
+    if (call == DisplayCall::kView) hostOperationUnderWay = false;
+    if (call == DisplayCall::kValue && hostOperationUnderWay) {
+        if (!linkedProcessor || linkedProcessor->blocksProcessed() == blocksAtHostOperation) return;
+        hostOperationUnderWay = false;
+    }
     if (reportTimer) return;
     if (const EditorHooks* hooks = editorHooks(); hooks && hooks->hasFrame()) return;  // the editor's timer sends
     // A host may offer its run loop later (Ardour does once a plug-in window was made).

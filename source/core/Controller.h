@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <memory>
+#include <thread>
 
 #include "core/EditorHooks.h"
 #include "core/ProcessorLink.h"
@@ -39,6 +41,9 @@ public:
     tresult PLUGIN_API getParamValueByString(ParamID tag, TChar* string,
                                              ParamValue& valueNormalized) SMTG_OVERRIDE;
     IPlugView* PLUGIN_API createView(FIDString name) SMTG_OVERRIDE;
+    // A host that offers no run loop may be sent what is held from here
+    // (see sendHeldReportsWithoutTimer).
+    ParamValue PLUGIN_API normalizedParamToPlain(ParamID tag, ParamValue valueNormalized) SMTG_OVERRIDE;
     //--- IEditController2
     // The host's knob mode is the setting "Knob Mode": linear drag is
     // "Linear", circular (either kind) "Circular". The controller's value, an
@@ -66,10 +71,11 @@ public:
     // processor as the message "Setting".
     tresult performEdit(ParamID tag, ParamValue value) SMTG_OVERRIDE;
 
-    // Loads factory preset row index (1..7) into the host parameters and
-    // reports each value to the host as an edit; 0 loads nothing. Chosen in
-    // the editor, the edits go at once; a program change of the host's
-    // holds them for sendHeldReports.
+    // Loads factory preset row index (1..7) into the host parameters; 0
+    // loads nothing. Chosen in the editor, each value goes to the host at
+    // once as an edit in a gesture of its own. A program change of the
+    // host's holds the program's values for sendHeldReports, which asks the
+    // host to read every value again (restartComponent(kParamValuesChanged)).
     void loadFactoryPreset(int32 index);
 
     // Called by the linked processor on the user-interface thread after a new
@@ -78,13 +84,20 @@ public:
     void processorStatusChanged();
 
     // Sends the host what was held for it because it arose inside one of
-    // the host's own calls, or on the audio thread: the linked processor's
-    // reports (a latency change) and the edits of a program change the host
-    // made, each once. Called on the user-interface thread from the
-    // controller's timer and an open editor's, never from inside a call of
-    // the host's (which may hold a lock that its restartComponent waits
-    // on). Cheap when nothing is held.
+    // the host's own calls, or on the audio thread: the values of a program
+    // change the host made (the host is asked to read them again) and the
+    // linked processor's reports (a latency change), each once. Called on
+    // the user-interface thread from the controller's timer and an open
+    // editor's, never from inside a call of the host's (which may hold a
+    // lock that its restartComponent waits on). Cheap when nothing is held;
+    // a host's call back into the controller while it sends sends nothing.
     void sendHeldReports();
+    // A state restore or a program change of the host's began (the linked
+    // processor calls it from its setState; a host that hands the
+    // controller the processor's state alone, as Ardour does for a new
+    // instance, restores nothing): the host may hold a lock until it ends.
+    // See sendHeldReportsWithoutTimer.
+    void hostOperationBegan();
 
     // --- The link (written by the processor and ProcessorLink) ---------------
     const Tolmer::BusFlagsWord* processorBusFlags = nullptr;
@@ -104,7 +117,8 @@ protected:
     // Where no timer can run (a Linux host that offers no run loop, with no
     // editor open), the start of a host's call made for its display sends
     // what earlier calls held (see the definition).
-    void sendHeldReportsWithoutTimer();
+    enum class DisplayCall { kText, kView, kValue };
+    void sendHeldReportsWithoutTimer(DisplayCall call);
     void addSettingParameters();
     void sendAddressMessage();
     void sendClearMessage();
@@ -114,9 +128,21 @@ protected:
 private:
     std::unique_ptr<Tolmer::ReportTimer> reportTimer;
     // Ids whose value a program change of the host's set, and those values,
-    // to be sent to the host as edits.
+    // for the host to read again; an id leaves when something newer settles
+    // it (the user's edit, a state restore, a later program change).
     std::bitset<Tolmer::kNumPresetColumns> heldEdits;
     std::array<ParamValue, Tolmer::kNumPresetColumns> heldEditValues{};
+    bool sendingHeldReports = false;
+    // While setParamNormalized runs: an open editor it updates converts
+    // values too, which is no call of the host's.
+    int32 settingValue = 0;
+    std::thread::id uiThread;
+    // Set from the start of a host's state restore or program change until
+    // its next request for a view, a call it makes only outside them, or
+    // until the host has had a block processed since (see
+    // sendHeldReportsWithoutTimer).
+    std::atomic<bool> hostOperationUnderWay{false};
+    std::atomic<uint64> blocksAtHostOperation{0};
 };
 
 }  // namespace Vst

@@ -66,6 +66,7 @@ public:
     void handOverPendingWords() SMTG_OVERRIDE;
     void dropPendingReports() SMTG_OVERRIDE { latencyReportPending = false; }
     void expectHostValue(ParamID id, double normalized) SMTG_OVERRIDE;
+    uint64 blocksProcessed() const SMTG_OVERRIDE { return blockCount.load(std::memory_order_relaxed); }
 
     // The plain value of a parameter id (0..87), as a host would find it.
     double value(int32 id) const { return values[static_cast<size_t>(id)]; }
@@ -149,6 +150,7 @@ private:
     std::atomic<double> expectedBypass{std::numeric_limits<double>::quiet_NaN()};
     std::atomic<double> expectedUpSampling{std::numeric_limits<double>::quiet_NaN()};
     std::atomic<bool> processingStartPending{false};
+    std::atomic<uint64> blockCount{0};
     std::atomic<bool> wordsHandOverPending{false};
 
     // Parameter changes of blocks that found the lock taken, applied at the

@@ -150,6 +150,7 @@ void Processor::checkHostTimeGap(const ProcessContext* context) {
 }
 
 tresult PLUGIN_API Processor::process(ProcessData& data) {
+    blockCount.fetch_add(1, std::memory_order_relaxed);
     std::unique_lock<std::mutex> lock(engineLock, std::try_to_lock);
     if (!lock.owns_lock()) {
         // The user-interface thread is changing the engine: this block is

@@ -34,6 +34,8 @@ public:
     // holds a report for flushPendingReports when it differs from the value
     // last handed. Lock-free: the user-interface thread calls it.
     virtual void expectHostValue(ParamID id, double normalized) = 0;
+    // How many blocks the host has had processed so far (any thread).
+    virtual uint64 blocksProcessed() const = 0;
 
     // The linked controller, or null; written only by ProcessorLink.
     Controller* controller = nullptr;

@@ -2,6 +2,7 @@
 #include "core/Processor.h"
 
 #include "core/ComponentState.h"
+#include "core/Controller.h"
 
 namespace Steinberg {
 namespace Vst {
@@ -24,6 +25,7 @@ tresult PLUGIN_API Processor::getState(IBStream* state) {
 
 tresult PLUGIN_API Processor::setState(IBStream* state) {
     if (!state) return kResultFalse;
+    if (controller) controller->hostOperationBegan();
     tresult result = kResultOk;
     try {
         std::lock_guard<std::mutex> lock(engineLock);

@@ -282,47 +282,39 @@ TEST_F(ControllerTest, NormalizedValuesAreHeldToTheRangeAndNaNIsRefused) {
     }
 }
 
-TEST_F(ControllerTest, PresetLoadsRowAndReportsEdits) {
+TEST_F(ControllerTest, PresetLoadsRowAndHasTheHostReadIt) {
     ASSERT_EQ(plugin.controller->setParamNormalized(6, 0.9), kResultOk);
     ASSERT_EQ(plugin.controller->setParamNormalized(kPrst, 4.0 / 23.0), kResultOk);
     EXPECT_DOUBLE_EQ(normalized(12), 6.0 / 8.0);  // "Cascade"
     EXPECT_DOUBLE_EQ(normalized(13), 0.0);        // "Bypass"
     EXPECT_DOUBLE_EQ(normalized(26), 1.0);
     EXPECT_DOUBLE_EQ(normalized(6), 0.9);  // "Input" is never loaded
-    // A program change is a call of the host's: its edits wait for the
-    // host's run loop, then one per available id 1..5 and 7..79, each a real
-    // normalized value, the one the controller holds.
-    EXPECT_TRUE(plugin.handler.edits.empty());
+    // A program change is a call of the host's: the host is asked to read
+    // the values again from its run loop, once, with no edit or gesture.
+    const std::vector<int32> readAgain{kParamValuesChanged};
+    EXPECT_TRUE(plugin.handler.restarts.empty());
     plugin.idle();
-    EXPECT_EQ(plugin.handler.edits.size(), 67u);
-    for (const auto& e : plugin.handler.edits) {
-        EXPECT_FALSE(parameterDefinitions[e.id].notAvailable) << e.id;
-        EXPECT_TRUE(e.id != 6 && e.id < 80) << e.id;
-        EXPECT_GE(e.value, 0.0);
-        EXPECT_LE(e.value, 1.0);
-        EXPECT_EQ(e.value, normalized(static_cast<int32>(e.id))) << e.id;
-    }
-    EXPECT_EQ(plugin.handler.beginEdits, 0);
-    plugin.handler.edits.clear();
+    EXPECT_EQ(plugin.handler.restarts, readAgain);
+    EXPECT_TRUE(plugin.handler.gestures.empty());
     plugin.idle();
-    EXPECT_TRUE(plugin.handler.edits.empty());  // each sent once
+    EXPECT_EQ(plugin.handler.restarts, readAgain);
 
-    // Two program changes before the timer: the edits go once, with the
-    // values of the last.
+    // Two program changes before the timer: asked once, the values of the last.
+    plugin.handler.restarts.clear();
     ASSERT_EQ(plugin.controller->setParamNormalized(kPrst, 7.0 / 23.0), kResultOk);
     ASSERT_EQ(plugin.controller->setParamNormalized(kPrst, 1.0 / 23.0), kResultOk);
     EXPECT_DOUBLE_EQ(normalized(12), 0.5);  // back to the default 4
     EXPECT_DOUBLE_EQ(normalized(25), 15.5 / 30.0);
     plugin.idle();
-    ASSERT_EQ(plugin.handler.edits.size(), 67u);
-    for (const auto& e : plugin.handler.edits) EXPECT_EQ(e.value, normalized(static_cast<int32>(e.id))) << e.id;
+    EXPECT_EQ(plugin.handler.restarts, readAgain);
+    EXPECT_DOUBLE_EQ(normalized(12), 0.5);
 }
 
 TEST_F(ControllerTest, ProgramEditsNotYetSentGoWithTheController) {
     ASSERT_EQ(plugin.controller->setParamNormalized(kPrst, 4.0 / 23.0), kResultOk);
     plugin.controller->terminate();
     plugin.idle();
-    EXPECT_TRUE(plugin.handler.edits.empty());
+    EXPECT_TRUE(plugin.handler.restarts.empty());
 }
 
 TEST_F(ControllerTest, ProgramsThatLoadNothing) {

@@ -222,11 +222,11 @@ TEST_P(EveryHost, ChangesMadeInTheHostsOwnCallsReachItLater) {
     plugin.setParam(4, 0.0);
     settle();
     ASSERT_EQ(plugin.selectProgram(7), kResultOk);
-    EXPECT_TRUE(plugin.handler.edits.empty());
+    EXPECT_TRUE(plugin.handler.restarts.empty());
     plugin.process(block);  // the program change reaches the processor
     const uint32 running = plugin.processor->getLatencySamples();
     hostIdles();
-    EXPECT_EQ(plugin.handler.edits.size(), 67u);
+    EXPECT_EQ(std::count(plugin.handler.restarts.begin(), plugin.handler.restarts.end(), kParamValuesChanged), 1);
     ASSERT_FALSE(plugin.handler.latencies.empty());
     EXPECT_EQ(plugin.handler.latencies.back(), running);
     EXPECT_TRUE(plugin.refusedCalls().empty());
@@ -270,7 +270,210 @@ TEST_P(EveryHost, AProgramChangeWinsOverTheHostsOlderValues) {
     }
 }
 
+// A program change the host made: the host is asked to read every value
+// again, once, with no edit and no gesture (nothing it would record as the
+// user's automation), and every value of the program lands on both sides
+// as in a host that hands the processor the program alone.
+TEST_P(EveryHost, AHostsProgramChangeHasTheHostReadEveryValue) {
+    link();
+    plugin.passEdits(HostEdits::kPassedOn);
+    ASSERT_EQ(plugin.setup(48000.0), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    AudioBlock<float> block(2, 2, kBlock);
+    block.fillInput(0.1f);
+    plugin.run(block, 4);
+    hostIdles();
+    for (int32 program : {4, 7, 2}) {
+        SCOPED_TRACE("program " + std::to_string(program));
+        plugin.handler.restarts.clear();
+        ASSERT_EQ(plugin.selectProgram(program), kResultOk);
+        plugin.process(block);
+        hostIdles();
+        plugin.run(block, 4);
+        hostIdles();
+        EXPECT_EQ(std::count(plugin.handler.restarts.begin(), plugin.handler.restarts.end(), kParamValuesChanged), 1);
+        EXPECT_TRUE(plugin.handler.gestures.empty());
+
+        Plugin reference(module, HostKind{HostLocking::kNone, HostRunLoop::kNone, true});
+        ASSERT_TRUE(reference.ok());
+        ASSERT_EQ(reference.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+        ASSERT_EQ(reference.setup(48000.0), kResultOk);
+        ASSERT_EQ(reference.start(), kResultOk);
+        ParameterChanges programOnly;
+        programOnly.add(0x70727374, program / 23.0);
+        reference.run(block, 4, &programOnly);
+        ASSERT_EQ(reference.syncController(), kResultOk);
+        EXPECT_EQ(plugin.state(), reference.state());
+        for (ParamID id = 1; id < 80; ++id)
+            EXPECT_EQ(plugin.controller->getParamNormalized(id), reference.controller->getParamNormalized(id)) << id;
+    }
+    EXPECT_TRUE(plugin.refusedCalls().empty());
+}
+
+// Ardour restores a session whose plug-in was set to a program and then
+// tweaked: the program recorded with it first (a program change), then the
+// state, which holds the tweak. The tweak stays, before the host offers a
+// run loop and after (Ardour offers it once a plug-in window was made).
+TEST_P(EveryHost, ARestoreAfterItsProgramKeepsTheStatesTweak) {
+    constexpr int32 k1959RR = 4;
+    constexpr ParamID kBass = 15;
+    const ParamValue tweak = 0.41;  // BASS 4.1
+    link();
+    plugin.passEdits(HostEdits::kPassedOn);
+    ASSERT_EQ(plugin.setup(48000.0), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    AudioBlock<float> block(2, 2, kBlock);
+    block.fillInput(0.1f);
+    ASSERT_EQ(plugin.selectProgram(k1959RR), kResultOk);
+    plugin.run(block, 4);
+    hostIdles();
+    ASSERT_NE(plugin.controller->getParamNormalized(kBass), tweak);
+    plugin.setParam(kBass, tweak);
+    plugin.run(block, 4);
+    const std::vector<uint8_t> saved = plugin.state();
+
+    Plugin reopened(module, GetParam().kind);
+    ASSERT_TRUE(reopened.ok());
+    reopened.passEdits(HostEdits::kPassedOn);
+    ASSERT_EQ(reopened.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(reopened.setup(48000.0), kResultOk);
+    ASSERT_EQ(reopened.start(), kResultOk);
+    ASSERT_EQ(reopened.restore(saved, k1959RR), kResultOk);
+    auto keepsTheTweak = [&](const char* when) {
+        SCOPED_TRACE(when);
+        reopened.run(block, 4);
+        reopened.askForEditor();
+        reopened.redraw();
+        reopened.idle();
+        reopened.run(block, 4);
+        EXPECT_EQ(reopened.controller->getParamNormalized(kBass), tweak);
+        EXPECT_EQ(reopened.state(), saved);
+    };
+    keepsTheTweak("before a run loop");
+#if !defined(_WIN32)
+    reopened.handler.runLoop = &reopened.runLoop;
+    keepsTheTweak("with the run loop offered");
+#endif
+    EXPECT_TRUE(reopened.refusedCalls().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, EveryHost, ::testing::ValuesIn(kHosts), hostName);
+
+// Ardour (7.3) before any plug-in window was made in its run offers no run
+// loop and asks for no value's text. It reads the latency right after each
+// activation, which at a session's reopening comes before the plug-in's
+// state, and again only when told. It asks for the plug-in's view whenever it
+// builds a mixer strip, and its bypass button hands the controller the value
+// and converts it for display. Each latency change reaches such a host by
+// those calls, never from inside its restore or under its lock, and the
+// latency it uses is the one the chain runs.
+class ArdourBeforeAnyWindow : public LinkTest {
+protected:
+    ArdourBeforeAnyWindow() : LinkTest(HostKind{HostLocking::kLocked, HostRunLoop::kNone, true}) {}
+
+    void SetUp() override {
+#if defined(_WIN32)
+        // On Windows the controller's own timer sends (the hosts of
+        // EveryHost show it); a host without a run loop is a Linux one.
+        GTEST_SKIP() << "Linux hosts only";
+#endif
+        LinkTest::SetUp();
+    }
+
+    // A new instance as Ardour makes it: the controller handed the
+    // processor's state, the buses arranged, set up (activation and state
+    // are the test's).
+    struct Instance {
+        Plugin plugin;
+        AudioBlock<float> block{2, 2, kBlock};
+        Instance(const Module& module, double rate) : plugin(module, HostKind{HostLocking::kLocked, HostRunLoop::kNone, true}) {
+            plugin.passEdits(HostEdits::kPassedOn);
+            plugin.syncController();
+            plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo);
+            plugin.setup(rate);
+            block.fillInput(0.1f);
+        }
+        // Blocks until the change fade is through, with the host's mixer
+        // strip built meanwhile.
+        void play() {
+            plugin.run(block, 10);
+            plugin.askForEditor();
+            plugin.run(block, 20);
+        }
+        void expectTheHostUsesTheRunningLatency(const char* what) {
+            SCOPED_TRACE(what);
+            EXPECT_EQ(plugin.hostLatency(), plugin.processor->getLatencySamples());
+            EXPECT_TRUE(plugin.refusedCalls().empty());
+        }
+    };
+
+    // States of a default instance with one setting changed.
+    std::vector<uint8_t> stateWith(ParamID id, ParamValue value) {
+        Instance source(module, 48000.0);
+        source.plugin.start();
+        source.plugin.setParam(id, value);
+        source.play();
+        return source.plugin.state();
+    }
+};
+
+TEST_F(ArdourBeforeAnyWindow, GetsEveryLatencyChangeAtItsNextRead) {
+    const std::vector<uint8_t> upSamplingOff = stateWith(4, 0.0);
+    const std::vector<uint8_t> linearPhase = stateWith(85, 1.0);
+    for (const auto* state : {&upSamplingOff, &linearPhase}) {
+        // A session reopened: activation, then the state.
+        Instance reopened(module, 48000.0);
+        ASSERT_EQ(reopened.plugin.start(), kResultOk);
+        const uint32 atActivation = reopened.plugin.hostLatency();
+        ASSERT_EQ(reopened.plugin.restore(*state), kResultOk);
+        reopened.play();
+        EXPECT_NE(reopened.plugin.processor->getLatencySamples(), atActivation);
+        reopened.expectTheHostUsesTheRunningLatency("state restored after the activation");
+
+        // The same state before the activation, and a new rate: the host's
+        // read at the activation is right.
+        Instance early(module, 48000.0);
+        ASSERT_EQ(early.plugin.restore(*state), kResultOk);
+        ASSERT_EQ(early.plugin.setup(96000.0), kResultOk);
+        ASSERT_EQ(early.plugin.start(), kResultOk);
+        early.plugin.run(early.block, 30);
+        early.expectTheHostUsesTheRunningLatency("state and rate before the activation");
+    }
+
+    // Bypass and back from the host's button: the value reaches the
+    // processor with the next block, the controller at the display's look.
+    Instance fresh(module, 48000.0);
+    ASSERT_EQ(fresh.plugin.start(), kResultOk);
+    fresh.play();
+    for (ParamValue bypass : {1.0, 0.0, 1.0}) {
+        const uint32 before = fresh.plugin.processor->getLatencySamples();
+        fresh.plugin.setLazily(1, bypass);
+        fresh.plugin.poll();
+        fresh.plugin.run(fresh.block, 30);
+        EXPECT_NE(fresh.plugin.processor->getLatencySamples(), before);
+        fresh.expectTheHostUsesTheRunningLatency(bypass == 1.0 ? "bypassed" : "bypass off");
+    }
+}
+
+// Headless (no display, so no view request) a restored instance is told a
+// bypass at the value's conversion once the host has processed a block
+// after the restore (it processes none while it holds the lock of a
+// restore), never inside the restore, which converts values too.
+TEST_F(ArdourBeforeAnyWindow, HeadlessIsToldABypassOnceABlockRanAfterARestore) {
+    const std::vector<uint8_t> defaults = stateWith(4, 2.0 / 3.0);
+    Instance restored(module, 48000.0);
+    ASSERT_EQ(restored.plugin.start(), kResultOk);
+    ASSERT_EQ(restored.plugin.restore(defaults), kResultOk);
+    restored.plugin.run(restored.block, 30);
+    for (ParamValue bypass : {1.0, 0.0}) {
+        const uint32 before = restored.plugin.processor->getLatencySamples();
+        restored.plugin.setLazily(1, bypass);
+        restored.plugin.poll();
+        restored.plugin.run(restored.block, 30);
+        EXPECT_NE(restored.plugin.processor->getLatencySamples(), before);
+        restored.expectTheHostUsesTheRunningLatency(bypass == 1.0 ? "bypassed" : "bypass off");
+    }
+}
 
 // An automated setting as a host plays it: the controller's
 // setParamNormalized on the user-interface thread, then the change in a

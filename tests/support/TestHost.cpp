@@ -19,6 +19,7 @@
 #include <windows.h>
 #endif
 
+#include "pluginterfaces/gui/iplugview.h"
 #include "support/SharedLibrary.h"
 
 #ifndef TOLMER_BUNDLE_BINARY
@@ -192,6 +193,10 @@ tresult PLUGIN_API ParameterChanges::Queue::queryInterface(const TUID iid, void*
     return kNoInterface;
 }
 
+namespace {
+constexpr ParamID kProgramChange = 0x70727374;  // 'prst'
+}  // namespace
+
 //------------------------------------------------------------------------
 template <typename T>
 AudioBlock<T>::AudioBlock(int32 inChannels, int32 outChannels, int32 samples)
@@ -262,6 +267,7 @@ Plugin::Plugin(IPluginFactory* factory, HostKind k) : kind(k) {
     if (kind.runLoop == HostRunLoop::kHandler) handler.runLoop = loop;
     handler.called = [this](const char* call) { checkHandlerCall(call); };
     if (kind.locking == HostLocking::kLocked) handler.latencyRestarted = [this] { reactivate(); };
+    handler.valuesRestarted = [this] { rereadValues(); };
     create(factory);
 }
 
@@ -285,7 +291,7 @@ void Plugin::create(IPluginFactory* factory) {
         return;
     controller = owned(static_cast<IEditController*>(obj));
     if (controller->initialize(host.get()) != kResultOk) return;
-    handler.readLatency = [this] { return processor ? processor->getLatencySamples() : 0u; };
+    handler.readLatency = [this] { return readLatency(); };
     controller->setComponentHandler(&handler);
 
     processorPoint = FUnknownPtr<IConnectionPoint>(component);
@@ -355,6 +361,31 @@ void Plugin::reactivate() {
     component->setActive(false);
     component->setActive(true);
     processor->setProcessing(true);
+    readLatency();
+}
+
+uint32 Plugin::readLatency() {
+    latencyRead = processor ? processor->getLatencySamples() : 0u;
+    return latencyRead;
+}
+
+void Plugin::rereadValues() {
+    Call call(*this, true);
+    std::vector<std::pair<ParamID, ParamValue>> values;
+    for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        if (controller->getParameterInfo(i, info) != kResultOk) continue;
+        const ParamValue value = controller->getParamNormalized(info.id);
+        controller->normalizedParamToPlain(info.id, value);
+        values.emplace_back(info.id, value);
+    }
+    if (hostEdits == HostEdits::kRecorded) return;
+    std::lock_guard<std::mutex> lock(passedLock);
+    for (const auto& [id, value] : values) {
+        auto it = std::find_if(passed.begin(), passed.end(), [id = id](const auto& edit) { return edit.first == id; });
+        if (it != passed.end()) it->second = value;
+        else passed.emplace_back(id, value);
+    }
 }
 
 tresult Plugin::setup(double rate, int32 sampleSize, int32 maxBlock) {
@@ -373,7 +404,9 @@ tresult Plugin::start() {
     tresult r = component->setActive(true);
     if (r != kResultOk) return r;
     active = true;
-    return processor->setProcessing(true);
+    r = processor->setProcessing(true);
+    readLatency();
+    return r;
 }
 
 void Plugin::stop() {
@@ -391,14 +424,20 @@ tresult Plugin::restore(const std::vector<uint8_t>& bytes) {
     result = controller->setComponentState(streamOf(bytes));
     for (int32 i = 0; i < controller->getParameterCount(); ++i) {
         ParameterInfo info{};
-        if (controller->getParameterInfo(i, info) == kResultOk) controller->getParamNormalized(info.id);
+        if (controller->getParameterInfo(i, info) == kResultOk)
+            controller->normalizedParamToPlain(info.id, controller->getParamNormalized(info.id));
     }
     return result;
 }
 
+tresult Plugin::restore(const std::vector<uint8_t>& bytes, int32 program) {
+    Call call(*this, true);
+    controller->setParamNormalized(kProgramChange, program / 23.0);
+    return restore(bytes);
+}
+
 tresult Plugin::selectProgram(int32 program) {
     Call call(*this, true);
-    constexpr ParamID kProgramChange = 0x70727374;  // 'prst'
     const ParamValue value = program / 23.0;
     {
         std::lock_guard<std::mutex> lock(passedLock);
@@ -441,6 +480,13 @@ void Plugin::idle(uint32_t ms) {
 #else
     runLoop.advance(ms);
 #endif
+}
+
+void Plugin::askForEditor() {
+    Call call(*this, false);
+    displayCall = true;
+    if (IPlugView* view = controller->createView(ViewType::kEditor)) view->release();
+    displayCall = false;
 }
 
 void Plugin::redraw() {
@@ -498,12 +544,17 @@ void Plugin::setLazily(ParamID id, ParamValue value) {
 
 void Plugin::poll() {
     Call call(*this, false);
-    for (const auto& [id, value] : lazy) controller->setParamNormalized(id, value);
+    displayCall = true;
+    for (const auto& [id, value] : lazy) {
+        controller->setParamNormalized(id, value);
+        controller->normalizedParamToPlain(id, value);
+    }
     lazy.clear();
     for (int32 i = 0; i < controller->getParameterCount(); ++i) {
         ParameterInfo info{};
         if (controller->getParameterInfo(i, info) == kResultOk) controller->getParamNormalized(info.id);
     }
+    displayCall = false;
 }
 
 IParameterChanges* Plugin::withPassedEdits(IParameterChanges* changes) {

@@ -83,6 +83,9 @@ public:
     std::function<void(const char*)> called;
     // Called after a latency restart was recorded (the host reactivates).
     std::function<void()> latencyRestarted;
+    // Called after a restart for changed values was recorded (the host
+    // reads every value again).
+    std::function<void()> valuesRestarted;
 
     tresult PLUGIN_API beginEdit(ParamID id) override {
         if (called) called("beginEdit");
@@ -108,6 +111,7 @@ public:
         restarts.push_back(flags);
         if ((flags & kLatencyChanged) && readLatency) latencies.push_back(readLatency());
         if ((flags & kLatencyChanged) && latencyRestarted) latencyRestarted();
+        if ((flags & kParamValuesChanged) && valuesRestarted) valuesRestarted();
         return kResultOk;
     }
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
@@ -274,8 +278,12 @@ public:
     tresult syncController();
     // A state restore as a host makes it: the processor's state, then the
     // controller's component state, then (as Ardour does) a read of every
-    // parameter value.
+    // parameter value and, still under the lock, each value converted for
+    // its display.
     tresult restore(const std::vector<uint8_t>& bytes);
+    // The same after handing the controller a program change, as Ardour
+    // restores a session whose plug-in was last set to a program.
+    tresult restore(const std::vector<uint8_t>& bytes, int32 program);
     // A program change through the program-change parameter: the controller
     // is handed the value at once, the processor with the next block.
     tresult selectProgram(int32 program);
@@ -290,6 +298,13 @@ public:
     void idle(uint32_t ms = 200);
     // The host's display redraws: it asks the text of every parameter's value.
     void redraw();
+    // The host asks for the plug-in's view to learn whether it has an
+    // editor, and releases it (Ardour does whenever it builds a mixer strip's
+    // or a plug-in's menu).
+    void askForEditor();
+    // The latency the host uses: what it read last, at an activation (as
+    // Ardour reads it right after) or when told of a change.
+    uint32 hostLatency() const { return latencyRead; }
     // Calls into the handler that the host refused (see HostLocking).
     const std::vector<std::string>& refusedCalls() const { return refused; }
 
@@ -298,12 +313,13 @@ public:
     void passEdits(HostEdits mode);
 
     // A host that keeps the controller in step lazily (as Ardour does with
-    // values from its generic controls, automation or scripts): the value
-    // goes to the processor with the next block, and to the controller only
-    // at the next poll().
+    // values from its generic controls, its bypass button, automation or
+    // scripts): the value goes to the processor with the next block, and to
+    // the controller only at the next poll().
     void setLazily(ParamID id, ParamValue value);
-    // The host's display looks at the plug-in: hands the controller the
-    // values set lazily since the last poll, then reads every parameter.
+    // The host's display looks at the plug-in: hands the controller each
+    // value set lazily since the last poll and converts it to its plain
+    // form for display, then reads every parameter.
     void poll();
 
     // A message with this id from the host's context, to send either side.
@@ -335,6 +351,11 @@ private:
     void create(IPluginFactory* factory);
     void checkHandlerCall(const char* call);
     void reactivate();
+    uint32 readLatency();
+    // What a host does for a restart for changed values (as Ardour does,
+    // under its lock): reads every value, converts each for its display,
+    // and hands the processor those values with the next block.
+    void rereadValues();
     // A call of the host's into the plug-in: counted while it runs, and,
     // for the kinds of call a locking host makes under its lock, the lock held.
     class Call {
@@ -354,6 +375,7 @@ private:
     std::vector<std::string> refused;
 
     bool active = false;
+    uint32 latencyRead = 0;
     HostEdits hostEdits = HostEdits::kRecorded;
     std::map<ParamID, int32> parameterFlags;
     std::mutex passedLock;
