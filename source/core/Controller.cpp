@@ -399,11 +399,13 @@ void Controller::hostOperationBegan() {
 //   strip's or a plug-in's menu, to learn whether there is an editor);
 // - a value's conversion to its plain form (Ardour's display makes one
 //   after every value it hands the controller, the bypass button's
-//   included), unless a state restore or a program change of the host's
-//   began since its last view request and no block was processed since:
-//   Ardour makes those conversions also while it restores a state (a
-//   preset file) under the lock that its restartComponent takes, and
-//   processes no block of the plug-in while it holds that lock.
+//   included).
+// A text request or a conversion sends nothing while a state restore or a
+// program change of the host's began since its last view request and no
+// block was processed since: Ardour makes both also while it restores a
+// state (a preset file it has not read before) under the lock that its
+// restartComponent takes, and processes no block of the plug-in while it
+// holds that lock.
 // Hosts make them outside their program changes, state restores, set-ups
 // and activations, whose calls may be made under a lock that the host's
 // restartComponent waits on. None raises a report itself, so a report never
@@ -411,7 +413,7 @@ void Controller::hostOperationBegan() {
 void Controller::sendHeldReportsWithoutTimer(DisplayCall call) {
     if (std::this_thread::get_id() != uiThread) return;
     if (call == DisplayCall::kView) hostOperationUnderWay = false;
-    if (call == DisplayCall::kValue && hostOperationUnderWay) {
+    if (call != DisplayCall::kView && hostOperationUnderWay) {
         if (!linkedProcessor || linkedProcessor->blocksProcessed() == blocksAtHostOperation) return;
         hostOperationUnderWay = false;
     }

@@ -1,6 +1,6 @@
 // A host that tears the plug-in down from inside a call that the
-// controller's timer makes into it (a host closing the plug-in when an edit
-// or a restart arrives): it disconnects both sides, terminates the
+// controller's timer makes into it (a host closing the plug-in when a
+// restart arrives): it disconnects both sides, terminates the
 // controller and drops its last reference to it there. The timer and the
 // controller that made the call are then gone from the host's side; the
 // plug-in touches nothing of them once the call returns (the address
@@ -25,13 +25,14 @@ struct TeardownCase {
 };
 
 const TeardownCase kCases[] = {
-    {"in_performEdit",
+    {"in_a_program_changes_restart",
      [](Plugin& plugin, std::function<void()> tearDown) {
-         plugin.handler.passEdit = [tearDown](ParamID, ParamValue) { tearDown(); };
-         // A program change's edits go to the host from the timer.
+         plugin.handler.valuesRestarted = tearDown;
+         // A program change of the host's has it read every value again,
+         // asked from the timer.
          ASSERT_EQ(plugin.selectProgram(2), kResultOk);
      }},
-    {"in_restartComponent",
+    {"in_a_latency_restart",
      [](Plugin& plugin, std::function<void()> tearDown) {
          plugin.handler.latencyRestarted = tearDown;
          // "Bypass" moves the latency: the restart goes from the timer.

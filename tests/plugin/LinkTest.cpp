@@ -192,6 +192,9 @@ TEST_P(EveryHost, ChangesMadeInTheHostsOwnCallsReachItLater) {
     auto toldOnce = [&](const char* what) {
         SCOPED_TRACE(what);
         const uint32 running = plugin.processor->getLatencySamples();
+        // A host plays on after its call (a host with no run loop is told at
+        // its first display call after that).
+        plugin.process(block);
         hostIdles();
         ASSERT_EQ(plugin.handler.restarts, std::vector<int32>{kLatencyChanged});
         EXPECT_EQ(plugin.handler.latencies.back(), running);

@@ -422,10 +422,15 @@ tresult Plugin::restore(const std::vector<uint8_t>& bytes) {
     tresult result = component->setState(streamOf(bytes));
     if (result != kResultOk) return result;
     result = controller->setComponentState(streamOf(bytes));
+    // Ardour reads every value back, converts it and (restoring a preset
+    // file it has not read before) asks for its text, all under its lock.
+    String128 text;
     for (int32 i = 0; i < controller->getParameterCount(); ++i) {
         ParameterInfo info{};
-        if (controller->getParameterInfo(i, info) == kResultOk)
-            controller->normalizedParamToPlain(info.id, controller->getParamNormalized(info.id));
+        if (controller->getParameterInfo(i, info) != kResultOk) continue;
+        const ParamValue value = controller->getParamNormalized(info.id);
+        controller->normalizedParamToPlain(info.id, value);
+        controller->getParamStringByValue(info.id, value, text);
     }
     return result;
 }
