@@ -48,6 +48,15 @@ protected:
         ASSERT_EQ(plugin.syncController(), kResultOk);
         ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
     }
+    // A linked plug-in that passes the host's edits on, set up at 48 kHz
+    // and processing; `played` is the block it plays.
+    void startPlaying() {
+        link();
+        plugin.passEdits(HostEdits::kPassedOn);
+        ASSERT_EQ(plugin.setup(48000.0), kResultOk);
+        ASSERT_EQ(plugin.start(), kResultOk);
+        played.fillInput(0.1f);
+    }
     // Releases the controller as a host does when it closes it first.
     void dropController() {
         plugin.disconnect();
@@ -65,6 +74,7 @@ protected:
 
     Module module;
     Plugin plugin{module};
+    AudioBlock<float> played{2, 2, kBlock};
 };
 
 class EveryHost : public LinkTest, public ::testing::WithParamInterface<HostCase> {
@@ -177,14 +187,9 @@ TEST_P(EveryHost, LatencyChangeReachesTheHost) {
 // with the latency the processor then runs; the controller's calls into the
 // handler never come from inside one of those calls.
 TEST_P(EveryHost, ChangesMadeInTheHostsOwnCallsReachItLater) {
-    link();
-    plugin.passEdits(HostEdits::kPassedOn);
-    ASSERT_EQ(plugin.setup(48000.0), kResultOk);
-    ASSERT_EQ(plugin.start(), kResultOk);
-    AudioBlock<float> block(2, 2, kBlock);
-    block.fillInput(0.1f);
+    ASSERT_NO_FATAL_FAILURE(startPlaying());
     auto settle = [&] {
-        plugin.run(block, 20);
+        plugin.run(played, 20);
         hostIdles();
         plugin.handler.restarts.clear();
         plugin.handler.latencies.clear();
@@ -194,11 +199,11 @@ TEST_P(EveryHost, ChangesMadeInTheHostsOwnCallsReachItLater) {
         const uint32 running = plugin.processor->getLatencySamples();
         // A host plays on after its call (a host with no run loop is told at
         // its first display call after that).
-        plugin.process(block);
+        plugin.process(played);
         hostIdles();
         ASSERT_EQ(plugin.handler.restarts, std::vector<int32>{kLatencyChanged});
         EXPECT_EQ(plugin.handler.latencies.back(), running);
-        plugin.run(block, 20);
+        plugin.run(played, 20);
         EXPECT_EQ(plugin.processor->getLatencySamples(), running);
     };
     // Up Sampling off (latency 0 at minimum phase), then what raises it.
@@ -226,7 +231,7 @@ TEST_P(EveryHost, ChangesMadeInTheHostsOwnCallsReachItLater) {
     settle();
     ASSERT_EQ(plugin.selectProgram(7), kResultOk);
     EXPECT_TRUE(plugin.handler.restarts.empty());
-    plugin.process(block);  // the program change reaches the processor
+    plugin.process(played);  // the program change reaches the processor
     const uint32 running = plugin.processor->getLatencySamples();
     hostIdles();
     EXPECT_EQ(std::count(plugin.handler.restarts.begin(), plugin.handler.restarts.end(), kParamValuesChanged), 1);
@@ -278,21 +283,16 @@ TEST_P(EveryHost, AProgramChangeWinsOverTheHostsOlderValues) {
 // user's automation), and every value of the program lands on both sides
 // as in a host that hands the processor the program alone.
 TEST_P(EveryHost, AHostsProgramChangeHasTheHostReadEveryValue) {
-    link();
-    plugin.passEdits(HostEdits::kPassedOn);
-    ASSERT_EQ(plugin.setup(48000.0), kResultOk);
-    ASSERT_EQ(plugin.start(), kResultOk);
-    AudioBlock<float> block(2, 2, kBlock);
-    block.fillInput(0.1f);
-    plugin.run(block, 4);
+    ASSERT_NO_FATAL_FAILURE(startPlaying());
+    plugin.run(played, 4);
     hostIdles();
     for (int32 program : {4, 7, 2}) {
         SCOPED_TRACE("program " + std::to_string(program));
         plugin.handler.restarts.clear();
         ASSERT_EQ(plugin.selectProgram(program), kResultOk);
-        plugin.process(block);
+        plugin.process(played);
         hostIdles();
-        plugin.run(block, 4);
+        plugin.run(played, 4);
         hostIdles();
         EXPECT_EQ(std::count(plugin.handler.restarts.begin(), plugin.handler.restarts.end(), kParamValuesChanged), 1);
         EXPECT_TRUE(plugin.handler.gestures.empty());
@@ -304,7 +304,7 @@ TEST_P(EveryHost, AHostsProgramChangeHasTheHostReadEveryValue) {
         ASSERT_EQ(reference.start(), kResultOk);
         ParameterChanges programOnly;
         programOnly.add(0x70727374, program / 23.0);
-        reference.run(block, 4, &programOnly);
+        reference.run(played, 4, &programOnly);
         ASSERT_EQ(reference.syncController(), kResultOk);
         EXPECT_EQ(plugin.state(), reference.state());
         for (ParamID id = 1; id < 80; ++id)
@@ -321,18 +321,13 @@ TEST_P(EveryHost, ARestoreAfterItsProgramKeepsTheStatesTweak) {
     constexpr int32 k1959RR = 4;
     constexpr ParamID kBass = 15;
     const ParamValue tweak = 0.41;  // BASS 4.1
-    link();
-    plugin.passEdits(HostEdits::kPassedOn);
-    ASSERT_EQ(plugin.setup(48000.0), kResultOk);
-    ASSERT_EQ(plugin.start(), kResultOk);
-    AudioBlock<float> block(2, 2, kBlock);
-    block.fillInput(0.1f);
+    ASSERT_NO_FATAL_FAILURE(startPlaying());
     ASSERT_EQ(plugin.selectProgram(k1959RR), kResultOk);
-    plugin.run(block, 4);
+    plugin.run(played, 4);
     hostIdles();
     ASSERT_NE(plugin.controller->getParamNormalized(kBass), tweak);
     plugin.setParam(kBass, tweak);
-    plugin.run(block, 4);
+    plugin.run(played, 4);
     const std::vector<uint8_t> saved = plugin.state();
 
     Plugin reopened(module, GetParam().kind);
@@ -344,11 +339,11 @@ TEST_P(EveryHost, ARestoreAfterItsProgramKeepsTheStatesTweak) {
     ASSERT_EQ(reopened.restore(saved, k1959RR), kResultOk);
     auto keepsTheTweak = [&](const char* when) {
         SCOPED_TRACE(when);
-        reopened.run(block, 4);
+        reopened.run(played, 4);
         reopened.askForEditor();
         reopened.redraw();
         reopened.idle();
-        reopened.run(block, 4);
+        reopened.run(played, 4);
         EXPECT_EQ(reopened.controller->getParamNormalized(kBass), tweak);
         EXPECT_EQ(reopened.state(), saved);
     };

@@ -148,14 +148,9 @@ TEST(ModuleReload, FiveLoadsEachWithTheEditorOpened) {
 TEST(ModuleReload, ClassesLeftRegisteredAreReplaced) {
     Module module(bundleBinaryPath());
     ASSERT_TRUE(module.loaded()) << module.error();
-    HMODULE dll = nullptr;
-    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<LPCWSTR>(module.symbol("InitDll")), &dll));
-    auto registered = [dll](const wchar_t* name) {
-        WNDCLASSEXW info{};
-        info.cbSize = sizeof(info);
-        return GetClassInfoExW(dll, name, &info) != FALSE;
-    };
+    const auto dll = static_cast<HMODULE>(libraryHolding(module.symbol("InitDll")));
+    ASSERT_NE(dll, nullptr);
+    auto registered = [dll](const wchar_t* name) { return windowClassRegistered(dll, name); };
     for (const wchar_t* name : kModuleClasses) {
         WNDCLASSEXW stale{};
         stale.cbSize = sizeof(stale);

@@ -24,6 +24,7 @@
 #include "support/ControllerDefaults.h"
 #include "support/PanelProbes.h"
 #include "support/RegionCompare.h"
+#include "support/SharedLibrary.h"
 #include "support/TestHost.h"
 #include "support/TestPaths.h"
 #include "support/Win32HostWindow.h"
@@ -393,14 +394,9 @@ TEST_F(WindowsEditorWindowTest, RightClickOpensTheMenuAfterEveryChoiceMadeByACli
 }
 
 TEST_F(WindowsEditorWindowTest, AttachAndRemoveFiftyTimesLeavesNothing) {
-    HMODULE dll = nullptr;
-    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<LPCWSTR>(module.symbol("InitDll")), &dll));
-    auto classRegistered = [dll](const wchar_t* name) {
-        WNDCLASSEXW info{};
-        info.cbSize = sizeof(info);
-        return GetClassInfoExW(dll, name, &info) != FALSE;
-    };
+    void* dll = libraryHolding(module.symbol("InitDll"));
+    ASSERT_NE(dll, nullptr);
+    auto classRegistered = [dll](const wchar_t* name) { return windowClassRegistered(dll, name); };
     // The editor's run loop: a message-only window of its own (in this
     // process: other test programs may run beside this one).
     auto runLoopWindows = [] {

@@ -15,6 +15,12 @@ void closeLibrary(void* library);
 // anyone, or kept by the system).
 bool libraryLoaded(const std::string& path);
 void* librarySymbol(void* library, const char* name);
+#if defined(_WIN32)
+// The handle of the module that holds the symbol (null where none does), and
+// whether a module has a window class of that name registered.
+void* libraryHolding(const void* symbol);
+bool windowClassRegistered(void* library, const wchar_t* name);
+#endif
 
 // The module entry's export name on this platform, and the call of it.
 extern const char* const kModuleEntryName;

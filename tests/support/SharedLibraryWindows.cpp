@@ -34,6 +34,20 @@ void* librarySymbol(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
+void* libraryHolding(const void* symbol) {
+    HMODULE library = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(symbol), &library))
+        return nullptr;
+    return reinterpret_cast<void*>(library);
+}
+
+bool windowClassRegistered(void* library, const wchar_t* name) {
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof(info);
+    return GetClassInfoExW(static_cast<HMODULE>(library), name, &info) != FALSE;
+}
+
 bool enterModule(void* library) {
     auto entry = reinterpret_cast<bool (*)()>(librarySymbol(library, kModuleEntryName));
     return entry && entry();
