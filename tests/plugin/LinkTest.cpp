@@ -403,6 +403,16 @@ protected:
             EXPECT_EQ(plugin.hostLatency(), plugin.processor->getLatencySamples());
             EXPECT_TRUE(plugin.refusedCalls().empty());
         }
+        // Bypass set from the host's button: the value reaches the processor
+        // with the next block, the controller at the display's look.
+        void bypassFromTheButton(ParamValue bypass) {
+            const uint32 before = plugin.processor->getLatencySamples();
+            plugin.setLazily(1, bypass);
+            plugin.poll();
+            plugin.run(block, 30);
+            EXPECT_NE(plugin.processor->getLatencySamples(), before);
+            expectTheHostUsesTheRunningLatency(bypass == 1.0 ? "bypassed" : "bypass off");
+        }
     };
 
     // States of a default instance with one setting changed.
@@ -438,19 +448,11 @@ TEST_F(ArdourBeforeAnyWindow, GetsEveryLatencyChangeAtItsNextRead) {
         early.expectTheHostUsesTheRunningLatency("state and rate before the activation");
     }
 
-    // Bypass and back from the host's button: the value reaches the
-    // processor with the next block, the controller at the display's look.
+    // Bypass and back from the host's button.
     Instance fresh(module, 48000.0);
     ASSERT_EQ(fresh.plugin.start(), kResultOk);
     fresh.play();
-    for (ParamValue bypass : {1.0, 0.0, 1.0}) {
-        const uint32 before = fresh.plugin.processor->getLatencySamples();
-        fresh.plugin.setLazily(1, bypass);
-        fresh.plugin.poll();
-        fresh.plugin.run(fresh.block, 30);
-        EXPECT_NE(fresh.plugin.processor->getLatencySamples(), before);
-        fresh.expectTheHostUsesTheRunningLatency(bypass == 1.0 ? "bypassed" : "bypass off");
-    }
+    for (ParamValue bypass : {1.0, 0.0, 1.0}) fresh.bypassFromTheButton(bypass);
 }
 
 // Headless (no display, so no view request) a restored instance is told a
@@ -463,14 +465,7 @@ TEST_F(ArdourBeforeAnyWindow, HeadlessIsToldABypassOnceABlockRanAfterARestore) {
     ASSERT_EQ(restored.plugin.start(), kResultOk);
     ASSERT_EQ(restored.plugin.restore(defaults), kResultOk);
     restored.plugin.run(restored.block, 30);
-    for (ParamValue bypass : {1.0, 0.0}) {
-        const uint32 before = restored.plugin.processor->getLatencySamples();
-        restored.plugin.setLazily(1, bypass);
-        restored.plugin.poll();
-        restored.plugin.run(restored.block, 30);
-        EXPECT_NE(restored.plugin.processor->getLatencySamples(), before);
-        restored.expectTheHostUsesTheRunningLatency(bypass == 1.0 ? "bypassed" : "bypass off");
-    }
+    for (ParamValue bypass : {1.0, 0.0}) restored.bypassFromTheButton(bypass);
 }
 
 // An automated setting as a host plays it: the controller's
