@@ -109,8 +109,8 @@ tresult PLUGIN_API Controller::terminate() {
 bool Controller::startReportTimer(FUnknown* host) {
     reportTimer = ReportTimer::start(host, [this] {
         // A host may terminate and release the controller from inside a
-        // call the tick makes (performEdit, restartComponent): it lives
-        // until the tick is through.
+        // call the tick makes (restartComponent): it lives until the tick
+        // is through.
         addRef();
         sendHeldReports();
         release();
