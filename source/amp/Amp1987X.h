@@ -83,6 +83,9 @@ public:
     void rest();
     // Samples of silence the circuit loop runs in rest().
     static constexpr int kRestSamples = 16;
+    // True while a ramped set of any domain, or the output fade, is still
+    // on its way to its target.
+    bool rampsRunning() const;
     // The drive envelope and the sag moved on by the given number of silent
     // oversampled samples, as the circuit would have moved them had it run
     // them (processMain calls it when it wakes from idle).

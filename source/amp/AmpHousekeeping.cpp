@@ -201,6 +201,13 @@ void C1987X<T>::rest() {
 }
 
 template <typename T>
+bool C1987X<T>::rampsRunning() const {
+    bool running = outputFade.running;
+    forEachSet(kSetsAll, [&running](const auto& set) { running = running || rampOf(set).running; });
+    return running;
+}
+
+template <typename T>
 void C1987X<T>::relaxWhileIdle(int32_t samples) {
     // Silence drives both followers to their rest: each has moved by the
     // power of its one-pole over the samples skipped.
@@ -242,6 +249,8 @@ template void C1987X<double>::setupRamps(int);
 template void C1987X<float>::setupFixedFilters(int);
 template void C1987X<double>::setupFixedFilters(int);
 template void C1987X<float>::rest();
+template bool C1987X<float>::rampsRunning() const;
+template bool C1987X<double>::rampsRunning() const;
 template void C1987X<double>::rest();
 template void C1987X<float>::relaxWhileIdle(int32_t);
 template void C1987X<double>::relaxWhileIdle(int32_t);

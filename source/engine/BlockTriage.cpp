@@ -17,6 +17,24 @@ void zeroNonFinite(T* p, int n) {
     for (int i = 0; i < n; ++i) p[i] = finiteOrZero(p[i]);
 }
 
+// The samples before the first one the input mix takes sound from (the
+// source's channels; a sample that is not a number is no sound): n when
+// there is none.
+template <typename T>
+int leadingSilence(T* const* in, int n, bool inStereo, int source) {
+    const T* a = in[0];
+    const T* b = nullptr;
+    if (inStereo && source == kInputRight)
+        a = in[1];
+    else if (inStereo && source != kInputLeft)
+        b = in[1];
+    for (int i = 0; i < n; ++i) {
+        if (a[i] > T(0) || a[i] < T(0)) return i;
+        if (b != nullptr && (b[i] > T(0) || b[i] < T(0))) return i;
+    }
+    return n;
+}
+
 }  // namespace
 
 template <typename T>
@@ -24,7 +42,12 @@ BlockPath triageBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inS
                       int32_t silence) {
     const size_t bytes = static_cast<size_t>(n) * sizeof(T);
     const bool allSilent = silence == (kSilentInput0 | kSilentInput1 | kSilentStage);
-    if (!allSilent || dsp.pending[kPendingBypass].applied != 0.0) dsp.beginAudio();
+    // While the chain rests, what changed lands before the block; with the
+    // bypass on the input is heard, so only until the first block after a
+    // reset: later the bypass and what it hides change under the fade.
+    const bool bypassed = dsp.pending[kPendingBypass].applied != 0.0;
+    if ((silence & kSilentStage) && (!bypassed || !dsp.audioRunning)) dsp.landChangesAtRest();
+    if (!allSilent || dsp.pending[kPendingBypass].applied != 0.0) dsp.audioRunning = true;
     if (dsp.pending[kPendingBypass].applied != 0.0) {
         if (out[0] != in[0]) std::memmove(out[0], in[0], bytes);
         zeroNonFinite(out[0], n);
@@ -46,7 +69,6 @@ BlockPath triageBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inS
         std::memset(out[0], 0, bytes);
         if (outStereo) std::memset(out[1], 0, bytes);
         dsp.passSilence(n);
-        dsp.applySettingsInSilence();
         return BlockPath::kSilent;
     }
     return BlockPath::kChain;
@@ -55,9 +77,24 @@ BlockPath triageBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inS
 template <typename T>
 void runChainBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inStereo, bool outStereo,
                    int32_t* silence) {
-    dsp.mixInput(out[0], in, n, inStereo);
-    dsp.processChain(out[0], n, silence);
-    dsp.processOutput(out, n, outStereo, silence);
+    // From rest, the silence before the block's first sound passes as a
+    // silent block would: skipped, the output exactly 0, so that where the
+    // host's blocks begin changes nothing.
+    int lead = 0;
+    if (*silence & kSilentStage) {
+        lead = leadingSilence(in, n, inStereo, listIndex(dsp.pending[kPendingInputSource].applied));
+        if (lead > 0) {
+            const size_t bytes = static_cast<size_t>(lead) * sizeof(T);
+            std::memset(out[0], 0, bytes);
+            if (outStereo) std::memset(out[1], 0, bytes);
+            dsp.passSilence(lead);
+        }
+    }
+    T* const from[2] = {in[0] + lead, inStereo ? in[1] + lead : nullptr};
+    T* const to[2] = {out[0] + lead, outStereo ? out[1] + lead : nullptr};
+    dsp.mixInput(to[0], from, n - lead, inStereo);
+    dsp.processChain(to[0], n - lead, silence);
+    dsp.processOutput(to, n - lead, outStereo, silence);
 }
 
 template BlockPath triageBlock<float>(CDSP<float>&, float* const*, float* const*, int, bool, bool, int32_t);

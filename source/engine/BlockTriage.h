@@ -1,8 +1,10 @@
 // The block triage: which path a block takes through the engine. With the
 // applied bypass on, the input goes straight to the output under the change
-// fade (a sample that is not a finite number as 0); with both inputs and the chain silent, the output is silence and the
-// deferred settings apply at once; otherwise the chain runs. The processor and
-// the engine tests take their blocks through these same two calls.
+// fade (a sample that is not a finite number as 0); with both inputs and the chain silent, the output is silence;
+// otherwise the chain runs. While the chain rests (every stage idle) the
+// changes of the block land at once before it, and the silence before its
+// first sound is skipped as a silent block is. The processor and the engine
+// tests take their blocks through these same two calls.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +28,8 @@ BlockPath triageBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inS
                       int32_t silence);
 
 // Runs the chain over a block: input mix into out[0], the chain in place,
-// then the output stages. Updates kSilentStage of *silence.
+// then the output stages; from rest, from the block's first sound on (the
+// samples before it are 0). Updates kSilentStage of *silence.
 template <typename T>
 void runChainBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inStereo, bool outStereo,
                    int32_t* silence);

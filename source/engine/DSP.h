@@ -111,15 +111,15 @@ public:
     // the grids of the resampling stages and the cabinet.
     void passSilence(int n);
     // The whole chain at its rest (stages cleared, the amp and the gate at
-    // rest), the change fade at full gain; until audio runs again, deferred
-    // settings take effect without the fade.
+    // rest), the change fade at full gain.
     void resetState();
-    // The first block that is heard after a reset (bypassed or through the
-    // chain): settings asked for since the reset are applied now, at once.
-    void beginAudio();
-    // A silent block with the chain idle: the waiting settings applied at
-    // once, the amp at rest on them.
-    void applySettingsInSilence();
+    // At a block's start while the chain rests (every stage idle: nothing has
+    // come in since a reset, or the silence since the last sound has run
+    // out): whatever changed since lands at once, before anything of the
+    // block enters. Waiting settings go in without the fade, the amp settles
+    // and rests on them, and every ramp is on its target, so that the sound
+    // to come starts as it would in a new instance with those settings.
+    void landChangesAtRest();
 
     // True once after the chain's latency changed: the processor then reports
     // the new latency to the host.
@@ -162,7 +162,7 @@ public:
     CStereoizer<T> stereoizer;
     CAmbience<T> ambience;
     float latencySeconds = 0.0f;
-    bool audioRunning = false;  // a block has been heard since the last reset
+    bool audioRunning = false;  // a block has been heard since the last reset (set by the triage)
 
 private:
     void runChainPiece(T* buf, int n, int32_t* silence);

@@ -265,30 +265,20 @@ void CDSP<T>::resetState() {
 }
 
 template <typename T>
-void CDSP<T>::beginAudio() {
-    if (audioRunning) return;
-    audioRunning = true;
-    // Nothing has been heard since the reset: what was asked for meanwhile (a
-    // restored state, the first block's changes) takes effect at once rather
-    // than under the change fade.
-    if (fade.isRequested() && !fade.isFalling()) {
-        fade.dropRequest();
-        applyPendingSettings();
-        // The amp's settling fade-in and its ramps land at once too, and the
-        // chain rests on the new settings as a new instance would.
-        clearStages();
-        amp.rest();
-        gate.rest();
-    }
-}
-
-template <typename T>
-void CDSP<T>::applySettingsInSilence() {
+void CDSP<T>::landChangesAtRest() {
+    if (!(flags & kDspRateSet)) return;
+    // The chain's own gains, the gate's amount and the room's level land:
+    // nothing to do for those already on their targets.
+    gains.finishAll();
+    gate.finishAmount();
+    ambience.finishLevel();
     const bool waiting = (flags & (kDspSettingsPending | kDspSettleRequested)) != 0 || stagedDirectId > 0;
-    applyPendingSettings();
-    // The circuit rests (the chain is silent and idle): on the new settings
-    // too, so that the silence to come leaves it where it is.
-    if (waiting) amp.rest();
+    if (waiting) applyPendingSettings();
+    // The circuit rests on the new settings, its ramps landed, as a new
+    // instance would; with nothing new it is left relaxing as it was.
+    if (waiting || amp.rampsRunning()) amp.rest();
+    // Nothing is heard: a fade asked for, or under way, has nothing to hide.
+    if (fade.flags != 0 || fade.gain.running || fade.gain.current != T(1)) fade.reset();
 }
 
 #define TOLMER_INSTANTIATE(T) \
@@ -303,8 +293,7 @@ void CDSP<T>::applySettingsInSilence() {
     template void CDSP<T>::clearStages(); \
     template void CDSP<T>::passSilence(int); \
     template void CDSP<T>::resetState(); \
-    template void CDSP<T>::beginAudio(); \
-    template void CDSP<T>::applySettingsInSilence();
+    template void CDSP<T>::landChangesAtRest();
 TOLMER_INSTANTIATE(float)
 TOLMER_INSTANTIATE(double)
 #undef TOLMER_INSTANTIATE

@@ -26,7 +26,7 @@ protected:
         e().amp.passAudioUnchanged(true);
         e().takeLatencyChange();
         // Audio runs: changes from here on go under the change fade.
-        e().beginAudio();
+        host.play();
     }
     CTolmerDSP<T>& e() { return host.engine(); }
 

@@ -59,6 +59,13 @@ struct EngineHost {
         silence |= kSilentStage;
     }
 
+    // Audio has been heard and the chain no longer rests: changes from here
+    // on go in as they do while sound plays.
+    void play() {
+        silence &= ~kSilentStage;
+        dsp->audioRunning = true;
+    }
+
     // One host block: mono or stereo in, mono or stereo out.
     void block(const T* in0, const T* in1, T* out0, T* out1, int n) {
         const bool stereoIn = in1 != nullptr;

@@ -9,11 +9,17 @@
 //     64, 1000 and 2048 samples: the same output whatever the blocks (and at
 //     44.1 and 48 kHz the note is the fresh render, delayed);
 //   - loud noise, a reset, then silence: exact zeros.
+// And a change handed while the chain rests (in the first block after the
+// activation: a ramped knob, a setting that settles, a structural setting, a
+// factory preset) lands at rest on the new settings: whatever the blocks and
+// wherever the sound starts, the render is a new instance's with those
+// settings, and every sample before the sound is exactly 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,19 +63,23 @@ std::vector<double> impulseSignal(int32 lead) {
     return x;
 }
 
-// The component state of the case: the preset's row with the case's
-// up-sampling, the rest at the defaults.
-std::vector<uint8_t> caseState(const RestCase& c) {
+// A component state: the preset's row (none for "No Preset") with one plain
+// value set (none for an id of -1), the rest at the defaults.
+std::vector<uint8_t> stateWith(int preset, int32 id = -1, double value = 0.0) {
     std::vector<uint8_t> bytes(static_cast<size_t>(Tolmer::kStateSize), 0);
-    const Tolmer::FactoryPresetRow& row = Tolmer::factoryPresetTable()[static_cast<size_t>(c.preset)];
-    for (int32 id = Tolmer::kFirstStateId; id <= Tolmer::kLastStateId; ++id) {
-        double v = Tolmer::parameterDefinitions[static_cast<size_t>(id)].defaultValue;
-        if (id < Tolmer::kNumPresetColumns && Tolmer::isPresetLoadedId(id)) v = row[static_cast<size_t>(id)];
-        if (id == Tolmer::kParamUpSampling) v = c.upSampling;
-        std::memcpy(bytes.data() + Tolmer::kStateReservedBytes + (id - 1) * Tolmer::kStateValueBytes, &v, sizeof v);
+    const Tolmer::FactoryPresetRow& row = Tolmer::factoryPresetTable()[static_cast<size_t>(preset)];
+    for (int32 i = Tolmer::kFirstStateId; i <= Tolmer::kLastStateId; ++i) {
+        double v = Tolmer::parameterDefinitions[static_cast<size_t>(i)].defaultValue;
+        if (preset > 0 && i < Tolmer::kNumPresetColumns && Tolmer::isPresetLoadedId(i)) v = row[static_cast<size_t>(i)];
+        if (i == id) v = value;
+        std::memcpy(bytes.data() + Tolmer::kStateReservedBytes + (i - 1) * Tolmer::kStateValueBytes, &v, sizeof v);
     }
     return bytes;
 }
+
+// The component state of the case: the preset's row with the case's
+// up-sampling, the rest at the defaults.
+std::vector<uint8_t> caseState(const RestCase& c) { return stateWith(c.preset, Tolmer::kParamUpSampling, c.upSampling); }
 
 // One plug-in set up for a case as a host loads it: the state, the buses,
 // the rate and block size, then activation and processing.
@@ -77,10 +87,12 @@ template <typename T>
 class CaseHost {
 public:
     CaseHost(IPluginFactory* factory, const RestCase& c, int32 maxBlock)
+        : CaseHost(factory, caseState(c), c.rate, maxBlock) {}
+    CaseHost(IPluginFactory* factory, const std::vector<uint8_t>& state, double rate, int32 maxBlock)
         : plugin(factory), block(2, 2, maxBlock), maxBlock(maxBlock) {
-        ok = plugin.ok() && plugin.setState(caseState(c)) == kResultOk &&
+        ok = plugin.ok() && plugin.setState(state) == kResultOk &&
              plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo) == kResultTrue &&
-             plugin.setup(c.rate, sizeof(T) == 8 ? kSample64 : kSample32, maxBlock) == kResultOk &&
+             plugin.setup(rate, sizeof(T) == 8 ? kSample64 : kSample32, maxBlock) == kResultOk &&
              plugin.start() == kResultOk;
     }
     ~CaseHost() { plugin.stop(); }
@@ -92,15 +104,15 @@ public:
     }
 
     // Both output channels, one after the other, of the input on both input
-    // channels in blocks of `size` samples.
-    std::vector<double> render(const std::vector<double>& input, int32 size) {
+    // channels in blocks of `size` samples; the first block hands `changes`.
+    std::vector<double> render(const std::vector<double>& input, int32 size, IParameterChanges* changes = nullptr) {
         std::vector<double> out(2 * input.size());
         for (size_t pos = 0; pos < input.size(); pos += static_cast<size_t>(size)) {
             const int32 n = static_cast<int32>(std::min<size_t>(static_cast<size_t>(size), input.size() - pos));
             for (int32 ch = 0; ch < 2; ++ch)
                 for (int32 i = 0; i < n; ++i) block.in[ch][i] = static_cast<T>(input[pos + static_cast<size_t>(i)]);
             block.data.numSamples = n;
-            ok = ok && plugin.process(block) == kResultOk;
+            ok = ok && plugin.process(block, pos == 0 ? changes : nullptr) == kResultOk;
             for (int32 ch = 0; ch < 2; ++ch)
                 for (int32 i = 0; i < n; ++i)
                     out[static_cast<size_t>(ch) * input.size() + pos + static_cast<size_t>(i)] = block.out[ch][i];
@@ -209,6 +221,100 @@ INSTANTIATE_TEST_SUITE_P(PresetsRatesUpSampling, RestState, ::testing::ValuesIn(
                              return caseName(std::string(Tolmer::factoryPresetNames[static_cast<size_t>(info.param.preset)]) +
                                              "_" + std::to_string(static_cast<int>(info.param.rate)) + "_up" +
                                              std::to_string(info.param.upSampling));
+                         });
+
+// --- A change while the chain rests -------------------------------------------
+
+// What the first block hands: a parameter's normalized value (kParamFactoryPreset
+// for a factory preset, by its index), and the plain value a new instance
+// is given instead.
+struct RestChange {
+    const char* name;
+    int32 id;
+    double plain;  // the preset's index for kParamFactoryPreset
+};
+
+constexpr RestChange kRestChanges[] = {
+    {"Input_plus10dB", Tolmer::kParamInput, 10.0},  // a ramped knob (0 dB before)
+    {"R21_5", Tolmer::kParamR21, 5.0},              // a setting that settles (6 before)
+    {"UpSamplingOff", Tolmer::kParamUpSampling, 0.0},  // a structural setting
+    {"Preset_1959SLP", Tolmer::kParamFactoryPreset, 3.0},
+};
+
+struct ChangeCase {
+    RestChange change;
+    int32 lead;  // silent samples before the sound
+    bool impulse;
+    double rate;
+    std::vector<int32> blocks;
+};
+
+constexpr int32 kChangeLength = 2048;  // samples of sound after the lead
+
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+    *os << c.change.name << " at " << c.rate << " Hz, " << (c.impulse ? "an impulse" : "a note") << " after " << c.lead
+        << " samples";
+}
+
+class ChangeAtRest : public ::testing::TestWithParam<ChangeCase> {
+protected:
+    template <typename T>
+    void check(double limitDb) {
+        const ChangeCase& c = GetParam();
+        IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
+        std::vector<double> input(static_cast<size_t>(c.lead + kChangeLength), 0.0);
+        for (int32 i = 0; i < kChangeLength; ++i)
+            input[static_cast<size_t>(c.lead + i)] = c.impulse ? (i == 0 ? 0.5 : 0.0) : note(i, c.rate);
+
+        const bool preset = c.change.id == Tolmer::kParamFactoryPreset;
+        ParameterChanges changes;
+        if (preset) {
+            changes.add(Tolmer::kFactoryPresetListId, (c.change.plain + 0.5) / Tolmer::kNumPrograms);
+        } else {
+            const Tolmer::ParameterDefinition& def = Tolmer::parameterDefinitions[static_cast<size_t>(c.change.id)];
+            changes.add(static_cast<ParamID>(c.change.id), (c.change.plain - def.minValue) / def.range);
+        }
+        const std::vector<uint8_t> changed =
+            preset ? stateWith(static_cast<int>(c.change.plain)) : stateWith(0, c.change.id, c.change.plain);
+        CaseHost<T> fresh(factory.get(), changed, c.rate, kMaxBlock);
+        const std::vector<double> reference = fresh.render(input, kMaxBlock);
+        ASSERT_TRUE(fresh.ok);
+        ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 1e-3) << "the new instance is heard";
+
+        for (const int32 size : c.blocks) {
+            CaseHost<T> host(factory.get(), stateWith(0), c.rate, size);
+            const std::vector<double> out = host.render(input, size, &changes);
+            ASSERT_TRUE(host.ok);
+            EXPECT_LT(differenceDb(out, reference), limitDb) << "blocks of " << size;
+            size_t early = 0;
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (size_t i = 0; i < static_cast<size_t>(c.lead); ++i) early += out[ch * input.size() + i] != 0.0;
+            EXPECT_EQ(early, 0u) << "samples before the sound, blocks of " << size;
+        }
+    }
+};
+
+TEST_P(ChangeAtRest, Float) { check<float>(-100.0); }
+TEST_P(ChangeAtRest, Double) { check<double>(-120.0); }
+
+std::vector<ChangeCase> changeCases() {
+    std::vector<ChangeCase> out;
+    for (const RestChange& change : kRestChanges)
+        for (const int32 lead : {0, 1000, 2040})
+            for (const bool impulse : {false, true}) out.push_back({change, lead, impulse, 48000.0, {1, 7, 64, 512, 2048}});
+    // Each factory preset at 96 kHz, where a change is staged over short blocks.
+    for (int32 preset = 1; preset < Tolmer::kNumFactoryPresets; ++preset)
+        out.push_back({{Tolmer::factoryPresetNames[static_cast<size_t>(preset)].data(), Tolmer::kParamFactoryPreset,
+                        static_cast<double>(preset)},
+                       kLeadIn, false, 96000.0, {1, 7, 1000, 2048}});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsLeadsSignals, ChangeAtRest, ::testing::ValuesIn(changeCases()),
+                         [](const ::testing::TestParamInfo<ChangeCase>& info) {
+                             const ChangeCase& c = info.param;
+                             return caseName(std::string(c.change.name) + "_" + std::to_string(static_cast<int>(c.rate)) +
+                                             "_lead" + std::to_string(c.lead) + (c.impulse ? "_impulse" : "_note"));
                          });
 
 }  // namespace
