@@ -9,7 +9,10 @@
 // cost over the rounds) as a multiple of the median block of steady playing
 // ("worst_x_median") and as a share of the block's real-time budget
 // ("worst_pct_budget"); the largest single block of all rounds, interrupts
-// and all ("largest_x_median").
+// and all ("largest_x_median"). The same for a preset handed while the chain
+// rests (after the tone, silence until every stage is idle): "atRest" 1 in
+// the block where the tone starts again, 2 in the silent block before it;
+// either lands the preset at once.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -84,6 +87,17 @@ void worstBlockAfterAChange(benchmark::State& state) {
 
     // The change and its way back.
     ParameterChanges there, back;
+    // At rest: before each change the tone stops until the chain has gone
+    // idle, which the host hears as both output channels marked silent.
+    const int64_t atRest = state.range(2);
+    auto comeToRest = [&] {
+        block.fillInput(T(0));
+        for (int i = 0; i < static_cast<int>(5.0 * kRate) / samples; ++i) {
+            plugin.process(block);
+            if (block.outBus.silenceFlags == 3u) return;
+        }
+        state.SkipWithError("the chain did not come to rest");
+    };
     if (what > 0) {
         const auto id = static_cast<ParamID>(what);
         const Tolmer::ParameterDefinition& def = Tolmer::parameterDefinitions[static_cast<size_t>(what)];
@@ -101,10 +115,17 @@ void worstBlockAfterAChange(benchmark::State& state) {
     // first time, a cost that a session pays once, not per change.
     auto round = [&](bool timed, std::vector<double>& times) {
         for (ParameterChanges* changes : {&there, &back}) {
+            if (atRest != 0) comeToRest();
+            int i = 0;
+            if (atRest == 2) {
+                const double silent = secondsOf(plugin, block, changes);
+                if (timed) times.push_back(silent);
+                ++i;
+            }
             nextInput();
-            const double first = secondsOf(plugin, block, changes);
+            const double first = secondsOf(plugin, block, atRest == 2 ? nullptr : changes);
             if (timed) times.push_back(first);
-            for (int i = 1; i < kBlocksAfter; ++i) {
+            for (++i; i < kBlocksAfter; ++i) {
                 nextInput();
                 const double t = secondsOf(plugin, block);
                 if (timed) times.push_back(t);
@@ -140,16 +161,19 @@ void worstBlockAfterAChange(benchmark::State& state) {
 }
 
 void ampParameters(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"id", "block"});
+    b->ArgNames({"id", "block", "atRest"});
     for (int64_t samples : {32, 64})
         for (int64_t id = kFirstAmpId; id <= kLastAmpId; ++id)
-            if (!Tolmer::parameterDefinitions[static_cast<size_t>(id)].notAvailable) b->Args({id, samples});
+            if (!Tolmer::parameterDefinitions[static_cast<size_t>(id)].notAvailable) b->Args({id, samples, 0});
 }
 
 void factoryPresets(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"minusPreset", "block"});
-    for (int64_t samples : {32, 64})
-        for (int64_t preset = 1; preset < Tolmer::kNumFactoryPresets; ++preset) b->Args({-preset, samples});
+    b->ArgNames({"minusPreset", "block", "atRest"});
+    // At rest in the shorter blocks alone, where a block's budget is tightest.
+    for (const int64_t atRest : {0, 1, 2})
+        for (int64_t samples : {32, 64})
+            for (int64_t preset = 1; preset < Tolmer::kNumFactoryPresets; ++preset)
+                if (atRest == 0 || samples == 32) b->Args({-preset, samples, atRest});
 }
 
 }  // namespace
