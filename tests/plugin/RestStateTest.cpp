@@ -9,11 +9,12 @@
 //     64, 1000 and 2048 samples: the same output whatever the blocks (and at
 //     44.1 and 48 kHz the note is the fresh render, delayed);
 //   - loud noise, a reset, then silence: exact zeros.
-// And a change handed while the chain rests (in the first block after the
+// And a change made while the chain rests (in the first block after the
 // activation: a ramped knob, a setting that settles, a structural setting, a
-// factory preset) lands at rest on the new settings: whatever the blocks and
-// wherever the sound starts, the render is a new instance's with those
-// settings, and every sample before the sound is exactly 0.
+// factory preset; or a state restored before it) lands at rest on the new
+// settings: whatever the blocks and wherever the sound starts, the render is
+// a new instance's with those settings, and every sample before the sound is
+// exactly 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,9 +203,6 @@ protected:
     }
 };
 
-// At 96 kHz a float render after processed silence and one after skipped
-// silence differ by -93 to -96 dB (within float rounding of the amp's rest,
-// which the internal-rate stages carry): held to -90 dB there.
 TEST_P(RestState, Float) { check<float>(-100.0); }
 TEST_P(RestState, Double) { check<double>(-120.0); }
 
@@ -227,11 +225,13 @@ INSTANTIATE_TEST_SUITE_P(PresetsRatesUpSampling, RestState, ::testing::ValuesIn(
 
 // What the first block hands: a parameter's normalized value (kParamFactoryPreset
 // for a factory preset, by its index), and the plain value a new instance
-// is given instead.
+// is given instead; or, for kRestoredState, the state of a factory preset
+// restored just before the first block.
+constexpr int32 kRestoredState = -1;
 struct RestChange {
     const char* name;
     int32 id;
-    double plain;  // the preset's index for kParamFactoryPreset
+    double plain;  // the preset's index for kParamFactoryPreset and kRestoredState
 };
 
 constexpr RestChange kRestChanges[] = {
@@ -239,6 +239,7 @@ constexpr RestChange kRestChanges[] = {
     {"R21_5", Tolmer::kParamR21, 5.0},              // a setting that settles (6 before)
     {"UpSamplingOff", Tolmer::kParamUpSampling, 0.0},  // a structural setting
     {"Preset_1959SLP", Tolmer::kParamFactoryPreset, 3.0},
+    {"RestoredState_JCM800_2203", kRestoredState, 7.0},
 };
 
 struct ChangeCase {
@@ -266,11 +267,11 @@ protected:
         for (int32 i = 0; i < kChangeLength; ++i)
             input[static_cast<size_t>(c.lead + i)] = c.impulse ? (i == 0 ? 0.5 : 0.0) : note(i, c.rate);
 
-        const bool preset = c.change.id == Tolmer::kParamFactoryPreset;
+        const bool preset = c.change.id == Tolmer::kParamFactoryPreset || c.change.id == kRestoredState;
         ParameterChanges changes;
-        if (preset) {
+        if (c.change.id == Tolmer::kParamFactoryPreset) {
             changes.add(Tolmer::kFactoryPresetListId, (c.change.plain + 0.5) / Tolmer::kNumPrograms);
-        } else {
+        } else if (!preset) {
             const Tolmer::ParameterDefinition& def = Tolmer::parameterDefinitions[static_cast<size_t>(c.change.id)];
             changes.add(static_cast<ParamID>(c.change.id), (c.change.plain - def.minValue) / def.range);
         }
@@ -283,6 +284,7 @@ protected:
 
         for (const int32 size : c.blocks) {
             CaseHost<T> host(factory.get(), stateWith(0), c.rate, size);
+            if (c.change.id == kRestoredState) host.ok = host.ok && host.plugin.setState(changed) == kResultOk;
             const std::vector<double> out = host.render(input, size, &changes);
             ASSERT_TRUE(host.ok);
             EXPECT_LT(differenceDb(out, reference), limitDb) << "blocks of " << size;
