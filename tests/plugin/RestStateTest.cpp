@@ -52,14 +52,14 @@ double note(int32 i, double rate) {
     return 0.5 * std::exp(-t / 0.3) * (std::sin(2.0 * M_PI * 110.0 * t + 0.5) + 0.5 * std::sin(2.0 * M_PI * 220.0 * t + 1.0));
 }
 
-std::vector<double> noteSignal(double rate, int32 lead = 0) {
-    std::vector<double> x(static_cast<size_t>(lead + kLength), 0.0);
-    for (int32 i = 0; i < kLength; ++i) x[static_cast<size_t>(lead + i)] = note(i, rate);
+std::vector<double> noteSignal(double rate, int32 lead = 0, int32 length = kLength) {
+    std::vector<double> x(static_cast<size_t>(lead + length), 0.0);
+    for (int32 i = 0; i < length; ++i) x[static_cast<size_t>(lead + i)] = note(i, rate);
     return x;
 }
 
-std::vector<double> impulseSignal(int32 lead) {
-    std::vector<double> x(static_cast<size_t>(lead + kLength), 0.0);
+std::vector<double> impulseSignal(int32 lead, int32 length = kLength) {
+    std::vector<double> x(static_cast<size_t>(lead + length), 0.0);
     x[static_cast<size_t>(lead)] = 0.5;
     return x;
 }
@@ -263,9 +263,8 @@ protected:
     void check(double limitDb) {
         const ChangeCase& c = GetParam();
         IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
-        std::vector<double> input(static_cast<size_t>(c.lead + kChangeLength), 0.0);
-        for (int32 i = 0; i < kChangeLength; ++i)
-            input[static_cast<size_t>(c.lead + i)] = c.impulse ? (i == 0 ? 0.5 : 0.0) : note(i, c.rate);
+        const std::vector<double> input =
+            c.impulse ? impulseSignal(c.lead, kChangeLength) : noteSignal(c.rate, c.lead, kChangeLength);
 
         const bool preset = c.change.id == Tolmer::kParamFactoryPreset || c.change.id == kRestoredState;
         ParameterChanges changes;
