@@ -61,6 +61,7 @@ public:
     void processPost(T* buf, int n) override;
     void clearState(int domain) override;
     void snapRamps(int domain) override;
+    void passRamps(int domain, int n) override;
 
     // --- Set-up and settling ---------------------------------------------------
     // After the rate of a domain changed: every parameter brought in and

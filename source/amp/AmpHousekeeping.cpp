@@ -238,6 +238,13 @@ void C1987X<T>::snapRamps(int domain) {
     }
 }
 
+template <typename T>
+void C1987X<T>::passRamps(int domain, int n) {
+    const uint32_t sets = domain == kDomainHost ? kSetsHost : domain == kDomainInternal ? kSetsInternal : kSetsOversampled;
+    forEachSet(sets, [n](auto& set) { rampOf(set).advance(n); });
+    if (domain == kDomainInternal) outputFade.advance(n);
+}
+
 template void C1987X<float>::setStageRates();
 template void C1987X<double>::setStageRates();
 template void C1987X<float>::reconfigure(int);
@@ -257,6 +264,8 @@ template void C1987X<double>::relaxWhileIdle(int32_t);
 template void C1987X<float>::clearState(int);
 template void C1987X<double>::clearState(int);
 template void C1987X<float>::snapRamps(int);
+template void C1987X<float>::passRamps(int, int);
+template void C1987X<double>::passRamps(int, int);
 template void C1987X<double>::snapRamps(int);
 
 }  // namespace Tolmer

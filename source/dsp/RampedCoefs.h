@@ -118,6 +118,12 @@ struct CRampedCoefs {
         return running != 0;
     }
 
+    // n samples that a stage skipped as silence, ticked as processing them
+    // would tick them (nothing while no ramp runs).
+    void advance(int n) {
+        for (; n > 0 && running != 0; --n) tick();
+    }
+
     // One sample of coefficient i alone (for sets whose entries are ticked by
     // different stages); returns its value for this sample.
     T tickOne(int i) {
@@ -203,6 +209,12 @@ struct CRampedValue {
             if (count >= length) finish();
         }
         return current;
+    }
+
+    // n samples that a stage skipped as silence, ticked as processing them
+    // would tick them.
+    void advance(int n) {
+        for (; n > 0 && running; --n) tick();
     }
 
     void setLength(const RampLength<T>& r) {

@@ -277,7 +277,12 @@ template <typename T>
 bool CAmbience<T>::processStereo(T* left, T* right, const T* dry, int n, bool silentIn) {
     if (n < 0) n = 0;
     const bool quiet = silentIn || !on;
-    if ((quiet && tracker.idle) || !network.getLine().isReady() || !diffuser.isReady()) return silentIn;
+    if (!network.getLine().isReady() || !diffuser.isReady()) return silentIn;
+    // An idle room skips quiet blocks; its level moves on over them.
+    if (quiet && tracker.idle) {
+        wet.advance(n);
+        return silentIn;
+    }
     T o[8];
     T y[2];
     int i = 0;
@@ -362,8 +367,12 @@ bool CAmbience<T>::processMono(T* buf, int n, bool silentIn) {
     if (n < 0) n = 0;
     if (!network.getLine().isReady() || !diffuser.isReady()) return silentIn;
     const bool quiet = silentIn || !on;
-    // An idle ambience skips silent blocks, as every stage does.
-    if (quiet && tracker.idle) return silentIn;
+    // An idle ambience skips silent blocks, as every stage does; its level
+    // moves on over them.
+    if (quiet && tracker.idle) {
+        wet.advance(n);
+        return silentIn;
+    }
     runMono(buf, n, !quiet);
     if (tracker.afterBlock(quiet, n)) makeIdleAndClear();
     return false;

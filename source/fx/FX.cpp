@@ -48,12 +48,16 @@ template <typename T>
 void CFX<T>::snapRamps(int) {}
 
 template <typename T>
+void CFX<T>::passRamps(int, int) {}
+
+template <typename T>
 bool CFX<T>::runStage(int domain, T* buf, int n, bool silentIn) {
     if (domain == kDomainHost && !(flags & kFxHasPre)) return silentIn;
     if (domain == kDomainInternal && !(flags & kFxHasPost)) return silentIn;
     IdleTracker& tracker = trackers[domain];
     if (!tracker.shouldProcess(silentIn)) {
         tracker.countIdle(n);
+        passRamps(domain, n);
         return true;
     }
     switch (domain) {

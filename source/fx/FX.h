@@ -60,6 +60,9 @@ public:
     virtual void clearState(int domain);
     // Finishes every running ramp of the domain at its target.
     virtual void snapRamps(int domain);
+    // Moves the ramps of an idle domain on by n skipped samples, as running
+    // the domain over that silence would.
+    virtual void passRamps(int domain, int n);
 
     // A domain with a longest tail (IdleTracker) turns idle after a block
     // that stays within this level (-140 dBFS).
@@ -74,7 +77,7 @@ public:
     // while the module lacks kFxHasPre or kFxHasPost. A stage that turns idle
     // has its domain cleared and its ramps snapped (one not quiet at its
     // longest tail fades out first: IdleTracker); an idle stage counts the
-    // samples it skips.
+    // samples it skips and moves its ramps on over them.
     bool runStage(int domain, T* buf, int n, bool silentIn);
 
     // Runs the two host-rate output sections under the idle rule while

@@ -65,9 +65,13 @@ public:
     // Filters buf in place and returns the outgoing silence flag.
     bool process(T* buf, int n, bool silentIn);
     // A silent block of n samples that the idle gate skips: counted, so that
-    // the envelopes have decayed by it when the gate wakes.
+    // the envelopes have decayed by it when the gate wakes, and the amount
+    // moved on over it.
     void passSilence(int n) {
-        if (on && tracker.idle && n > 0) tracker.countIdle(n);
+        if (on && tracker.idle && n > 0) {
+            tracker.countIdle(n);
+            amount.advance(n);
+        }
     }
 
     // Idle, with the filter states of the current mode's network zeroed

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <complex>
+#include <vector>
 
 #include "amp/AmpTestCircuit.h"
 #include "params/ParameterDefinitions.h"
@@ -176,6 +177,33 @@ TYPED_TEST(AmpHousekeepingTest, IdleDomainComesToRest) {
     a.snapRamps(kDomainOversampled);
     EXPECT_EQ(a.channelNetwork1.coefs.running, 0u);
     EXPECT_NE(a.triodeStages[0].network.running, 0u);  // not part of the snap
+}
+
+TYPED_TEST(AmpHousekeepingTest, AnIdleDomainMovesItsRampsOnOverTheSilenceItSkips) {
+    using T = TypeParam;
+    // Two circuits after a note, idle; a knob's glide begins in both. One
+    // skips 40 silent samples, the other runs them: the glide stands at the
+    // same point in both, and goes on from there alike.
+    AmpFixture<T> skipping(48000), running(48000);
+    for (AmpFixture<T>* f : {&skipping, &running}) {
+        testing::designWiredCircuit(f->amp, kChMode1High);
+        std::vector<T> x = testing::pluck<T>(500, 48000);
+        f->run(x);
+        f->amp.makeDomainIdle(kDomainOversampled);
+        f->amp.channelNetwork1.coefs.setTarget(1, T(0.1));
+    }
+    std::vector<T> silence(80, T(0));
+    skipping.amp.runStage(kDomainOversampled, silence.data(), 40, true);
+    running.amp.processMain(silence.data(), 40);
+    const auto& a = skipping.amp.channelNetwork1.coefs;
+    const auto& b = running.amp.channelNetwork1.coefs;
+    EXPECT_EQ(b.count[1], 40);
+    EXPECT_NE(a.running, 0u);
+    EXPECT_EQ(a.current[1], b.current[1]);
+    EXPECT_EQ(a.count[1], b.count[1]);
+    skipping.amp.runStage(kDomainOversampled, silence.data(), 80, true);
+    EXPECT_EQ(a.running, 0u);
+    EXPECT_EQ(a.current[1], T(0.1));
 }
 
 }  // namespace
