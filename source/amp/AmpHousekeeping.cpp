@@ -256,16 +256,16 @@ template void C1987X<double>::setupRamps(int);
 template void C1987X<float>::setupFixedFilters(int);
 template void C1987X<double>::setupFixedFilters(int);
 template void C1987X<float>::rest();
+template void C1987X<double>::rest();
 template bool C1987X<float>::rampsRunning() const;
 template bool C1987X<double>::rampsRunning() const;
-template void C1987X<double>::rest();
 template void C1987X<float>::relaxWhileIdle(int32_t);
 template void C1987X<double>::relaxWhileIdle(int32_t);
 template void C1987X<float>::clearState(int);
 template void C1987X<double>::clearState(int);
 template void C1987X<float>::snapRamps(int);
+template void C1987X<double>::snapRamps(int);
 template void C1987X<float>::passRamps(int, int);
 template void C1987X<double>::passRamps(int, int);
-template void C1987X<double>::snapRamps(int);
 
 }  // namespace Tolmer

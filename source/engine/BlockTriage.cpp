@@ -45,10 +45,12 @@ BlockPath triageBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inS
     // While the chain rests, what changed lands before the block; with the
     // bypass on the input is heard, so only until the first block after a
     // reset: later the bypass and what it hides change under the fade.
+    const bool wasBypassed = dsp.pending[kPendingBypass].applied != 0.0;
+    if ((silence & kSilentStage) && (!wasBypassed || !dsp.audioRunning)) dsp.landChangesAtRest();
+    // The landing may have turned the bypass either way.
     const bool bypassed = dsp.pending[kPendingBypass].applied != 0.0;
-    if ((silence & kSilentStage) && (!bypassed || !dsp.audioRunning)) dsp.landChangesAtRest();
-    if (!allSilent || dsp.pending[kPendingBypass].applied != 0.0) dsp.audioRunning = true;
-    if (dsp.pending[kPendingBypass].applied != 0.0) {
+    if (!allSilent || bypassed) dsp.audioRunning = true;
+    if (bypassed) {
         if (out[0] != in[0]) std::memmove(out[0], in[0], bytes);
         zeroNonFinite(out[0], n);
         if (outStereo) {
