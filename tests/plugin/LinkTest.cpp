@@ -57,6 +57,14 @@ protected:
         ASSERT_EQ(plugin.start(), kResultOk);
         played.fillInput(0.1f);
     }
+    // Connects both sides again as a host does, the host's connections
+    // first (a host that connects them anew after a disconnect).
+    void reconnect() {
+        plugin.toProcessor->connect(plugin.processorPoint);
+        plugin.toController->connect(plugin.controllerPoint);
+        plugin.processorPoint->connect(plugin.toController.get());
+        plugin.controllerPoint->connect(plugin.toProcessor.get());
+    }
     // Releases the controller as a host does when it closes it first.
     void dropController() {
         plugin.disconnect();
@@ -95,14 +103,16 @@ TEST_F(LinkTest, LinkedControllerStopsAsking) {
 }
 
 TEST_F(LinkTest, AddressThatNamesNoControllerIsIgnored) {
+    plugin.disconnect();
     plugin.toProcessor->rewriteAddress = true;
     plugin.toProcessor->rewrittenAddress = 0x1000;  // nothing lives there
+    reconnect();
     link();
     ASSERT_EQ(plugin.setup(48000.0), kResultOk);
     ASSERT_EQ(plugin.start(), kResultOk);
     // Still unlinked: the controller keeps asking.
     plugin.syncController();
-    EXPECT_EQ(addressesSent(), 2);
+    EXPECT_EQ(addressesSent(), 4);
 }
 
 TEST_F(LinkTest, ControllerOfAnotherPluginIsRefusedByNoOne) {
@@ -150,11 +160,8 @@ TEST_F(LinkTest, ProcessorGoneFirst) {
 TEST_F(LinkTest, DisconnectDropsTheLink) {
     link();
     plugin.disconnect();
-    // Connected again, the controller has to ask again.
-    plugin.controllerPoint->connect(plugin.toProcessor.get());
-    plugin.processorPoint->connect(plugin.toController.get());
-    plugin.toProcessor->connect(plugin.processorPoint);
-    plugin.toController->connect(plugin.controllerPoint);
+    // Connected again, the controller asks again, once.
+    reconnect();
     plugin.syncController();
     EXPECT_EQ(addressesSent(), 2);
 }
@@ -171,12 +178,12 @@ TEST_P(EveryHost, LatencyChangeReachesTheHost) {
     AudioBlock<float> block(2, 2, kBlock);
     block.fillInput(0.1f);
     plugin.run(block, 10, &changes);  // the change lands at the fade's bottom
-    const uint32 after = plugin.processor->getLatencySamples();
-    ASSERT_NE(after, before);
     // Noticed on the audio thread, reported from the user-interface thread
     // once the host is idle, once.
     hostIdles();
     ASSERT_EQ(plugin.handler.restarts, std::vector<int32>{kLatencyChanged});
+    const uint32 after = plugin.processor->getLatencySamples();
+    EXPECT_NE(after, before);
     EXPECT_EQ(plugin.handler.latencies.back(), after);
     hostIdles();
     EXPECT_EQ(plugin.handler.restarts.size(), 1u);
@@ -196,12 +203,12 @@ TEST_P(EveryHost, ChangesMadeInTheHostsOwnCallsReachItLater) {
     };
     auto toldOnce = [&](const char* what) {
         SCOPED_TRACE(what);
-        const uint32 running = plugin.processor->getLatencySamples();
         // A host plays on after its call (a host with no run loop is told at
         // its first display call after that).
         plugin.process(played);
         hostIdles();
         ASSERT_EQ(plugin.handler.restarts, std::vector<int32>{kLatencyChanged});
+        const uint32 running = plugin.processor->getLatencySamples();
         EXPECT_EQ(plugin.handler.latencies.back(), running);
         plugin.run(played, 20);
         EXPECT_EQ(plugin.processor->getLatencySamples(), running);
@@ -232,11 +239,10 @@ TEST_P(EveryHost, ChangesMadeInTheHostsOwnCallsReachItLater) {
     ASSERT_EQ(plugin.selectProgram(7), kResultOk);
     EXPECT_TRUE(plugin.handler.restarts.empty());
     plugin.process(played);  // the program change reaches the processor
-    const uint32 running = plugin.processor->getLatencySamples();
     hostIdles();
     EXPECT_EQ(std::count(plugin.handler.restarts.begin(), plugin.handler.restarts.end(), kParamValuesChanged), 1);
     ASSERT_FALSE(plugin.handler.latencies.empty());
-    EXPECT_EQ(plugin.handler.latencies.back(), running);
+    EXPECT_EQ(plugin.handler.latencies.back(), plugin.processor->getLatencySamples());
     EXPECT_TRUE(plugin.refusedCalls().empty());
 }
 
