@@ -162,7 +162,14 @@ void Controller::editorTimerRuns(bool runs) {
 tresult PLUGIN_API Controller::setComponentHandler(IComponentHandler* handler) {
     const tresult result = EditControllerEx1::setComponentHandler(handler);
     if (!handler) return result;
-    // The host's user-interface calls come from here on this thread.
+    // The host's user-interface calls come from here on this thread. A
+    // timer of ours made on another (a host that set a handler first on the
+    // thread that loaded the plug-in) is made again here.
+    if (!gate.onUserInterfaceThread()) {
+        reportTimer = nullptr;
+        gate.ownTimerRuns(false);
+        contextAsked = false;
+    }
     gate.userInterfaceThreadIs(std::this_thread::get_id());
     // A host may offer its run loop through its context or its component
     // handler (Linux); on Windows the timer is the controller's own, made on
@@ -434,7 +441,7 @@ void Controller::sendSettingMessage(const SettingValue& setting) {
 }
 
 void Controller::sendIfAllowed(ReportCaller caller) {
-    // Another thread's call touches nothing here.
+    // Another thread's call touches nothing of the controller's.
     if (!gate.onUserInterfaceThread()) return;
     GateTarget target(*this);
     gate.takeRestoredValues(target);

@@ -81,7 +81,8 @@ void ReportGate::dropAll() {
 }
 
 bool ReportGate::maySend(ReportCaller caller, uint64_t blocks) {
-    if (inFlush) return false;
+    // Another thread's call touches nothing of the user-interface thread's.
+    if (!onUserInterfaceThread() || inFlush.load()) return false;
     switch (caller) {
         case ReportCaller::kOwnTimer:
             return ownTimer;

@@ -131,10 +131,11 @@ public:
     // Drops everything that waits (the controller is going).
     void dropAll();
 
-    // --- Deciding and sending (user-interface thread).
-    // Whether `caller` may send now, with `blocks` blocks processed so far
-    // (a text request or a conversion after the host's operation ends it
-    // once a block was processed since; a view request ends it).
+    // --- Deciding and sending.
+    // Whether `caller` may send now, with `blocks` blocks processed so far:
+    // never from another thread than the user-interface thread, nor inside
+    // a flush; a text request or a conversion after the host's operation
+    // ends it once a block was processed since; a view request ends it.
     bool maySend(ReportCaller caller, uint64_t blocks);
     // Sends what waits, each once: the restored values taken, the program's
     // values set, one request to read every value again for both, then the
