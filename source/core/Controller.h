@@ -89,9 +89,9 @@ public:
     void processorStatusChanged();
 
     // A tick of a timer on the user-interface thread (the controller's own,
-    // or the open editor's): sends the host what waits, where that timer is
-    // the channel that sends (core/ReportGate.h). A host may terminate and
-    // release the controller from inside a call the tick makes.
+    // or the open editor's): sends the host what waits, as the report gate
+    // lets it (core/ReportGate.h). A host may terminate and release the
+    // controller from inside a call the tick makes.
     void reportTick(Tolmer::ReportCaller timer);
     // The open editor's timer runs on its frame's run loop, or has stopped.
     void editorTimerRuns(bool runs);

@@ -44,14 +44,6 @@ void ReportGate::userEdited(int32_t id) {
     programIds.reset(static_cast<size_t>(id));
 }
 
-void ReportGate::controllerStateSet() {
-    std::lock_guard<std::mutex> lock(waitingLock);
-    programIds.reset();
-    restored.reset();
-    restoredWaiting.store(false);
-    valuesToReread = false;
-}
-
 void ReportGate::processorRestored(const StateValues& values) {
     std::lock_guard<std::mutex> lock(waitingLock);
     programIds.reset();

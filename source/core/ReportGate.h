@@ -117,8 +117,8 @@ public:
     // The user's own edit (the editor's) settles its id.
     void userEdited(int32_t id);
     // The host handed the controller a whole state: it settles every value,
-    // and the host reads them itself.
-    void controllerStateSet();
+    // and the host reads them itself (nothing waits any more).
+    void controllerStateSet() { dropAll(); }
     // The processor restored a state: the controller takes its values at its
     // next call on the user-interface thread, and the host is asked to read
     // them again, where the host does not hand the controller the state
