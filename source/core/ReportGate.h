@@ -141,7 +141,6 @@ public:
     // values set, one request to read every value again for both, then the
     // latency where it differs from what the host knows.
     void flush(Target& target);
-    bool sending() const { return inFlush.load(); }
 
 private:
     std::atomic<std::thread::id> uiThread{};
