@@ -152,8 +152,8 @@ void startWithABypassWaiting(Plugin& plugin, AudioBlock<float>& block) {
 
 // A host whose worker thread converts values and asks for their texts while
 // its user-interface thread sets values: the worker's calls send nothing and
-// touch nothing the user-interface thread writes; the host's own display
-// call then sends what waits.
+// touch nothing the user-interface thread writes; what waits goes from the
+// user-interface thread afterwards.
 TEST(ThreadingTest, DisplayCallsFromAnotherThreadSendNothing) {
     Module module;
     Plugin plugin(module, HostKind{HostLocking::kNone, HostRunLoop::kNone, true});
@@ -182,6 +182,9 @@ TEST(ThreadingTest, DisplayCallsFromAnotherThreadSendNothing) {
     EXPECT_FALSE(elsewhere.load());
     EXPECT_TRUE(plugin.handler.restarts.empty());
 
+    // The user-interface thread idles (on Windows the controller's own
+    // timer fires) and draws.
+    plugin.idle();
     plugin.redraw();
     EXPECT_EQ(plugin.handler.restarts, std::vector<int32>{kLatencyChanged});
     EXPECT_EQ(plugin.hostLatency(), 0u);
