@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 #include "core/ComponentState.h"
 #include "core/FactoryPresets.h"
@@ -28,6 +30,40 @@ const ParameterDefinition& def(int32 id) { return parameterDefinitions[static_ca
 
 }  // namespace
 
+// What the gate's flush sets and tells, on the controller and through it.
+class Controller::GateTarget final : public ReportGate::Target {
+public:
+    explicit GateTarget(Controller& c) : controller(c) {}
+    double value(int32_t id) const override {
+        return controller.EditControllerEx1::getParamNormalized(static_cast<ParamID>(id));
+    }
+    void setValue(int32_t id, double normalized) override {
+        ReportGate::OwnCall call(controller.gate);
+        controller.setParamNormalized(static_cast<ParamID>(id), normalized);
+    }
+    bool takeState(const StateValues& values) override { return controller.applyStateValues(values); }
+    std::optional<uint32_t> takeLatencyChange() override {
+        ProcessorLinkEnd* processor = controller.linkedProcessor;
+        return processor ? processor->takeLatencyChange() : std::nullopt;
+    }
+    int64_t latencyHostKnows() const override {
+        const ProcessorLinkEnd* processor = controller.linkedProcessor;
+        return processor ? processor->latencyHostKnows() : -1;
+    }
+    void latencyTold(uint32_t figure) override {
+        if (ProcessorLinkEnd* processor = controller.linkedProcessor) processor->latencyTold(figure);
+    }
+    bool restart(int32_t flags) override {
+        IComponentHandler* handler = controller.getComponentHandler();
+        if (!handler) return false;
+        handler->restartComponent(flags);
+        return true;
+    }
+
+private:
+    Controller& controller;
+};
+
 Controller::Controller() { ProcessorLink::addController(this); }
 
 Controller::~Controller() { ProcessorLink::removeController(this); }
@@ -35,11 +71,6 @@ Controller::~Controller() { ProcessorLink::removeController(this); }
 tresult PLUGIN_API Controller::initialize(FUnknown* context) {
     try {
         if (EditControllerEx1::initialize(context) != kResultOk) return kResultFalse;
-        uiThread = std::this_thread::get_id();
-        // A host may offer its run loop through its context (Linux); on
-        // Windows the timer is the controller's own.
-        startReportTimer(context);
-
         // Id 0: the factory program list and its program-change parameter.
         String128 title;
         copyToString128(def(kParamFactoryPreset).name, title);
@@ -100,28 +131,61 @@ void Controller::addSettingParameters() {
 tresult PLUGIN_API Controller::terminate() {
     // What the host has not been sent yet goes with the controller.
     reportTimer = nullptr;
-    heldEdits.reset();
+    gate.ownTimerRuns(false);
+    gate.dropAll();
     if (linkedProcessor) linkedProcessor->dropPendingReports();
     ProcessorLink::unlink(this);
     return EditControllerEx1::terminate();
 }
 
 bool Controller::startReportTimer(FUnknown* host) {
-    reportTimer = ReportTimer::start(host, [this] {
-        // A host may terminate and release the controller from inside a
-        // call the tick makes (restartComponent): it lives until the tick
-        // is through.
-        addRef();
-        sendHeldReports();
-        release();
-    });
+    reportTimer = ReportTimer::start(host, [this] { reportTick(ReportCaller::kOwnTimer); });
+    gate.ownTimerRuns(reportTimer != nullptr);
     return reportTimer != nullptr;
+}
+
+void Controller::reportTick(ReportCaller timer) {
+    // A host may terminate and release the controller from inside a call
+    // the tick makes (restartComponent): it lives until the tick is through.
+    addRef();
+    // A run loop's timers fire on the host's user-interface thread.
+    gate.userInterfaceThreadIs(std::this_thread::get_id());
+    sendIfAllowed(timer);
+    release();
+}
+
+void Controller::editorTimerRuns(bool runs) {
+    gate.editorTimerRuns(runs);
+    if (!runs) askHandlerAgain = true;
 }
 
 tresult PLUGIN_API Controller::setComponentHandler(IComponentHandler* handler) {
     const tresult result = EditControllerEx1::setComponentHandler(handler);
-    // A host that offers its run loop through its component handler (Linux).
-    if (!reportTimer && handler) startReportTimer(handler);
+    if (!handler) return result;
+    // The host's user-interface calls come from here on this thread. A
+    // timer of ours made on another (a host that set a handler first on the
+    // thread that loaded the plug-in) is made again here.
+    if (!gate.onUserInterfaceThread()) {
+        reportTimer = nullptr;
+        gate.ownTimerRuns(false);
+        contextAsked = false;
+    }
+    gate.userInterfaceThreadIs(std::this_thread::get_id());
+    // A host may offer its run loop through its context or its component
+    // handler (Linux); on Windows the timer is the controller's own, made on
+    // this thread.
+    if (!reportTimer && !contextAsked) {
+        contextAsked = true;
+        startReportTimer(hostContext);
+    }
+    askHandlerAgain = false;
+    if (!reportTimer) startReportTimer(handler);
+    return result;
+}
+
+tresult PLUGIN_API Controller::connect(IConnectionPoint* other) {
+    const tresult result = EditControllerEx1::connect(other);
+    if (result == kResultOk && !linkedProcessor) sendAddressMessage();
     return result;
 }
 
@@ -132,11 +196,13 @@ tresult PLUGIN_API Controller::disconnect(IConnectionPoint* other) {
 
 tresult PLUGIN_API Controller::setComponentState(IBStream* state) {
     try {
-        // The state settles every value: what a program change before it
-        // held is older (Ardour restores a session so: the program recorded
-        // with it, then the state that holds the later tweaks).
-        heldEdits.reset();
-        if (!processorBusFlags) sendAddressMessage();
+        // A state restore of the host's. The state settles every value:
+        // what a program change before it held is older (Ardour restores a
+        // session so: the program recorded with it, then the state that
+        // holds the later tweaks), and the host reads the values itself.
+        hostOperationBegan();
+        gate.controllerStateSet();
+        if (!linkedProcessor) sendAddressMessage();
         return readComponentState(state);
     } catch (...) {
         return kInternalError;
@@ -148,19 +214,26 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state) {
 tresult Controller::readComponentState(IBStream* state) {
     StateValues stored{};
     if (!readState(state, stored)) return kResultFalse;
-    for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
-        const auto tag = static_cast<ParamID>(id);
-        setParamNormalized(tag, plainParamToNormalized(tag, stored[static_cast<size_t>(id)]));
-    }
+    applyStateValues(stored);
     return kResultOk;
 }
 
+bool Controller::applyStateValues(const StateValues& stored) {
+    ReportGate::OwnCall call(gate);
+    bool differed = false;
+    for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
+        const auto tag = static_cast<ParamID>(id);
+        const ParamValue value = plainParamToNormalized(tag, stored[static_cast<size_t>(id)]);
+        if (getParameterObject(tag) && EditControllerEx1::getParamNormalized(tag) != value) differed = true;
+        setParamNormalized(tag, value);
+    }
+    return differed;
+}
+
 tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value) {
-    ++settingValue;
-    struct Left {
-        int32& depth;
-        ~Left() { --depth; }
-    } left{settingValue};
+    // An open editor this updates converts values too, which is no call of
+    // the host's; a call of our own sets no host value.
+    ReportGate::OwnCall call(gate);
     try {
         if (tag == kResetParamId) {
             sendClearMessage();
@@ -170,6 +243,7 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
         if (std::isnan(value)) return kResultFalse;
         tresult result = EditControllerEx1::setParamNormalized(tag, value);
         if (result != kResultOk) return result;
+        if (call.hostsCall()) gate.hostSetValue(static_cast<int32>(tag), EditControllerEx1::getParamNormalized(tag));
         if (tag == kFactoryPresetListId) {
             hostOperationBegan();
             int32 index = presetIndexFromNormalized(value);
@@ -177,8 +251,8 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
             if (index >= 0 && index < kNumFactoryPresets) loadFactoryPreset(index);
         }
         // A value that moves the latency is counted by the processor from now
-        // on; the host is told from the timer, before the block that brings
-        // it as a rule (the host's next display call where no timer runs).
+        // on; the host is told through the gate, from the timer before the
+        // block that brings it as a rule.
         if (linkedProcessor) linkedProcessor->expectHostValue(tag, getParamNormalized(tag));
         // An open editor's control and value texts follow.
         if (tag < static_cast<ParamID>(kNumPresetColumns) || isSettingId(tag))
@@ -213,7 +287,7 @@ tresult PLUGIN_API Controller::setKnobMode(KnobMode mode) {
 
 tresult Controller::performEdit(ParamID tag, ParamValue value) {
     // An edit of the user's after a host's program change is the newer value.
-    if (tag < static_cast<ParamID>(kNumPresetColumns)) heldEdits.reset(tag);
+    if (tag < static_cast<ParamID>(kNumPresetColumns)) gate.userEdited(static_cast<int32>(tag));
     const tresult result = EditControllerEx1::performEdit(tag, value);
     // Some hosts pass on no edits of parameters that cannot be automated, as
     // the settings cannot: the processor hears of a setting from here too,
@@ -233,20 +307,20 @@ void Controller::loadFactoryPreset(int32 index) {
         if (!isPresetLoadedId(id) || def(id).notAvailable) continue;
         const auto tag = static_cast<ParamID>(id);
         const ParamValue n = plainParamToNormalized(tag, row[static_cast<size_t>(id)]);
+        const ParamValue before = EditControllerEx1::getParamNormalized(tag);
         setParamNormalized(tag, n);
         // Chosen in the editor (a user's action, not a host's call), each
         // value goes at once in a gesture of its own id, as hosts record
         // them. A program change of the host's is a call of the host's: the
-        // host is asked from the timer to read the values again, which
-        // records no automation and lets it take them as its own program's.
+        // gate asks the host to read the values again, which records no
+        // automation and lets it take them as its own program's.
         const EditorHooks* hooks = editorHooks();
         if (hooks && hooks->choosingPreset()) {
             beginEdit(tag);
             performEdit(tag, n);
             endEdit(tag);
         } else {
-            heldEdits.set(static_cast<size_t>(id));
-            heldEditValues[static_cast<size_t>(id)] = n;
+            gate.holdProgramValue(id, before, n);
         }
     }
 }
@@ -259,7 +333,7 @@ tresult PLUGIN_API Controller::getParameterInfo(int32 paramIndex, ParameterInfo&
 tresult PLUGIN_API Controller::getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string) {
     if (!string) return kInvalidArgument;
     try {
-        sendHeldReportsWithoutTimer(DisplayCall::kText);
+        sendIfAllowed(ReportCaller::kTextRequest);
         return EditControllerEx1::getParamStringByValue(tag, valueNormalized, string);
     } catch (...) {
         string[0] = 0;
@@ -295,15 +369,26 @@ EditorHooks* Controller::editorHooks() const { return dynamic_cast<EditorHooks*>
 
 ParamValue PLUGIN_API Controller::normalizedParamToPlain(ParamID tag, ParamValue valueNormalized) {
     try {
-        if (settingValue == 0) sendHeldReportsWithoutTimer(DisplayCall::kValue);
+        sendIfAllowed(ReportCaller::kValueConversion);
     } catch (...) {
     }
     return EditControllerEx1::normalizedParamToPlain(tag, valueNormalized);
 }
 
+ParamValue PLUGIN_API Controller::getParamNormalized(ParamID tag) {
+    try {
+        GateTarget target(*this);
+        gate.takeRestoredValues(target);
+    } catch (...) {
+    }
+    return EditControllerEx1::getParamNormalized(tag);
+}
+
 IPlugView* PLUGIN_API Controller::createView(FIDString name) {
     try {
-        sendHeldReportsWithoutTimer(DisplayCall::kView);
+        // Hosts ask for views on their user-interface thread.
+        gate.userInterfaceThreadIs(std::this_thread::get_id());
+        sendIfAllowed(ReportCaller::kViewRequest);
         // The editor reads the processor's words as it opens.
         if (linkedProcessor) linkedProcessor->handOverPendingWords();
         EditorView* view = createEditor(name);
@@ -355,75 +440,27 @@ void Controller::sendSettingMessage(const SettingValue& setting) {
     message->release();
 }
 
-void Controller::sendHeldReports() {
-    // The host's handling of a restart may call back into the controller
-    // (Ardour reads every value and converts the changed ones for display).
-    if (sendingHeldReports) return;
-    sendingHeldReports = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{sendingHeldReports};
-    if (heldEdits.any()) {
-        const std::bitset<kNumPresetColumns> ids = heldEdits;
-        heldEdits.reset();
-        for (size_t id = 0; id < ids.size(); ++id) {
-            if (!ids.test(id)) continue;
-            // The program's value, even where the host has since handed the
-            // controller its own older one (Ardour's display does, right
-            // after its program change): the controller, its editor and
-            // what the host reads end on the program.
-            const auto tag = static_cast<ParamID>(id);
-            const ParamValue value = heldEditValues[id];
-            if (EditControllerEx1::getParamNormalized(tag) != value) setParamNormalized(tag, value);
-        }
-        // A program change the host made: it reads every value again (and
-        // hands the processor those that differ from what it knew). No
-        // gesture, so nothing is recorded as the user's automation.
-        if (IComponentHandler* handler = getComponentHandler()) handler->restartComponent(kParamValuesChanged);
+void Controller::sendIfAllowed(ReportCaller caller) {
+    // Another thread's call touches nothing of the controller's.
+    if (!gate.onUserInterfaceThread()) return;
+    GateTarget target(*this);
+    gate.takeRestoredValues(target);
+    if (!gate.maySend(caller, linkedProcessor ? linkedProcessor->blocksProcessed() : 0)) return;
+    // A host may offer its run loop once it has shown an editor of ours
+    // (Ardour does): its timer sends from then on.
+    if (askHandlerAgain && caller != ReportCaller::kOwnTimer && caller != ReportCaller::kEditorTimer) {
+        askHandlerAgain = false;
+        if (IComponentHandler* handler = getComponentHandler(); handler && startReportTimer(handler)) return;
     }
-    if (linkedProcessor) linkedProcessor->flushPendingReports();
+    // The processor's words, where a processing start on the audio thread
+    // left them for this thread.
+    if (linkedProcessor) linkedProcessor->handOverPendingWords();
+    gate.flush(target);
 }
 
-void Controller::hostOperationBegan() {
-    blocksAtHostOperation = linkedProcessor ? linkedProcessor->blocksProcessed() : 0;
-    hostOperationUnderWay = true;
-}
+void Controller::hostOperationBegan() { gate.hostOperationBegan(linkedProcessor ? linkedProcessor->blocksProcessed() : 0); }
 
-// Without a timer (a Linux host that offers its run loop neither through its
-// context nor through its component handler, and no editor open), what was
-// held waits for the host's next call of those it makes for its display, on
-// its user-interface thread:
-// - a request for a value's text (its display's redraw);
-// - a request for a view (Ardour asks for one whenever it builds a mixer
-//   strip's or a plug-in's menu, to learn whether there is an editor);
-// - a value's conversion to its plain form (Ardour's display makes one
-//   after every value it hands the controller, the bypass button's
-//   included).
-// A text request or a conversion sends nothing while a state restore or a
-// program change of the host's began since its last view request and no
-// block was processed since: Ardour makes both also while it restores a
-// state (a preset file it has not read before) under the lock that its
-// restartComponent takes, and processes no block of the plug-in while it
-// holds that lock.
-// Hosts make them outside their program changes, state restores, set-ups
-// and activations, whose calls may be made under a lock that the host's
-// restartComponent waits on. None raises a report itself, so a report never
-// goes from inside the call that raised it.
-void Controller::sendHeldReportsWithoutTimer(DisplayCall call) {
-    if (std::this_thread::get_id() != uiThread) return;
-    if (call == DisplayCall::kView) hostOperationUnderWay = false;
-    if (call != DisplayCall::kView && hostOperationUnderWay) {
-        if (!linkedProcessor || linkedProcessor->blocksProcessed() == blocksAtHostOperation) return;
-        hostOperationUnderWay = false;
-    }
-    if (reportTimer) return;
-    if (const EditorHooks* hooks = editorHooks(); hooks && hooks->hasFrame()) return;  // the editor's timer sends
-    // A host may offer its run loop later (Ardour does once a plug-in window was made).
-    if (IComponentHandler* handler = getComponentHandler())
-        if (startReportTimer(handler)) return;
-    sendHeldReports();
-}
+void Controller::processorRestored(const StateValues& values) { gate.processorRestored(values); }
 
 }  // namespace Vst
 }  // namespace Steinberg

@@ -3,15 +3,12 @@
 // the reset and preset requests, and the editor hook.
 #pragma once
 
-#include <array>
-#include <atomic>
-#include <bitset>
 #include <memory>
-#include <thread>
 
 #include "core/EditorHooks.h"
 #include "core/ProcessorLink.h"
 #include "core/ProcessorWords.h"
+#include "core/ReportGate.h"
 #include "core/ReportTimer.h"
 #include "core/SettingMessage.h"
 #include "params/ParameterDefinitions.h"
@@ -30,10 +27,18 @@ public:
     tresult PLUGIN_API initialize(FUnknown* context) SMTG_OVERRIDE;
     tresult PLUGIN_API terminate() SMTG_OVERRIDE;
     //--- IConnectionPoint
+    // Connected, the controller names itself to the processor ("Address"),
+    // so that the two are linked even in a host that never hands the
+    // controller a state.
+    tresult PLUGIN_API connect(IConnectionPoint* other) SMTG_OVERRIDE;
     tresult PLUGIN_API disconnect(IConnectionPoint* other) SMTG_OVERRIDE;
     //--- IEditController
     tresult PLUGIN_API setComponentState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API setParamNormalized(ParamID tag, ParamValue value) SMTG_OVERRIDE;
+    // The values of a state the processor restored are taken here first
+    // (on the user-interface thread), where the host handed the controller
+    // no state of its own.
+    ParamValue PLUGIN_API getParamNormalized(ParamID tag) SMTG_OVERRIDE;
     tresult PLUGIN_API setComponentHandler(IComponentHandler* handler) SMTG_OVERRIDE;
     tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) SMTG_OVERRIDE;
     tresult PLUGIN_API getParamStringByValue(ParamID tag, ParamValue valueNormalized,
@@ -41,8 +46,8 @@ public:
     tresult PLUGIN_API getParamValueByString(ParamID tag, TChar* string,
                                              ParamValue& valueNormalized) SMTG_OVERRIDE;
     IPlugView* PLUGIN_API createView(FIDString name) SMTG_OVERRIDE;
-    // A host that offers no run loop may be sent what is held from here
-    // (see sendHeldReportsWithoutTimer).
+    // A host that offers no run loop may be sent what waits from here, from
+    // getParamStringByValue and from createView (core/ReportGate.h).
     ParamValue PLUGIN_API normalizedParamToPlain(ParamID tag, ParamValue valueNormalized) SMTG_OVERRIDE;
     //--- IEditController2
     // The host's knob mode is the setting "Knob Mode": linear drag is
@@ -74,7 +79,7 @@ public:
     // Loads factory preset row index (1..7) into the host parameters; 0
     // loads nothing. Chosen in the editor, each value goes to the host at
     // once as an edit in a gesture of its own. A program change of the
-    // host's holds the program's values for sendHeldReports, which asks the
+    // host's holds the program's values in the report gate, which asks the
     // host to read every value again (restartComponent(kParamValuesChanged)).
     void loadFactoryPreset(int32 index);
 
@@ -83,21 +88,19 @@ public:
     void processorBusesChanged();
     void processorStatusChanged();
 
-    // Sends the host what was held for it because it arose inside one of
-    // the host's own calls, or on the audio thread: the values of a program
-    // change the host made (the host is asked to read them again) and the
-    // linked processor's reports (a latency change), each once. Called on
-    // the user-interface thread from the controller's timer and an open
-    // editor's, never from inside a call of the host's (which may hold a
-    // lock that its restartComponent waits on). Cheap when nothing is held;
-    // a host's call back into the controller while it sends sends nothing.
-    void sendHeldReports();
-    // A state restore or a program change of the host's began (the linked
-    // processor calls it from its setState; a host that hands the
-    // controller the processor's state alone, as Ardour does for a new
-    // instance, restores nothing): the host may hold a lock until it ends.
-    // See sendHeldReportsWithoutTimer.
+    // A tick of a timer on the user-interface thread (the controller's own,
+    // or the open editor's): sends the host what waits, as the report gate
+    // lets it (core/ReportGate.h). A host may terminate and release the
+    // controller from inside a call the tick makes.
+    void reportTick(Tolmer::ReportCaller timer);
+    // The open editor's timer runs on its frame's run loop, or has stopped.
+    void editorTimerRuns(bool runs);
+    // Called by the linked processor from any thread: a state restore, a
+    // set-up or an activation of the host's began (the host may hold a lock
+    // until it ends); the processor restored a state, whose values the
+    // controller takes where the host hands it no state of its own.
     void hostOperationBegan();
+    void processorRestored(const Tolmer::StateValues& values);
 
     // --- The link (written by the processor and ProcessorLink) ---------------
     const Tolmer::BusFlagsWord* processorBusFlags = nullptr;
@@ -114,35 +117,27 @@ protected:
     // loop through (Linux; on Windows the timer is the controller's own);
     // false when there is none.
     bool startReportTimer(FUnknown* host);
-    // Where no timer can run (a Linux host that offers no run loop, with no
-    // editor open), the start of a host's call made for its display sends
-    // what earlier calls held (see the definition).
-    enum class DisplayCall { kText, kView, kValue };
-    void sendHeldReportsWithoutTimer(DisplayCall call);
+    // Sends what waits when the gate lets `caller` (user-interface thread only).
+    void sendIfAllowed(Tolmer::ReportCaller caller);
     void addSettingParameters();
     void sendAddressMessage();
     void sendClearMessage();
     void sendSettingMessage(const Tolmer::SettingValue& setting);
     tresult readComponentState(IBStream* state);
+    // Sets every value of a state as the controller's own call; true when
+    // one differed.
+    bool applyStateValues(const Tolmer::StateValues& stored);
 
 private:
+    class GateTarget;
+    Tolmer::ReportGate gate;
     std::unique_ptr<Tolmer::ReportTimer> reportTimer;
-    // Ids whose value a program change of the host's set, and those values,
-    // for the host to read again; an id leaves when something newer settles
-    // it (the user's edit, a state restore, a later program change).
-    std::bitset<Tolmer::kNumPresetColumns> heldEdits;
-    std::array<ParamValue, Tolmer::kNumPresetColumns> heldEditValues{};
-    bool sendingHeldReports = false;
-    // While setParamNormalized runs: an open editor it updates converts
-    // values too, which is no call of the host's.
-    int32 settingValue = 0;
-    std::thread::id uiThread;
-    // Set from the start of a host's state restore or program change until
-    // its next request for a view, a call it makes only outside them, or
-    // until the host has had a block processed since (see
-    // sendHeldReportsWithoutTimer).
-    std::atomic<bool> hostOperationUnderWay{false};
-    std::atomic<uint64> blocksAtHostOperation{0};
+    // A host is asked for its run loop once: its context at the first
+    // component handler, each handler as it is set, and the handler once
+    // more after an editor of ours was open (Ardour offers its run loop
+    // from its first plug-in window on).
+    bool contextAsked = false;
+    bool askHandlerAgain = false;
 };
 
 }  // namespace Vst

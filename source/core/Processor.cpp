@@ -107,6 +107,7 @@ tresult PLUGIN_API Processor::canProcessSampleSize(int32 symbolicSampleSize) {
 tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup) {
     // Blocks of no samples at most would all be silence: refused, nothing changes.
     if (setup.maxSamplesPerBlock <= 0) return kResultFalse;
+    if (controller) controller->hostOperationBegan();
     tresult result = kResultFalse;
     bool statusChanged = false;
     try {
@@ -142,6 +143,7 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup) {
 }
 
 tresult PLUGIN_API Processor::setActive(TBool state) {
+    if (controller) controller->hostOperationBegan();
     tresult result = kResultOk;
     try {
         std::lock_guard<std::mutex> lock(engineLock);
@@ -215,26 +217,10 @@ void Processor::handOverWords() {
     controller->processingFlags |= 1;
 }
 
-void Processor::flushPendingReports() {
-    if (!controller) return;
-    // The controller's timers call this every few ticks: with nothing held,
-    // two reads, and no write to what the audio thread sets.
-    handOverPendingWords();
-    if (latencyReportPending.load() && latencyReportPending.exchange(false)) {
-        // Told once: a change back to what the host was last told (a
-        // reactivation that applies what it was already told) needs no
-        // report.
-        uint32 figure = 0;
-        {
-            std::lock_guard<std::mutex> lock(engineLock);
-            figure = latencyFigure();
-        }
-        if (static_cast<int64>(figure) == latencyHostKnows.load()) return;
-        if (IComponentHandler* handler = controller->getComponentHandler()) {
-            latencyHostKnows = figure;
-            handler->restartComponent(kLatencyChanged);
-        }
-    }
+std::optional<uint32> Processor::takeLatencyChange() {
+    if (!latencyReportPending.load() || !latencyReportPending.exchange(false)) return std::nullopt;
+    std::lock_guard<std::mutex> lock(engineLock);
+    return latencyFigure();
 }
 
 void Processor::handOverPendingWords() {
@@ -300,7 +286,10 @@ tresult PLUGIN_API Processor::notify(IMessage* message) {
 
 uint32 PLUGIN_API Processor::getLatencySamples() {
     std::lock_guard<std::mutex> lock(engineLock);
-    return latencyFigure();
+    // The host knows what it read: a later change back to it needs no report.
+    const uint32 figure = latencyFigure();
+    hostKnowsLatency = figure;
+    return figure;
 }
 
 uint32 Processor::latencyFigure() const {

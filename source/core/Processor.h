@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/ComponentState.h"
 #include "core/ProcessorLink.h"
 #include "core/ProcessorWords.h"
 #include "engine/TolmerDSP.h"
@@ -62,7 +63,9 @@ public:
     }
 
     //--- ProcessorLinkEnd
-    void flushPendingReports() SMTG_OVERRIDE;
+    std::optional<uint32> takeLatencyChange() SMTG_OVERRIDE;
+    int64 latencyHostKnows() const SMTG_OVERRIDE { return hostKnowsLatency.load(); }
+    void latencyTold(uint32 figure) SMTG_OVERRIDE { hostKnowsLatency = figure; }
     void handOverPendingWords() SMTG_OVERRIDE;
     void dropPendingReports() SMTG_OVERRIDE { latencyReportPending = false; }
     void expectHostValue(ParamID id, double normalized) SMTG_OVERRIDE;
@@ -97,8 +100,7 @@ private:
     // its change fade is through. The caller holds the engine lock.
     uint32 latencyFigure() const;
 
-    // Engine reset; a latency change is held for flushPendingReports, which
-    // the controller's timers call.
+    // Engine reset; a latency change is marked for takeLatencyChange.
     void resetAndReportLatency();
     void handOverWords();
     bool onUiThread() const { return std::this_thread::get_id() == uiThread; }
@@ -109,7 +111,7 @@ private:
     void applyParameterChange(int32 id, double x);
     // A new plain value of an id after the factory preset, from the host, a preset or the
     // message "Setting"; the same value again changes nothing. A change of
-    // the reported latency is held for flushPendingReports.
+    // the reported latency is marked for takeLatencyChange.
     void applyPlainValue(int32 id, double v);
     void applyPreset(double x);
     void applyParameterQueues(IParameterChanges* changes, bool hold);
@@ -129,7 +131,7 @@ private:
     uint64 processPiece(Tolmer::CDSP<T>& dsp, T** in, T** out, int32 len, bool inStereo, bool outStereo,
                         uint64 inputSilenceFlags, const ProcessContext*& context);
 
-    tresult readState(IBStream* state);
+    tresult readState(IBStream* state, Tolmer::StateValues& stored);
 
     Tolmer::CTolmerDSP<float> floatDsp;
     Tolmer::CTolmerDSP<double> doubleDsp;
@@ -143,8 +145,8 @@ private:
     int32 setupSampleSize = -1;  // sample size of the last set-up that set a rate
 
     std::atomic<bool> latencyReportPending{false};
-    // The latency the host was last told of; -1 before any report.
-    std::atomic<int64> latencyHostKnows{-1};
+    // The latency the host last read or was told; -1 before either.
+    std::atomic<int64> hostKnowsLatency{-1};
     // Values of "Bypass" and "Up Sampling" (plain) that the controller has been
     // handed and no block has brought yet; not a number when there is none.
     std::atomic<double> expectedBypass{std::numeric_limits<double>::quiet_NaN()};

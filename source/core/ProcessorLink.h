@@ -5,6 +5,8 @@
 // decides, and it drops the link on both sides when either goes away.
 #pragma once
 
+#include <optional>
+
 #include "pluginterfaces/base/ftypes.h"
 #include "pluginterfaces/vst/vsttypes.h"
 
@@ -17,11 +19,15 @@ class Controller;
 class ProcessorLinkEnd {
 public:
     virtual ~ProcessorLinkEnd() = default;
-    // Reports held back for the user-interface thread (latency changes, the
-    // hand-over of the processor's words). The controller calls it from its
-    // timers only, never from inside a call the host made: a host may hold a
-    // lock across its call that its restartComponent waits on.
-    virtual void flushPendingReports() = 0;
+    // The latency the processor runs, when a change of it was noticed since
+    // the last call (the mark is taken; the controller's report gate decides
+    // whether the host is told). Cheap when there is none: two reads, and no
+    // write to what the audio thread sets.
+    virtual std::optional<uint32> takeLatencyChange() = 0;
+    // What the host knows of the latency: the last figure it read
+    // (getLatencySamples) or was told, -1 before either.
+    virtual int64 latencyHostKnows() const = 0;
+    virtual void latencyTold(uint32 figure) = 0;
     // Hands the controller the processor's words if a processing start on
     // the audio thread left that for the user-interface thread; no call into
     // the host, so any of the controller's calls may make it.
@@ -31,7 +37,7 @@ public:
     // The host handed the controller a value (normalized) of a host parameter
     // that moves the latency ("Bypass", "Up Sampling"): the processor counts
     // it in the latency it reports until a block brings that parameter, and
-    // holds a report for flushPendingReports when it differs from the value
+    // marks a latency change when it differs from the value
     // last handed. Lock-free: the user-interface thread calls it.
     virtual void expectHostValue(ParamID id, double normalized) = 0;
     // How many blocks the host has had processed so far (any thread).

@@ -27,20 +27,22 @@ tresult PLUGIN_API Processor::setState(IBStream* state) {
     if (!state) return kResultFalse;
     if (controller) controller->hostOperationBegan();
     tresult result = kResultOk;
+    StateValues stored{};
     try {
         std::lock_guard<std::mutex> lock(engineLock);
         const uint32 latencyBefore = latencyFigure();
-        result = readState(state);
+        result = readState(state, stored);
         if (latencyFigure() != latencyBefore) latencyReportPending = true;
     } catch (...) {
         result = kInternalError;
     }
+    // The controller follows, even in a host that hands it no state.
+    if (result == kResultOk && controller) controller->processorRestored(stored);
     return result;
 }
 
 // A state is applied whole or not at all.
-tresult Processor::readState(IBStream* state) {
-    StateValues stored{};
+tresult Processor::readState(IBStream* state, StateValues& stored) {
     if (!Tolmer::readState(state, stored)) return kResultFalse;
     for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
         values[static_cast<size_t>(id)] = stored[static_cast<size_t>(id)];

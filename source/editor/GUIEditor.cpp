@@ -152,8 +152,11 @@ bool GUIEditor::open(void* parent, const PlatformType& type) {
 }
 
 void GUIEditor::close() {
-    if (reportPoll) reportPoll->destroy();
-    reportPoll = nullptr;
+    if (reportPoll) {
+        reportPoll->destroy();
+        reportPoll = nullptr;
+        if (auto* owner = dynamic_cast<Controller*>(controller)) owner->editorTimerRuns(false);
+    }
     if (CFrame* f = frame) {
         frame = nullptr;
         // A menu still open is cancelled before its views go.
@@ -170,8 +173,11 @@ void GUIEditor::startReportPoll() {
     // the editor its frame's: while the editor is open, its timer sends.
     auto* owner = dynamic_cast<Controller*>(controller);
     if (!owner || !frame) return;
-    reportPoll = new RunLoopTimer([owner] { owner->sendHeldReports(); }, kReportPollMs);
-    if (reportPoll->start(frame->getRunLoop())) return;
+    reportPoll = new RunLoopTimer([owner] { owner->reportTick(Tolmer::ReportCaller::kEditorTimer); }, kReportPollMs);
+    if (reportPoll->start(frame->getRunLoop())) {
+        owner->editorTimerRuns(true);
+        return;
+    }
     reportPoll->destroy();
     reportPoll = nullptr;
 }

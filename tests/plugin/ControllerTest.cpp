@@ -2,6 +2,7 @@
 // list, the component state mirror, presets, reset and views.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -250,8 +251,8 @@ TEST_F(ControllerTest, ShortOrMissingComponentState) {
     state.resize(5);
     EXPECT_EQ(plugin.controller->setComponentState(streamOf(state)), kResultFalse);
     EXPECT_EQ(plugin.controller->setComponentState(nullptr), kResultFalse);
-    // Still unlinked: every call asked the processor to link.
-    EXPECT_EQ(plugin.toProcessor->count("Address"), 3);
+    // Linked as it was connected: a refused state asks for nothing more.
+    EXPECT_EQ(plugin.toProcessor->count("Address"), 1);
 }
 
 // A normalized value outside 0..1 is held to it; not a number is refused and
@@ -291,13 +292,15 @@ TEST_F(ControllerTest, PresetLoadsRowAndHasTheHostReadIt) {
     EXPECT_DOUBLE_EQ(normalized(6), 0.9);  // "Input" is never loaded
     // A program change is a call of the host's: the host is asked to read
     // the values again from its run loop, once, with no edit or gesture.
-    const std::vector<int32> readAgain{kParamValuesChanged};
+    auto readAgain = [&] {
+        return std::count(plugin.handler.restarts.begin(), plugin.handler.restarts.end(), kParamValuesChanged);
+    };
     EXPECT_TRUE(plugin.handler.restarts.empty());
     plugin.idle();
-    EXPECT_EQ(plugin.handler.restarts, readAgain);
+    EXPECT_EQ(readAgain(), 1);
     EXPECT_TRUE(plugin.handler.gestures.empty());
     plugin.idle();
-    EXPECT_EQ(plugin.handler.restarts, readAgain);
+    EXPECT_EQ(readAgain(), 1);
 
     // Two program changes before the timer: asked once, the values of the last.
     plugin.handler.restarts.clear();
@@ -306,7 +309,7 @@ TEST_F(ControllerTest, PresetLoadsRowAndHasTheHostReadIt) {
     EXPECT_DOUBLE_EQ(normalized(12), 0.5);  // back to the default 4
     EXPECT_DOUBLE_EQ(normalized(25), 15.5 / 30.0);
     plugin.idle();
-    EXPECT_EQ(plugin.handler.restarts, readAgain);
+    EXPECT_EQ(readAgain(), 1);
     EXPECT_DOUBLE_EQ(normalized(12), 0.5);
 }
 

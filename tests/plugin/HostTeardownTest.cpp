@@ -2,13 +2,18 @@
 // controller's timer makes into it (a host closing the plug-in when a
 // restart arrives): it disconnects both sides, terminates the
 // controller and drops its last reference to it there. The timer and the
-// controller that made the call are then gone from the host's side; the
-// plug-in touches nothing of them once the call returns (the address
-// sanitizer's build would see it), and the processor plays on.
+// controller that made the call are then gone from the host's side: the
+// controller lives until the call returns (the address sanitizer's build
+// would also see it touched after), and the processor plays on. The
+// objects are this program's own, so that the test sees when the
+// controller goes.
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "core/Controller.h"
+#include "core/ModuleFactory.h"
+#include "core/ProcessorLink.h"
 #include "params/ParameterDefinitions.h"
 #include "support/CaseNames.h"
 #include "support/TestHost.h"
@@ -45,10 +50,11 @@ class HostTeardown : public ::testing::TestWithParam<TeardownCase> {};
 }  // namespace
 
 TEST_P(HostTeardown, FromInsideTheTimersCall) {
-    Module module;
-    ASSERT_TRUE(module.loaded()) << module.error();
-    Plugin plugin(module, HostKind{HostLocking::kNone, HostRunLoop::kContext, true});
+    IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
+    Plugin plugin(factory, HostKind{HostLocking::kNone, HostRunLoop::kContext, true});
     ASSERT_TRUE(plugin.ok());
+    const auto* controller = dynamic_cast<Controller*>(plugin.controller.get());
+    ASSERT_NE(controller, nullptr);
     ASSERT_EQ(plugin.syncController(), kResultOk);
     ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
     ASSERT_EQ(plugin.setup(48000.0, kSample32, 256), kResultOk);
@@ -59,6 +65,7 @@ TEST_P(HostTeardown, FromInsideTheTimersCall) {
     plugin.idle();  // what the start held has gone
 
     int tornDown = 0;
+    bool aliveInTheCall = false;
     GetParam().arrange(plugin, [&] {
         if (tornDown++ > 0) return;
         plugin.disconnect();
@@ -66,10 +73,13 @@ TEST_P(HostTeardown, FromInsideTheTimersCall) {
         EXPECT_EQ(plugin.controller->terminate(), kResultOk);
         plugin.controllerPoint = nullptr;
         plugin.controller = nullptr;  // the host's last reference
+        aliveInTheCall = ProcessorLink::isLive(controller);
     });
     plugin.idle();
     EXPECT_EQ(tornDown, 1);
     EXPECT_EQ(plugin.controller, nullptr);
+    EXPECT_TRUE(aliveInTheCall);
+    EXPECT_FALSE(ProcessorLink::isLive(controller));
     EXPECT_EQ(plugin.process(block), kResultOk);
     EXPECT_TRUE(block.outputIsFinite());
 }

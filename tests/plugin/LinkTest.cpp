@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <tuple>
 
 #include "support/CaseNames.h"
@@ -57,6 +58,14 @@ protected:
         ASSERT_EQ(plugin.start(), kResultOk);
         played.fillInput(0.1f);
     }
+    // Connects both sides again as a host does, the host's connections
+    // first (a host that connects them anew after a disconnect).
+    void reconnect() {
+        plugin.toProcessor->connect(plugin.processorPoint);
+        plugin.toController->connect(plugin.controllerPoint);
+        plugin.processorPoint->connect(plugin.toController.get());
+        plugin.controllerPoint->connect(plugin.toProcessor.get());
+    }
     // Releases the controller as a host does when it closes it first.
     void dropController() {
         plugin.disconnect();
@@ -95,14 +104,16 @@ TEST_F(LinkTest, LinkedControllerStopsAsking) {
 }
 
 TEST_F(LinkTest, AddressThatNamesNoControllerIsIgnored) {
+    plugin.disconnect();
     plugin.toProcessor->rewriteAddress = true;
     plugin.toProcessor->rewrittenAddress = 0x1000;  // nothing lives there
+    reconnect();
     link();
     ASSERT_EQ(plugin.setup(48000.0), kResultOk);
     ASSERT_EQ(plugin.start(), kResultOk);
     // Still unlinked: the controller keeps asking.
     plugin.syncController();
-    EXPECT_EQ(addressesSent(), 2);
+    EXPECT_EQ(addressesSent(), 4);
 }
 
 TEST_F(LinkTest, ControllerOfAnotherPluginIsRefusedByNoOne) {
@@ -150,11 +161,8 @@ TEST_F(LinkTest, ProcessorGoneFirst) {
 TEST_F(LinkTest, DisconnectDropsTheLink) {
     link();
     plugin.disconnect();
-    // Connected again, the controller has to ask again.
-    plugin.controllerPoint->connect(plugin.toProcessor.get());
-    plugin.processorPoint->connect(plugin.toController.get());
-    plugin.toProcessor->connect(plugin.processorPoint);
-    plugin.toController->connect(plugin.controllerPoint);
+    // Connected again, the controller asks again, once.
+    reconnect();
     plugin.syncController();
     EXPECT_EQ(addressesSent(), 2);
 }
@@ -171,12 +179,12 @@ TEST_P(EveryHost, LatencyChangeReachesTheHost) {
     AudioBlock<float> block(2, 2, kBlock);
     block.fillInput(0.1f);
     plugin.run(block, 10, &changes);  // the change lands at the fade's bottom
-    const uint32 after = plugin.processor->getLatencySamples();
-    ASSERT_NE(after, before);
     // Noticed on the audio thread, reported from the user-interface thread
     // once the host is idle, once.
     hostIdles();
     ASSERT_EQ(plugin.handler.restarts, std::vector<int32>{kLatencyChanged});
+    const uint32 after = plugin.processor->getLatencySamples();
+    EXPECT_NE(after, before);
     EXPECT_EQ(plugin.handler.latencies.back(), after);
     hostIdles();
     EXPECT_EQ(plugin.handler.restarts.size(), 1u);
@@ -196,12 +204,12 @@ TEST_P(EveryHost, ChangesMadeInTheHostsOwnCallsReachItLater) {
     };
     auto toldOnce = [&](const char* what) {
         SCOPED_TRACE(what);
-        const uint32 running = plugin.processor->getLatencySamples();
         // A host plays on after its call (a host with no run loop is told at
         // its first display call after that).
         plugin.process(played);
         hostIdles();
         ASSERT_EQ(plugin.handler.restarts, std::vector<int32>{kLatencyChanged});
+        const uint32 running = plugin.processor->getLatencySamples();
         EXPECT_EQ(plugin.handler.latencies.back(), running);
         plugin.run(played, 20);
         EXPECT_EQ(plugin.processor->getLatencySamples(), running);
@@ -232,11 +240,10 @@ TEST_P(EveryHost, ChangesMadeInTheHostsOwnCallsReachItLater) {
     ASSERT_EQ(plugin.selectProgram(7), kResultOk);
     EXPECT_TRUE(plugin.handler.restarts.empty());
     plugin.process(played);  // the program change reaches the processor
-    const uint32 running = plugin.processor->getLatencySamples();
     hostIdles();
     EXPECT_EQ(std::count(plugin.handler.restarts.begin(), plugin.handler.restarts.end(), kParamValuesChanged), 1);
     ASSERT_FALSE(plugin.handler.latencies.empty());
-    EXPECT_EQ(plugin.handler.latencies.back(), running);
+    EXPECT_EQ(plugin.handler.latencies.back(), plugin.processor->getLatencySamples());
     EXPECT_TRUE(plugin.refusedCalls().empty());
 }
 
@@ -311,6 +318,116 @@ TEST_P(EveryHost, AHostsProgramChangeHasTheHostReadEveryValue) {
             EXPECT_EQ(plugin.controller->getParamNormalized(id), reference.controller->getParamNormalized(id)) << id;
     }
     EXPECT_TRUE(plugin.refusedCalls().empty());
+}
+
+// A value the host sets after its program change and before it is asked to
+// read the program's values is newer than the program's: it stays on both
+// sides, and the program's other values land. (The value it hands back right
+// after its program change, the one it knew before, does not stay:
+// AProgramChangeWinsOverTheHostsOlderValues.)
+TEST_P(EveryHost, AHostsEditAfterItsProgramChangeStays) {
+    constexpr ParamID kBass = 15, kChannelMode = 12;
+    const ParamValue edit = 0.41;  // BASS 4.1
+    ASSERT_NO_FATAL_FAILURE(startPlaying());
+    plugin.run(played, 4);
+    hostIdles();
+    plugin.handler.restarts.clear();
+    ASSERT_NE(plugin.controller->getParamNormalized(kBass), edit);
+    ASSERT_EQ(plugin.selectProgram(4), kResultOk);  // "1959RR": BASS 2, "Cascade"
+    ASSERT_NE(plugin.controller->getParamNormalized(kBass), edit);
+    plugin.setParam(kBass, edit);
+    plugin.process(played);
+    hostIdles();
+    plugin.run(played, 4);
+    hostIdles();
+    EXPECT_EQ(plugin.controller->getParamNormalized(kBass), edit);
+    EXPECT_NEAR(stateValueAt(plugin.state(), 8 + 8 * (kBass - 1)), 4.1, 1e-9);
+    EXPECT_EQ(plugin.controller->getParamNormalized(kChannelMode), 6.0 / 8.0);
+    EXPECT_EQ(std::count(plugin.handler.restarts.begin(), plugin.handler.restarts.end(), kParamValuesChanged), 1);
+    EXPECT_TRUE(plugin.refusedCalls().empty());
+}
+
+// A host reads the latency again when it reactivates the processor on its
+// own (Ardour at the end of each export; a JUCE host's releaseResources and
+// prepareToPlay set it up again too): what it read is what it knows, so a
+// change back from there, to what it was told before, is told.
+TEST_P(EveryHost, AChangeBackAfterTheHostsOwnReadIsTold) {
+    constexpr ParamID kBypass = 1;
+    ASSERT_NO_FATAL_FAILURE(startPlaying());
+    auto bypass = [&](ParamValue on) {
+        plugin.setParam(kBypass, on);
+        plugin.run(played, 20);
+        hostIdles();
+    };
+    for (bool setsUp : {false, true}) {
+        SCOPED_TRACE(setsUp ? "set up again" : "reactivated");
+        bypass(1.0);  // told 0, then the running latency
+        bypass(0.0);
+        const uint32 running = plugin.hostLatency();
+        ASSERT_NE(running, 0u);
+        // Bypass on, and the host reactivates and reads before it is told.
+        plugin.setParam(kBypass, 1.0);
+        plugin.process(played);
+        plugin.stop();
+        if (setsUp) {
+            ASSERT_EQ(plugin.setup(48000.0), kResultOk);
+        }
+        ASSERT_EQ(plugin.start(), kResultOk);
+        ASSERT_EQ(plugin.hostLatency(), 0u);
+        // Bypass off again before a report went.
+        bypass(0.0);
+        EXPECT_EQ(plugin.hostLatency(), running);
+        EXPECT_EQ(plugin.processor->getLatencySamples(), running);
+    }
+    EXPECT_TRUE(plugin.refusedCalls().empty());
+}
+
+// A host that restores the processor's state alone and never hands the
+// controller one (Carla): the controller takes the restored values, so that
+// the host's parameter list and the editor show them, and the host is asked
+// once to read every value again. A host that hands the controller the same
+// state itself is asked nothing.
+TEST_P(EveryHost, AStateTheProcessorAloneRestoredReachesTheController) {
+    constexpr ParamID kBass = 15, kUpSampling = 4;
+    ASSERT_NO_FATAL_FAILURE(startPlaying());
+    plugin.setParam(kBass, 0.41);
+    plugin.setParam(kUpSampling, 0.0);
+    plugin.run(played, 20);
+    const std::vector<uint8_t> saved = plugin.state();
+    auto valuesRestarts = [](const Plugin& p) {
+        return std::count(p.handler.restarts.begin(), p.handler.restarts.end(), kParamValuesChanged);
+    };
+    auto reopened = [&](bool controllerToo) {
+        auto p = std::make_unique<Plugin>(module, GetParam().kind);
+        EXPECT_TRUE(p->ok());
+        p->passEdits(HostEdits::kPassedOn);
+        EXPECT_EQ(p->arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+        EXPECT_EQ(p->setup(48000.0), kResultOk);
+        EXPECT_EQ(p->start(), kResultOk);
+        p->run(played, 4);
+        EXPECT_EQ(controllerToo ? p->restore(saved) : p->setState(saved), kResultOk);
+        // The host reads the values for its parameter list, then opens the editor.
+        EXPECT_EQ(p->controller->getParamNormalized(kBass), 0.41);
+        EXPECT_EQ(p->controller->getParamNormalized(kUpSampling), 0.0);
+        p->askForEditor();
+        p->run(played, 4);
+        p->idle();
+        p->redraw();
+        p->run(played, 4);
+        p->idle();
+        EXPECT_EQ(p->state(), saved);
+        EXPECT_EQ(p->hostLatency(), p->processor->getLatencySamples());
+        EXPECT_TRUE(p->refusedCalls().empty());
+        return p;
+    };
+    {
+        SCOPED_TRACE("the processor's state alone");
+        EXPECT_EQ(valuesRestarts(*reopened(false)), 1);
+    }
+    {
+        SCOPED_TRACE("both sides' states");
+        EXPECT_EQ(valuesRestarts(*reopened(true)), 0);
+    }
 }
 
 // Ardour restores a session whose plug-in was set to a program and then
@@ -466,6 +583,20 @@ TEST_F(ArdourBeforeAnyWindow, HeadlessIsToldABypassOnceABlockRanAfterARestore) {
     ASSERT_EQ(restored.plugin.restore(defaults), kResultOk);
     restored.plugin.run(restored.block, 30);
     for (ParamValue bypass : {1.0, 0.0}) restored.bypassFromTheButton(bypass);
+}
+
+// A host is asked for its run loop once: one that offers none is not asked
+// again at each of its display calls.
+TEST_F(ArdourBeforeAnyWindow, IsAskedForItsRunLoopOnce) {
+    Instance instance(module, 48000.0);
+    ASSERT_EQ(instance.plugin.start(), kResultOk);
+    instance.play();
+    for (ParamValue bypass : {1.0, 0.0}) {
+        instance.bypassFromTheButton(bypass);
+        instance.plugin.redraw();
+        instance.plugin.askForEditor();
+    }
+    EXPECT_EQ(instance.plugin.handler.runLoopQueries, 1);
 }
 
 // An automated setting as a host plays it: the controller's

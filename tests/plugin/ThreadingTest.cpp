@@ -1,11 +1,14 @@
 // State restore, "Clear", "Setting" and set-up calls on the user-interface
 // thread while the audio thread runs blocks; the open editor reading the
-// processor's bus word while the first block derives it (also run under
-// ThreadSanitizer).
+// processor's bus word while the first block derives it; the host's calls
+// for its display from a thread of its own and from its user-interface
+// thread, where that is not the thread that created the plug-in (also run
+// under ThreadSanitizer).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "core/Controller.h"
@@ -122,4 +125,85 @@ TEST(ThreadingTest, EditorReadsTheBusWordWhileTheFirstBlockDerivesIt) {
     plugin.processor->setProcessing(false);
     plugin.component->setActive(false);
     VSTGUI::CBitmap::setResourceDirectory("");
+}
+
+namespace {
+
+constexpr ParamID kBypass = 1;
+
+// A host with no run loop and no editor open, playing, its display looked
+// at once; a "Bypass" handed to it then waits for its next display call.
+void startWithABypassWaiting(Plugin& plugin, AudioBlock<float>& block) {
+    ASSERT_TRUE(plugin.ok());
+    ASSERT_EQ(plugin.syncController(), kResultOk);
+    ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    plugin.passEdits(HostEdits::kPassedOn);
+    ASSERT_EQ(plugin.setup(48000.0, kSample32, 128), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    plugin.run(block, 4);
+    plugin.idle();
+    plugin.redraw();
+    plugin.handler.restarts.clear();
+    ASSERT_EQ(plugin.setParam(kBypass, 1.0), kResultOk);
+    plugin.run(block, 4);
+}
+
+}  // namespace
+
+// A host whose worker thread converts values and asks for their texts while
+// its user-interface thread sets values: the worker's calls send nothing and
+// touch nothing the user-interface thread writes; what waits goes from the
+// user-interface thread afterwards.
+TEST(ThreadingTest, DisplayCallsFromAnotherThreadSendNothing) {
+    Module module;
+    Plugin plugin(module, HostKind{HostLocking::kNone, HostRunLoop::kNone, true});
+    AudioBlock<float> block(2, 2, 128);
+    ASSERT_NO_FATAL_FAILURE(startWithABypassWaiting(plugin, block));
+    const std::thread::id ui = std::this_thread::get_id();
+    std::atomic<bool> elsewhere{false};
+    plugin.handler.called = [&](const char*) {
+        if (std::this_thread::get_id() != ui) elsewhere = true;
+    };
+
+    std::atomic<bool> started{false};
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        String128 text;
+        started = true;
+        for (int i = 0; i < 200 || !stop; ++i) {
+            plugin.controller->normalizedParamToPlain(kBypass, 1.0);
+            plugin.controller->getParamStringByValue(kBypass, 1.0, text);
+        }
+    });
+    while (!started) std::this_thread::yield();
+    for (int i = 0; i < 200; ++i) plugin.controller->setParamNormalized(15, (i % 10) / 10.0);
+    stop = true;
+    worker.join();
+    EXPECT_FALSE(elsewhere.load());
+    EXPECT_TRUE(plugin.handler.restarts.empty());
+
+    // The user-interface thread idles (on Windows the controller's own
+    // timer fires) and draws.
+    plugin.idle();
+    plugin.redraw();
+    EXPECT_EQ(plugin.handler.restarts, std::vector<int32>{kLatencyChanged});
+    EXPECT_EQ(plugin.hostLatency(), 0u);
+}
+
+// A host that creates and initialises the plug-in on a loader thread and
+// then sets its handler, plays and draws on its user-interface thread: its
+// display calls there send what waits.
+TEST(ThreadingTest, TheHostsUserInterfaceThreadIsNotTheLoadersThread) {
+    Module module;
+    std::unique_ptr<Plugin> plugin;
+    std::thread([&] { plugin = std::make_unique<Plugin>(module, HostKind{HostLocking::kNone, HostRunLoop::kNone, true}); })
+        .join();
+    ASSERT_TRUE(plugin && plugin->ok());
+    ASSERT_EQ(plugin->controller->setComponentHandler(&plugin->handler), kResultOk);
+    AudioBlock<float> block(2, 2, 128);
+    ASSERT_NO_FATAL_FAILURE(startWithABypassWaiting(*plugin, block));
+    plugin->idle();
+    plugin->redraw();
+    EXPECT_EQ(plugin->handler.restarts, std::vector<int32>{kLatencyChanged});
+    EXPECT_EQ(plugin->hostLatency(), 0u);
 }

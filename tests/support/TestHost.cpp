@@ -64,7 +64,10 @@ tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** obj) 
         return kResultOk;
     }
 #if !defined(_WIN32)
-    if (runLoop && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) return runLoop->queryInterface(iid, obj);
+    if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) {
+        ++runLoopQueries;
+        if (runLoop) return runLoop->queryInterface(iid, obj);
+    }
 #endif
     *obj = nullptr;
     return kNoInterface;

@@ -115,8 +115,10 @@ public:
         return kResultOk;
     }
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
-    // The host's run loop, offered through the handler when set (Linux).
+    // The host's run loop, offered through the handler when set (Linux),
+    // and how often the plug-in asked the handler for one.
     FUnknown* runLoop = nullptr;
+    int32 runLoopQueries = 0;
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 };
