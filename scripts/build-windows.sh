@@ -166,20 +166,40 @@ step "install" "Windows compilers, Wine; for the tests the i386 architecture and
 [ "$runTests" = 1 ] && step "32-bit programs" "how this machine runs them" find32bit
 
 # The 32-bit tests with the 32-bit Wine. Natively, every test program runs.
-# Through qemu-i386 (8 to 10 times slower) Wine cannot handle a processor
+# Through qemu-i386 (10 to 500 times slower, floating-point code the most) Wine cannot handle a processor
 # fault that it expects ("segv_handler Got unexpected trap -1": qemu hands its
 # signal handler no trap number), so each path where Wine or the C runtime
-# catches one crashes: locale look-ups, some of the loader's checks, Vulkan's
-# probe when a window draws. There the module's own tests of audio, state and
-# the editor's opening run (the design's own build is the 32-bit one): the
-# plug-in driven through the test host, whole blocks rendered against the
-# committed render, its threads, a host tearing it down from inside the
-# calls of its timer, its editor opened in a host window, and the module
-# unloaded and loaded again with its editor opened each time; only those are
-# built.
-qemuTests32=(Processor Controller Link Allocation AmpWholePlugin PresetDifferences ReferenceRender Threading
+# catches one crashes: locale look-ups, some of the loader's checks, a
+# GoogleTest skip or failure (its message goes to OutputDebugString), and
+# Wine's Direct2D set-up in some processes (after its Vulkan probe, in its
+# OpenGL one: "qemu: uncaught target signal 11"). There the module's own tests
+# of audio, state and the editor's opening run (the design's own build is the
+# 32-bit one): the plug-in driven through the test host, whole blocks
+# rendered against the committed render, its threads, a host tearing it down
+# from inside the calls of its timer, its editor opened in a host window, and
+# the module unloaded and loaded again; only those are built. Floating-point
+# code runs 100 to 500 times slower there: the comparison of every pair of
+# presets' spectra (two minutes there, a second natively), which shows the
+# design rather than the build, runs on Linux and in the 64-bit tests.
+qemuTests32=(Processor Controller Link Allocation AmpWholePlugin ReferenceRender Threading
     HostTeardown ModuleReload WindowsModule WindowsSmoke)
 qemuTestPattern32="^test_plugin_($(IFS='|'; echo "${qemuTests32[*]}"))Test\$"
+# The cases of those programs left out through qemu, each with why
+# (GoogleTest's names; they run natively and in the 64-bit tests): those that
+# cannot run there, whose part stays shown by
+# WindowsSmoke.EditorOpensInAHostWindowAndCloses (the editor opens and draws
+# in a host window) and ModuleReload.FiveLoadsPlayedWithoutTheEditor (the
+# module reloaded); and the link's tables of settings and hosts, which play
+# hundreds of blocks (eight minutes there, seconds natively) through the
+# same report code as the host cases of Hosts/EveryHost, which run.
+qemuSkipped32=(
+    "ModuleReload.FiveLoadsEachWithTheEditorOpened: Wine's Direct2D set-up crashes in its OpenGL probe"
+    "ModuleReload.ClassesLeftRegisteredAreReplaced: Wine's Direct2D set-up crashes in its OpenGL probe"
+    "ThreadingTest.EditorReadsTheBusWordWhileTheFirstBlockDerivesIt: Wine's Direct2D set-up (an editor opened off screen) crashes in its OpenGL probe"
+    "BothSettingsBothPhases/AutomatedLatency.*: time (two minutes through qemu)"
+    "Settings/LazyHost.*: time (six minutes through qemu)"
+)
+qemuFilter32="-$(printf '%s\n' "${qemuSkipped32[@]}" | cut -d: -f1 | paste -sd:)"
 
 targets=(tolmer_vst3)
 targets32=(tolmer_vst3)
@@ -296,8 +316,9 @@ step "host x86" "the 32-bit module loaded, played, saved, restored and unloaded"
 
 run32() {
     if [ "$(cat "$work/32bit")" = qemu ]; then
-        echo "through qemu-i386: the audio, state and editor-opening tests of the module"
-        runSuite x86 "$wine32" "$jobs" -R "$qemuTestPattern32"
+        echo "through qemu-i386: the audio, state and editor-opening tests of the module ($(IFS=' '; echo "${qemuTests32[*]}")), less these cases:"
+        printf '  skipped through qemu: %s\n' "${qemuSkipped32[@]}" | tee "$logs/x86.skipped.txt"
+        GTEST_FILTER="$qemuFilter32" runSuite x86 "$wine32" "$jobs" -R "$qemuTestPattern32"
     else
         runSuite x86 "$wine32" "$jobs"
     fi

@@ -474,6 +474,11 @@ TEST_P(EveryHost, ARestoreAfterItsProgramKeepsTheStatesTweak) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, EveryHost, ::testing::ValuesIn(kHosts), hostName);
 
+// On Windows the controller's own timer sends (the hosts of EveryHost show
+// it): a host without a run loop is a Linux one, so these cases are built for
+// Linux alone. (Not skipped at run time: GoogleTest hands a skip's message to
+// OutputDebugString, which Wine through qemu-i386 cannot survive.)
+#if !defined(_WIN32)
 // Ardour (7.3) before any plug-in window was made in its run offers no run
 // loop and asks for no value's text. It reads the latency right after each
 // activation, which at a session's reopening comes before the plug-in's
@@ -485,15 +490,6 @@ INSTANTIATE_TEST_SUITE_P(Hosts, EveryHost, ::testing::ValuesIn(kHosts), hostName
 class ArdourBeforeAnyWindow : public LinkTest {
 protected:
     ArdourBeforeAnyWindow() : LinkTest(HostKind{HostLocking::kLocked, HostRunLoop::kNone, true}) {}
-
-    void SetUp() override {
-#if defined(_WIN32)
-        // On Windows the controller's own timer sends (the hosts of
-        // EveryHost show it); a host without a run loop is a Linux one.
-        GTEST_SKIP() << "Linux hosts only";
-#endif
-        LinkTest::SetUp();
-    }
 
     // A new instance as Ardour makes it: the controller handed the
     // processor's state, the buses arranged, set up (activation and state
@@ -598,6 +594,7 @@ TEST_F(ArdourBeforeAnyWindow, IsAskedForItsRunLoopOnce) {
     }
     EXPECT_EQ(instance.plugin.handler.runLoopQueries, 1);
 }
+#endif
 
 // An automated setting as a host plays it: the controller's
 // setParamNormalized on the user-interface thread, then the change in a

@@ -86,17 +86,15 @@ HostWindow& hostWindow() {
     return *window;
 }
 
-}  // namespace
-
-TEST(ModuleReload, FiveLoadsEachWithTheEditorOpened) {
-#if !defined(_WIN32)
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the editor's window needs an X server";
-    holdDisplayOpen();
-#endif
+// Five cycles of load, play, (the editor opened and closed,) destroy and
+// unload.
+void fiveLoads(bool withEditor) {
     const std::string path = bundleBinaryPath();
     ASSERT_FALSE(libraryLoaded(path));
-    HostWindow* window = &hostWindow();
-    ASSERT_TRUE(window->ok());
+    HostWindow* window = withEditor ? &hostWindow() : nullptr;
+    if (window) {
+        ASSERT_TRUE(window->ok());
+    }
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle + 1));
         {
@@ -113,23 +111,24 @@ TEST(ModuleReload, FiveLoadsEachWithTheEditorOpened) {
                 block.fillInput(0.1f);
                 ASSERT_EQ(plugin.process(block), kResultOk);
                 EXPECT_TRUE(block.outputIsFinite());
-
-                IPlugView* view = plugin.controller->createView("editor");
-                ASSERT_NE(view, nullptr);
-                ASSERT_EQ(view->setFrame(&window->plugFrame()), kResultOk);
-                ASSERT_EQ(view->attached(window->parent(), kPlatformType), kResultOk);
-                embed(*window);
-                EXPECT_TRUE(shows(*window, true));
-                EXPECT_EQ(view->removed(), kResultOk);
-                EXPECT_TRUE(window->children().empty());
+                if (window) {
+                    IPlugView* view = plugin.controller->createView("editor");
+                    ASSERT_NE(view, nullptr);
+                    ASSERT_EQ(view->setFrame(&window->plugFrame()), kResultOk);
+                    ASSERT_EQ(view->attached(window->parent(), kPlatformType), kResultOk);
+                    embed(*window);
+                    EXPECT_TRUE(shows(*window, true));
+                    EXPECT_EQ(view->removed(), kResultOk);
+                    EXPECT_TRUE(window->children().empty());
 #if !defined(_WIN32)
-                // Nothing of the editor's stays on the host's run loop.
-                EXPECT_TRUE(window->plugFrame().runLoop.timers.empty());
-                EXPECT_TRUE(window->plugFrame().runLoop.handlers.empty());
+                    // Nothing of the editor's stays on the host's run loop.
+                    EXPECT_TRUE(window->plugFrame().runLoop.timers.empty());
+                    EXPECT_TRUE(window->plugFrame().runLoop.handlers.empty());
 #endif
-                EXPECT_TRUE(shows(*window, false));
-                view->setFrame(nullptr);
-                view->release();
+                    EXPECT_TRUE(shows(*window, false));
+                    view->setFrame(nullptr);
+                    view->release();
+                }
                 plugin.idle();
                 plugin.stop();
             }
@@ -138,6 +137,21 @@ TEST(ModuleReload, FiveLoadsEachWithTheEditorOpened) {
         EXPECT_FALSE(libraryLoaded(path));
     }
 }
+
+}  // namespace
+
+TEST(ModuleReload, FiveLoadsEachWithTheEditorOpened) {
+#if !defined(_WIN32)
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the editor's window needs an X server";
+    holdDisplayOpen();
+#endif
+    fiveLoads(true);
+}
+
+// The same without the editor, as a host that only plays the plug-in uses
+// it; it also runs where no editor can open (no X server; Wine through
+// qemu-i386, see scripts/build-windows.sh).
+TEST(ModuleReload, FiveLoadsPlayedWithoutTheEditor) { fiveLoads(false); }
 
 #if defined(_WIN32)
 // The module's classes left registered by an earlier load (a host that

@@ -463,25 +463,52 @@ tresult Plugin::setParam(ParamID id, ParamValue value) {
     return controller->setParamNormalized(id, value);
 }
 
+#if defined(_WIN32)
+namespace {
+
+// The report timers of this thread's controllers: message-only windows of
+// their own (other test programs beside this one have theirs too).
+// The search goes on from the window found last: when another program has
+// destroyed that one meanwhile, it ends early, and starts again.
+std::vector<HWND> threadsReportTimers() {
+    std::vector<HWND> found;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        found.clear();
+        HWND window = nullptr;
+        HWND last = nullptr;
+        while ((window = FindWindowExW(HWND_MESSAGE, last, L"TolmerReportTimer", nullptr)) != nullptr) {
+            if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) found.push_back(window);
+            last = window;
+        }
+        if (last == nullptr || IsWindow(last)) break;
+    }
+    return found;
+}
+
+}  // namespace
+#endif
+
 void Plugin::idle(uint32_t ms) {
 #if defined(_WIN32)
-    // Until the controller's own timer has fired once (it exists on Windows
-    // from initialize to terminate); a host's message loop does nothing else.
+    // Until the timer of every controller on this thread has fired once, as
+    // a host's message loop turns them all (with two instances, the first
+    // tick may be the other's); a host's message loop does nothing else.
     (void)ms;
+    std::vector<HWND> waiting = threadsReportTimers();
     const DWORD start = GetTickCount();
     for (;;) {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            wchar_t name[64] = {};
-            const bool ours = message.message == WM_TIMER && message.hwnd &&
-                              GetClassNameW(message.hwnd, name, 64) > 0 && std::wcscmp(name, L"TolmerReportTimer") == 0;
+            const HWND window = message.message == WM_TIMER ? message.hwnd : nullptr;
             DispatchMessageW(&message);
-            if (ours) return;
+            // Fired, or destroyed by what its tick led to (a host's teardown).
+            waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                         [&](HWND w) { return w == window || !IsWindow(w); }),
+                          waiting.end());
         }
-        // A controller's timer fires every few tens of milliseconds; none in
-        // five seconds means there is none (a terminated controller). The
-        // windows cannot be looked up instead: other test programs beside
-        // this one make and destroy theirs meanwhile.
+        if (waiting.empty()) return;
+        // A controller's timer fires every few tens of milliseconds: a bound
+        // for a timer that never comes.
         if (GetTickCount() - start > 5000) return;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
     }
