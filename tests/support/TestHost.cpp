@@ -251,6 +251,44 @@ template struct AudioBlock<float>;
 template struct AudioBlock<double>;
 
 //------------------------------------------------------------------------
+#if defined(_WIN32)
+namespace {
+
+constexpr wchar_t kReportTimerClass[] = L"TolmerReportTimer";
+
+bool isReportTimer(HWND window) {
+    wchar_t name[64] = {};
+    return window && GetClassNameW(window, name, 64) > 0 && std::wcscmp(name, kReportTimerClass) == 0;
+}
+
+// The report-timer windows made on this thread while `watchForTimers` runs,
+// seen by a window-creation hook of the thread's own (no search among the
+// message-only windows, which other test programs beside this one make and
+// destroy meanwhile).
+thread_local std::vector<HWND>* timersMade = nullptr;
+
+LRESULT CALLBACK noteTimerWindows(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && timersMade && isReportTimer(reinterpret_cast<HWND>(wParam)))
+        timersMade->push_back(reinterpret_cast<HWND>(wParam));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Runs `call`, and returns the last report-timer window it made (null when
+// none).
+template <typename Call>
+HWND watchForTimers(Call&& call) {
+    std::vector<HWND> made;
+    timersMade = &made;
+    const HHOOK hook = SetWindowsHookExW(WH_CBT, noteTimerWindows, nullptr, GetCurrentThreadId());
+    call();
+    if (hook) UnhookWindowsHookEx(hook);
+    timersMade = nullptr;
+    return made.empty() ? nullptr : made.back();
+}
+
+}  // namespace
+#endif
+
 Plugin::Plugin(const Module& module, bool hostMakesMessages) : Plugin(module.factory(), hostMakesMessages) {}
 
 Plugin::Plugin(const Module& module, HostKind kind) : Plugin(module.factory(), kind) {}
@@ -293,9 +331,18 @@ void Plugin::create(IPluginFactory* factory) {
     if (factory->createInstance(reinterpret_cast<FIDString>(controllerCid), IEditController::iid, &obj) != kResultOk)
         return;
     controller = owned(static_cast<IEditController*>(obj));
-    if (controller->initialize(host.get()) != kResultOk) return;
     handler.readLatency = [this] { return readLatency(); };
-    controller->setComponentHandler(&handler);
+    bool initialized = false;
+    const auto initializeAndHandOver = [&] {
+        initialized = controller->initialize(host.get()) == kResultOk;
+        if (initialized) controller->setComponentHandler(&handler);
+    };
+#if defined(_WIN32)
+    timerWindow = watchForTimers(initializeAndHandOver);
+#else
+    initializeAndHandOver();
+#endif
+    if (!initialized) return;
 
     processorPoint = FUnknownPtr<IConnectionPoint>(component);
     controllerPoint = FUnknownPtr<IConnectionPoint>(controller);
@@ -463,52 +510,26 @@ tresult Plugin::setParam(ParamID id, ParamValue value) {
     return controller->setParamNormalized(id, value);
 }
 
-#if defined(_WIN32)
-namespace {
-
-// The report timers of this thread's controllers: message-only windows of
-// their own (other test programs beside this one have theirs too).
-// The search goes on from the window found last: when another program has
-// destroyed that one meanwhile, it ends early, and starts again.
-std::vector<HWND> threadsReportTimers() {
-    std::vector<HWND> found;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        found.clear();
-        HWND window = nullptr;
-        HWND last = nullptr;
-        while ((window = FindWindowExW(HWND_MESSAGE, last, L"TolmerReportTimer", nullptr)) != nullptr) {
-            if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) found.push_back(window);
-            last = window;
-        }
-        if (last == nullptr || IsWindow(last)) break;
-    }
-    return found;
-}
-
-}  // namespace
-#endif
-
 void Plugin::idle(uint32_t ms) {
 #if defined(_WIN32)
-    // Until the timer of every controller on this thread has fired once, as
-    // a host's message loop turns them all (with two instances, the first
-    // tick may be the other's); a host's message loop does nothing else.
+    // Until this controller's own timer has fired once (it exists on Windows
+    // while the controller has a handler), or, where its window is not
+    // known, any controller's timer on this thread; a host's message loop
+    // does nothing else.
     (void)ms;
-    std::vector<HWND> waiting = threadsReportTimers();
+    const HWND own = static_cast<HWND>(timerWindow);
+    const bool known = own && IsWindow(own);
     const DWORD start = GetTickCount();
     for (;;) {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            const HWND window = message.message == WM_TIMER ? message.hwnd : nullptr;
+            const bool tick = message.message == WM_TIMER && message.hwnd &&
+                              (known ? message.hwnd == own : isReportTimer(message.hwnd));
             DispatchMessageW(&message);
-            // Fired, or destroyed by what its tick led to (a host's teardown).
-            waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
-                                         [&](HWND w) { return w == window || !IsWindow(w); }),
-                          waiting.end());
+            if (tick) return;
         }
-        if (waiting.empty()) return;
-        // A controller's timer fires every few tens of milliseconds: a bound
-        // for a timer that never comes.
+        // A controller's timer fires every few tens of milliseconds; none in
+        // five seconds means there is none (a terminated controller).
         if (GetTickCount() - start > 5000) return;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
     }

@@ -378,6 +378,8 @@ private:
 
     bool active = false;
     uint32 latencyRead = 0;
+    // Windows: the controller's report-timer window, seen made (an HWND).
+    void* timerWindow = nullptr;
     HostEdits hostEdits = HostEdits::kRecorded;
     std::map<ParamID, int32> parameterFlags;
     std::mutex passedLock;
