@@ -139,7 +139,8 @@ tresult PLUGIN_API Controller::terminate() {
 }
 
 bool Controller::startReportTimer(FUnknown* host) {
-    reportTimer = ReportTimer::start(host, [this] { reportTick(ReportCaller::kOwnTimer); });
+    reportTimer = ReportTimer::start(host, [this] { reportTick(ownTimerCaller); });
+    ownTimerCaller = reportTimer && reportTimer->ofOurOwn() ? ReportCaller::kPrivateTimer : ReportCaller::kOwnTimer;
     gate.ownTimerRuns(reportTimer != nullptr);
     return reportTimer != nullptr;
 }
@@ -448,7 +449,8 @@ void Controller::sendIfAllowed(ReportCaller caller) {
     if (!gate.maySend(caller, linkedProcessor ? linkedProcessor->blocksProcessed() : 0)) return;
     // A host may offer its run loop once it has shown an editor of ours
     // (Ardour does): its timer sends from then on.
-    if (askHandlerAgain && caller != ReportCaller::kOwnTimer && caller != ReportCaller::kEditorTimer) {
+    if (askHandlerAgain && caller != ReportCaller::kOwnTimer && caller != ReportCaller::kPrivateTimer &&
+        caller != ReportCaller::kEditorTimer) {
         askHandlerAgain = false;
         if (IComponentHandler* handler = getComponentHandler(); handler && startReportTimer(handler)) return;
     }

@@ -78,6 +78,8 @@ bool ReportGate::maySend(ReportCaller caller, uint64_t blocks) {
     switch (caller) {
         case ReportCaller::kOwnTimer:
             return ownTimer;
+        case ReportCaller::kPrivateTimer:
+            return ownTimer && !operationHolds(blocks);
         case ReportCaller::kEditorTimer:
             return editorTimer;
         case ReportCaller::kViewRequest:
@@ -86,15 +88,17 @@ bool ReportGate::maySend(ReportCaller caller, uint64_t blocks) {
             return channel() == ReportChannel::kDisplayCalls && !insideOwnCall();
         case ReportCaller::kTextRequest:
         case ReportCaller::kValueConversion:
-            if (insideOwnCall()) return false;
-            if (operationUnderWay.load()) {
-                // A host processes no block while it holds the lock of its
-                // operation.
-                if (blocks == blocksAtOperation.load()) return false;
-                operationUnderWay.store(false);
-            }
+            if (insideOwnCall() || operationHolds(blocks)) return false;
             return channel() == ReportChannel::kDisplayCalls;
     }
+    return false;
+}
+
+bool ReportGate::operationHolds(uint64_t blocks) {
+    if (!operationUnderWay.load()) return false;
+    // A host processes no block while it holds the lock of its operation.
+    if (blocks == blocksAtOperation.load()) return true;
+    operationUnderWay.store(false);
     return false;
 }
 

@@ -39,8 +39,12 @@ namespace Tolmer {
 // display calls.
 enum class ReportChannel : uint8_t { kOwnTimer, kEditorTimer, kDisplayCalls };
 
-// What asks the gate to let what waits go.
-enum class ReportCaller : uint8_t { kOwnTimer, kEditorTimer, kViewRequest, kTextRequest, kValueConversion };
+// What asks the gate to let what waits go. kOwnTimer is a timer on the run
+// loop the host offers; kPrivateTimer one of our own making on the host's
+// user-interface thread (a timer window on Windows, a source on the host's
+// main context), which may tick inside a host operation where the host
+// pumps its messages there: it waits, as the display calls do.
+enum class ReportCaller : uint8_t { kOwnTimer, kPrivateTimer, kEditorTimer, kViewRequest, kTextRequest, kValueConversion };
 
 class ReportGate {
 public:
@@ -143,6 +147,10 @@ public:
     void flush(Target& target);
 
 private:
+    // Whether the host's operation still holds, with `blocks` processed so
+    // far; ends it once a block was processed since it began.
+    bool operationHolds(uint64_t blocks);
+
     std::atomic<std::thread::id> uiThread{};
     bool ownTimer = false;
     bool editorTimer = false;

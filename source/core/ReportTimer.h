@@ -23,6 +23,11 @@ class ReportTimer {
 public:
     virtual ~ReportTimer() = default;
 
+    // True for a timer of our own making (not the host's run loop): its
+    // ticks may come inside a host operation where the host pumps messages
+    // there, and wait as the display calls do (ReportCaller::kPrivateTimer).
+    virtual bool ofOurOwn() const = 0;
+
     // Calls tick every kReportTimerMs on the calling (user-interface) thread
     // until destroyed. `host` is what the host offers a run loop through (its
     // context or its component handler; not needed on Windows). Null when no

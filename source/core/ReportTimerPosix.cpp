@@ -52,6 +52,7 @@ private:
 class RunLoopTimer final : public ReportTimer {
 public:
     RunLoopTimer(Linux::IRunLoop* loop, RunLoopTick* handler) : loop(loop), handler(handler) {}
+    bool ofOurOwn() const override { return false; }
     ~RunLoopTimer() override {
         handler->disarm();
         loop->unregisterTimer(handler);

@@ -14,6 +14,7 @@ constexpr uintptr_t kTimerId = 1;
 class WindowTimer final : public ReportTimer {
 public:
     explicit WindowTimer(std::function<void()> f) : tick(std::move(f)) {}
+    bool ofOurOwn() const override { return true; }
     ~WindowTimer() override {
         if (!window) return;
         window->killTimer(kTimerId);

@@ -62,6 +62,14 @@ const TransitionCase kTransitions[] = {
     {"own_timer_inside_operation", {S::kOwnTimerStarts, S::kOperationBegins}, C::kOwnTimer, false, true},
     {"own_timer_leaves_no_display_call", {S::kOwnTimerStarts, S::kBlock}, C::kTextRequest, false, false},
     {"own_timer_leaves_no_view", {S::kOwnTimerStarts}, C::kViewRequest, false, false},
+    // A timer of our own may tick inside an operation where the host pumps
+    // its messages: it waits for a block or a view request.
+    {"private_timer_new_instance", {S::kOwnTimerStarts}, C::kPrivateTimer, false, false},
+    {"private_timer_after_block", {S::kOwnTimerStarts, S::kBlock}, C::kPrivateTimer, false, true},
+    {"private_timer_inside_operation", {S::kOwnTimerStarts, S::kBlock, S::kOperationBegins}, C::kPrivateTimer, false, false},
+    {"private_timer_operation_block", {S::kOwnTimerStarts, S::kOperationBegins, S::kBlock}, C::kPrivateTimer, false, true},
+    {"private_timer_operation_view", {S::kOwnTimerStarts, S::kOperationBegins, S::kViewRequest}, C::kPrivateTimer, false, true},
+    {"no_private_timer_tick", {S::kBlock}, C::kPrivateTimer, false, false},
     {"editor_timer", {S::kEditorOpens}, C::kEditorTimer, false, true},
     {"editor_leaves_no_display_call", {S::kEditorOpens, S::kBlock}, C::kValueConversion, false, false},
     {"editor_closed_timer", {S::kEditorOpens, S::kEditorCloses}, C::kEditorTimer, false, false},
