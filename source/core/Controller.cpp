@@ -43,15 +43,15 @@ public:
     }
     bool takeState(const StateValues& values) override { return controller.applyStateValues(values); }
     std::optional<uint32_t> takeLatencyChange() override {
-        ProcessorLinkEnd* processor = controller.linkedProcessor;
+        auto processor = controller.linkedProcessor();
         return processor ? processor->takeLatencyChange() : std::nullopt;
     }
     int64_t latencyHostKnows() const override {
-        const ProcessorLinkEnd* processor = controller.linkedProcessor;
+        const auto processor = controller.linkedProcessor();
         return processor ? processor->latencyHostKnows() : -1;
     }
     void latencyTold(uint32_t figure) override {
-        if (ProcessorLinkEnd* processor = controller.linkedProcessor) processor->latencyTold(figure);
+        if (auto processor = controller.linkedProcessor()) processor->latencyTold(figure);
     }
     bool restart(int32_t flags) override {
         IComponentHandler* handler = controller.getComponentHandler();
@@ -133,7 +133,7 @@ tresult PLUGIN_API Controller::terminate() {
     reportTimer = nullptr;
     gate.ownTimerRuns(false);
     gate.dropAll();
-    if (linkedProcessor) linkedProcessor->dropPendingReports();
+    if (auto processor = linkedProcessor()) processor->dropPendingReports();
     ProcessorLink::unlink(this);
     return EditControllerEx1::terminate();
 }
@@ -186,7 +186,7 @@ tresult PLUGIN_API Controller::setComponentHandler(IComponentHandler* handler) {
 
 tresult PLUGIN_API Controller::connect(IConnectionPoint* other) {
     const tresult result = EditControllerEx1::connect(other);
-    if (result == kResultOk && !linkedProcessor) sendAddressMessage();
+    if (result == kResultOk && !linkedProcessor()) sendAddressMessage();
     return result;
 }
 
@@ -203,7 +203,7 @@ tresult PLUGIN_API Controller::setComponentState(IBStream* state) {
         // holds the later tweaks), and the host reads the values itself.
         hostOperationBegan();
         gate.controllerStateSet();
-        if (!linkedProcessor) sendAddressMessage();
+        if (!linkedProcessor()) sendAddressMessage();
         return readComponentState(state);
     } catch (...) {
         return kInternalError;
@@ -254,7 +254,7 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
         // A value that moves the latency is counted by the processor from now
         // on; the host is told through the gate, from the timer before the
         // block that brings it as a rule.
-        if (linkedProcessor) linkedProcessor->expectHostValue(tag, getParamNormalized(tag));
+        if (auto processor = linkedProcessor()) processor->expectHostValue(tag, getParamNormalized(tag));
         // An open editor's control and value texts follow.
         if (tag < static_cast<ParamID>(kNumPresetColumns) || isSettingId(tag))
             if (EditorHooks* hooks = editorHooks()) hooks->parameterChanged(static_cast<int32>(tag), getParamNormalized(tag));
@@ -391,7 +391,7 @@ IPlugView* PLUGIN_API Controller::createView(FIDString name) {
         gate.userInterfaceThreadIs(std::this_thread::get_id());
         sendIfAllowed(ReportCaller::kViewRequest);
         // The editor reads the processor's words as it opens.
-        if (linkedProcessor) linkedProcessor->handOverPendingWords();
+        if (auto processor = linkedProcessor()) processor->handOverPendingWords();
         EditorView* view = createEditor(name);
         return view;
     } catch (...) {
@@ -446,7 +446,7 @@ void Controller::sendIfAllowed(ReportCaller caller) {
     if (!gate.onUserInterfaceThread()) return;
     GateTarget target(*this);
     gate.takeRestoredValues(target);
-    if (!gate.maySend(caller, linkedProcessor ? linkedProcessor->blocksProcessed() : 0)) return;
+    if (!gate.maySend(caller, processorBlocks())) return;
     // A host may offer its run loop once it has shown an editor of ours
     // (Ardour does): its timer sends from then on.
     if (askHandlerAgain && caller != ReportCaller::kOwnTimer && caller != ReportCaller::kPrivateTimer &&
@@ -456,11 +456,16 @@ void Controller::sendIfAllowed(ReportCaller caller) {
     }
     // The processor's words, where a processing start on the audio thread
     // left them for this thread.
-    if (linkedProcessor) linkedProcessor->handOverPendingWords();
+    if (auto processor = linkedProcessor()) processor->handOverPendingWords();
     gate.flush(target);
 }
 
-void Controller::hostOperationBegan() { gate.hostOperationBegan(linkedProcessor ? linkedProcessor->blocksProcessed() : 0); }
+void Controller::hostOperationBegan() { gate.hostOperationBegan(processorBlocks()); }
+
+uint64 Controller::processorBlocks() const {
+    const auto processor = linkedProcessor();
+    return processor ? processor->blocksProcessed() : 0;
+}
 
 void Controller::processorRestored(const StateValues& values) { gate.processorRestored(values); }
 

@@ -3,6 +3,7 @@
 // the reset and preset requests, and the editor hook.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "core/EditorHooks.h"
@@ -18,7 +19,7 @@ namespace Steinberg {
 namespace Vst {
 
 
-class Controller : public EditControllerEx1 {
+class Controller : public EditControllerEx1, public LinkCounted {
 public:
     Controller();
     ~Controller() override;
@@ -102,15 +103,22 @@ public:
     void hostOperationBegan();
     void processorRestored(const Tolmer::StateValues& values);
 
-    // --- The link (written by the processor and ProcessorLink) ---------------
-    const Tolmer::BusFlagsWord* processorBusFlags = nullptr;
-    const int32* processorStatus = nullptr;
+    // --- The link (written by ProcessorLink) ---------------------------------
+    // The linked processor's words (the editor reads them on the
+    // user-interface thread), null when there is none.
+    std::atomic<const Tolmer::BusFlagsWord*> processorBusFlags{nullptr};
+    std::atomic<const int32*> processorStatus{nullptr};
     int32 processingFlags = 0;
     EditorView* editor = nullptr;  // the editor most recently created, null when none
-    ProcessorLinkEnd* linkedProcessor = nullptr;
+    // The linked processor, kept alive while the result is held; null when
+    // there is none.
+    LinkedRef<ProcessorLinkEnd> linkedProcessor() const { return ProcessorLink::processorOf(*this); }
 
     OBJ_METHODS(Controller, EditControllerEx1)
-    REFCOUNT_METHODS(EditControllerEx1)
+    // Counted by the link's count, so that the processor takes a reference
+    // only while the controller is alive.
+    uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return addReference(); }
+    uint32 PLUGIN_API release() SMTG_OVERRIDE { return releaseReference(); }
 
 protected:
     // Starts the controller's own timer on what the host offers its run
@@ -129,7 +137,11 @@ protected:
     bool applyStateValues(const Tolmer::StateValues& stored);
 
 private:
+    friend class ProcessorLink;
     class GateTarget;
+    // The blocks the linked processor has had processed (0 when none).
+    uint64 processorBlocks() const;
+    ProcessorLinkEnd* peer = nullptr;  // under the registry's lock
     Tolmer::ReportGate gate;
     std::unique_ptr<Tolmer::ReportTimer> reportTimer;
     // How the gate hears the timer's ticks: the host's run loop, or one of ours.

@@ -85,11 +85,8 @@ tresult PLUGIN_API Processor::setBusArrangements(SpeakerArrangement* inputs, int
             inBus->setName((flags & kBusInputStereo) ? STR16("Stereo In") : STR16("Mono In"));
             outBus->setName((flags & kBusOutputStereo) ? STR16("Stereo Out") : STR16("Mono Out"));
         }
-        if (controller) {
-            if (!controller->processorBusFlags) controller->processorBusFlags = &busFlags;
-            if (!controller->processorStatus) controller->processorStatus = &status;
-            controller->processorBusesChanged();
-        }
+        ProcessorLink::handOverWords(*this, &busFlags, &status, false);
+        if (auto controller = linkedController()) controller->processorBusesChanged();
     } catch (...) {
         return kInternalError;
     }
@@ -107,7 +104,7 @@ tresult PLUGIN_API Processor::canProcessSampleSize(int32 symbolicSampleSize) {
 tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup) {
     // Blocks of no samples at most would all be silence: refused, nothing changes.
     if (setup.maxSamplesPerBlock <= 0) return kResultFalse;
-    if (controller) controller->hostOperationBegan();
+    if (auto controller = linkedController()) controller->hostOperationBegan();
     tresult result = kResultFalse;
     bool statusChanged = false;
     try {
@@ -138,12 +135,13 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup) {
     } catch (...) {
         result = kInternalError;
     }
-    if (statusChanged && controller) controller->processorStatusChanged();
+    if (statusChanged)
+        if (auto controller = linkedController()) controller->processorStatusChanged();
     return result;
 }
 
 tresult PLUGIN_API Processor::setActive(TBool state) {
-    if (controller) controller->hostOperationBegan();
+    if (auto controller = linkedController()) controller->hostOperationBegan();
     tresult result = kResultOk;
     try {
         std::lock_guard<std::mutex> lock(engineLock);
@@ -208,14 +206,7 @@ void Processor::deriveBusFlagsFromBuses() {
     busFlags.store(flags);
 }
 
-void Processor::handOverWords() {
-    if (!controller) return;
-    if (!controller->processorBusFlags) {
-        controller->processorBusFlags = &busFlags;
-        if (!controller->processorStatus) controller->processorStatus = &status;
-    }
-    controller->processingFlags |= 1;
-}
+void Processor::handOverWords() { ProcessorLink::handOverWords(*this, &busFlags, &status, true); }
 
 std::optional<uint32> Processor::takeLatencyChange() {
     if (!latencyReportPending.load() || !latencyReportPending.exchange(false)) return std::nullopt;

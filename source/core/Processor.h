@@ -75,7 +75,10 @@ public:
     double value(int32 id) const { return values[static_cast<size_t>(id)]; }
 
     OBJ_METHODS(Processor, AudioEffect)
-    REFCOUNT_METHODS(AudioEffect)
+    // Counted by the link's count, so that the controller takes a reference
+    // only while the processor is alive.
+    uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return addReference(); }
+    uint32 PLUGIN_API release() SMTG_OVERRIDE { return releaseReference(); }
 
     // --- State, as the rest of the plug-in sees it --------------------------
     bool busFlagsKnown = false;

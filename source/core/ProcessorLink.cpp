@@ -26,17 +26,32 @@ bool contains(const std::vector<Controller*>& live, const Controller* c) {
     return std::find(live.begin(), live.end(), c) != live.end();
 }
 
-// Caller holds the registry mutex.
-void breakPair(ProcessorLinkEnd* processor, Controller* controller) {
-    if (processor) processor->controller = nullptr;
+}  // namespace
+
+uint32 LinkCounted::releaseReference() {
+    const int32 left = references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) {
+        references.store(kDestroying, std::memory_order_relaxed);
+        delete this;
+    }
+    return static_cast<uint32>(left);
+}
+
+bool LinkCounted::tryAddReference() {
+    int32 count = references.load(std::memory_order_relaxed);
+    while (count > 0)
+        if (references.compare_exchange_weak(count, count + 1, std::memory_order_relaxed)) return true;
+    return false;
+}
+
+void ProcessorLink::breakPair(ProcessorLinkEnd* processor, Controller* controller) {
+    if (processor) processor->peer = nullptr;
     if (controller) {
-        controller->linkedProcessor = nullptr;
+        controller->peer = nullptr;
         controller->processorBusFlags = nullptr;
         controller->processorStatus = nullptr;
     }
 }
-
-}  // namespace
 
 void ProcessorLink::addController(Controller* controller) {
     Registry& r = registry();
@@ -47,7 +62,7 @@ void ProcessorLink::addController(Controller* controller) {
 void ProcessorLink::removeController(Controller* controller) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    breakPair(controller->linkedProcessor, controller);
+    breakPair(controller->peer, controller);
     r.live.erase(std::remove(r.live.begin(), r.live.end(), controller), r.live.end());
 }
 
@@ -58,30 +73,55 @@ bool ProcessorLink::link(ProcessorLinkEnd* processor, int64 address) {
     for (Controller* c : r.live)
         if (static_cast<int64>(reinterpret_cast<std::uintptr_t>(c)) == address) target = c;
     if (!target) return false;
-    if (processor->controller == target && target->linkedProcessor == processor) return true;
-    breakPair(processor, processor->controller);
-    breakPair(target->linkedProcessor, target);
-    processor->controller = target;
-    target->linkedProcessor = processor;
+    if (processor->peer == target && target->peer == processor) return true;
+    breakPair(processor, processor->peer);
+    breakPair(target->peer, target);
+    processor->peer = target;
+    target->peer = processor;
     return true;
 }
 
 void ProcessorLink::unlink(ProcessorLinkEnd* processor) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    breakPair(processor, processor->controller);
+    breakPair(processor, processor->peer);
 }
 
 void ProcessorLink::unlink(Controller* controller) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
-    breakPair(controller->linkedProcessor, controller);
+    breakPair(controller->peer, controller);
 }
 
 bool ProcessorLink::isLive(const Controller* controller) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     return contains(r.live, controller);
+}
+
+LinkedRef<Controller> ProcessorLinkEnd::linkedController() const { return ProcessorLink::controllerOf(*this); }
+
+LinkedRef<Controller> ProcessorLink::controllerOf(const ProcessorLinkEnd& processor) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return LinkedRef<Controller>(processor.peer);
+}
+
+LinkedRef<ProcessorLinkEnd> ProcessorLink::processorOf(const Controller& controller) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return LinkedRef<ProcessorLinkEnd>(controller.peer);
+}
+
+void ProcessorLink::handOverWords(const ProcessorLinkEnd& processor, const Tolmer::BusFlagsWord* busFlags,
+                                  const int32* status, bool processing) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    Controller* controller = processor.peer;
+    if (!controller) return;
+    if (!controller->processorBusFlags) controller->processorBusFlags = busFlags;
+    if (!controller->processorStatus) controller->processorStatus = status;
+    if (processing) controller->processingFlags |= 1;
 }
 
 }  // namespace Vst

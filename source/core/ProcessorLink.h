@@ -3,10 +3,26 @@
 // processor accepts only the address of a controller that is alive in this
 // module. A module-wide registry of live controllers, guarded by a mutex,
 // decides, and it drops the link on both sides when either goes away.
+//
+// Either side may be called on any of the host's threads while the other is
+// connected, disconnected or destroyed on another. So neither reads the
+// other's address itself: it asks for a reference (linkedController(),
+// linkedProcessor()), taken under the registry's lock, which keeps the other
+// side alive while it is held:
+//
+//     if (auto controller = linkedController()) controller->hostOperationBegan();
+//
+// A reference serves the call it was taken for. The last one destroys its
+// object on the thread that drops it, whose destructor takes the registry's
+// lock: none is dropped under that lock. No block of the audio thread asks
+// for one.
 #pragma once
 
+#include <atomic>
 #include <optional>
+#include <utility>
 
+#include "core/ProcessorWords.h"
 #include "pluginterfaces/base/ftypes.h"
 #include "pluginterfaces/vst/vsttypes.h"
 
@@ -14,11 +30,59 @@ namespace Steinberg {
 namespace Vst {
 
 class Controller;
+class ProcessorLink;
+
+// The reference count of either side (their addRef and release count here).
+// The link takes a reference to the other side only while its count has not
+// reached zero: an object at zero is being destroyed, though the registry
+// still names it until its destructor drops it, and is never revived.
+class LinkCounted {
+public:
+    uint32 addReference() { return static_cast<uint32>(references.fetch_add(1, std::memory_order_relaxed) + 1); }
+    // Destroys the object when the count reaches zero.
+    uint32 releaseReference();
+    // Adds a reference unless the count has reached zero; false then.
+    bool tryAddReference();
+
+protected:
+    LinkCounted() = default;
+    virtual ~LinkCounted() = default;
+
+private:
+    // The count while the object is destroyed: a reference taken and dropped
+    // by its destructor neither revives it nor destroys it again.
+    static constexpr int32 kDestroying = -(1 << 20);
+    std::atomic<int32> references{1};
+};
+
+// A reference to one side of the link, or null; the object lives while the
+// reference is held.
+template <typename T>
+class LinkedRef {
+public:
+    LinkedRef() = default;
+    LinkedRef(LinkedRef&& other) noexcept : object(std::exchange(other.object, nullptr)) {}
+    LinkedRef(const LinkedRef&) = delete;
+    LinkedRef& operator=(const LinkedRef&) = delete;
+    LinkedRef& operator=(LinkedRef&&) = delete;
+    ~LinkedRef() {
+        if (object) object->releaseReference();
+    }
+
+    T* operator->() const { return object; }
+    explicit operator bool() const { return object != nullptr; }
+
+private:
+    friend class ProcessorLink;
+    // Takes a reference to `linked` (under the registry's lock), or holds
+    // null when there is none or it is being destroyed.
+    explicit LinkedRef(T* linked) : object(linked && linked->tryAddReference() ? linked : nullptr) {}
+    T* object = nullptr;
+};
 
 // The processor's end of the link (the processor derives it).
-class ProcessorLinkEnd {
+class ProcessorLinkEnd : public LinkCounted {
 public:
-    virtual ~ProcessorLinkEnd() = default;
     // The latency the processor runs, when a change of it was noticed since
     // the last call (the mark is taken; the controller's report gate decides
     // whether the host is told). Cheap when there is none: two reads, and no
@@ -43,8 +107,13 @@ public:
     // How many blocks the host has had processed so far (any thread).
     virtual uint64 blocksProcessed() const = 0;
 
-    // The linked controller, or null; written only by ProcessorLink.
-    Controller* controller = nullptr;
+    // The linked controller, kept alive while the result is held; null when
+    // there is none. Never from a block of the audio thread (a lock).
+    LinkedRef<Controller> linkedController() const;
+
+private:
+    friend class ProcessorLink;
+    Controller* peer = nullptr;  // under the registry's lock
 };
 
 
@@ -64,6 +133,20 @@ public:
     static void unlink(Controller* controller);
 
     static bool isLive(const Controller* controller);
+
+    // A reference to the other side of a link, null when there is none.
+    static LinkedRef<Controller> controllerOf(const ProcessorLinkEnd& processor);
+    static LinkedRef<ProcessorLinkEnd> processorOf(const Controller& controller);
+
+    // Hands the linked controller, if any, the processor's bus and status
+    // words where it has none yet; with `processing`, marks that processing
+    // has started. The words stay the controller's until the link goes.
+    static void handOverWords(const ProcessorLinkEnd& processor, const Tolmer::BusFlagsWord* busFlags,
+                              const int32* status, bool processing);
+
+private:
+    // The caller holds the registry's lock.
+    static void breakPair(ProcessorLinkEnd* processor, Controller* controller);
 };
 
 }  // namespace Vst

@@ -25,7 +25,7 @@ tresult PLUGIN_API Processor::getState(IBStream* state) {
 
 tresult PLUGIN_API Processor::setState(IBStream* state) {
     if (!state) return kResultFalse;
-    if (controller) controller->hostOperationBegan();
+    if (auto controller = linkedController()) controller->hostOperationBegan();
     tresult result = kResultOk;
     StateValues stored{};
     try {
@@ -37,7 +37,8 @@ tresult PLUGIN_API Processor::setState(IBStream* state) {
         result = kInternalError;
     }
     // The controller follows, even in a host that hands it no state.
-    if (result == kResultOk && controller) controller->processorRestored(stored);
+    if (result == kResultOk)
+        if (auto controller = linkedController()) controller->processorRestored(stored);
     return result;
 }
 

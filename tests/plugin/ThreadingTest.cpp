@@ -2,17 +2,20 @@
 // thread while the audio thread runs blocks; the open editor reading the
 // processor's bus word while the first block derives it; the host's calls
 // for its display from a thread of its own and from its user-interface
-// thread, where that is not the thread that created the plug-in (also run
-// under ThreadSanitizer).
+// thread, where that is not the thread that created the plug-in; one side of
+// the processor-controller link coming and going while the other is called
+// on another thread (also run under ThreadSanitizer).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
 #include "core/Controller.h"
 #include "core/ModuleFactory.h"
+#include "core/PluginIds.h"
 #include "core/ProcessorWords.h"
 #include "editor/vstgui/CBitmap.h"
 #include "editor/vstgui/VSTGUIEditor.h"
@@ -118,7 +121,7 @@ TEST(ThreadingTest, EditorReadsTheBusWordWhileTheFirstBlockDerivesIt) {
     EXPECT_TRUE(handed);
     EXPECT_TRUE(opened);
     if (handed) {
-        EXPECT_EQ(controller->processorBusFlags->load(), Tolmer::kBusInputStereo | Tolmer::kBusOutputStereo);
+        EXPECT_EQ(controller->processorBusFlags.load()->load(), Tolmer::kBusInputStereo | Tolmer::kBusOutputStereo);
     }
     if (opened) editor->close();
     if (view) view->release();
@@ -206,4 +209,123 @@ TEST(ThreadingTest, TheHostsUserInterfaceThreadIsNotTheLoadersThread) {
     plugin->redraw();
     EXPECT_EQ(plugin->handler.restarts, std::vector<int32>{kLatencyChanged});
     EXPECT_EQ(plugin->hostLatency(), 0u);
+}
+
+namespace {
+
+template <typename Interface>
+IPtr<Interface> createFromFactory(IPluginFactory& factory, const FUID& cid) {
+    TUID tuid;
+    cid.toTUID(tuid);
+    void* obj = nullptr;
+    if (factory.createInstance(reinterpret_cast<FIDString>(tuid), Interface::iid, &obj) != kResultOk || !obj)
+        return nullptr;
+    return owned(static_cast<Interface*>(obj));
+}
+
+// The calls a host makes of a processor as it sets it up, activates it and
+// saves or restores it; true when each gave its expected result.
+bool setUpAndRestore(IComponent& component, const std::vector<uint8_t>& state) {
+    FUnknownPtr<IAudioProcessor> processor(&component);
+    if (!processor) return false;
+    SpeakerArrangement stereo = SpeakerArr::kStereo;
+    ProcessSetup setup{kRealtime, kSample32, 128, 48000.0};
+    bool ok = processor->setBusArrangements(&stereo, 1, &stereo, 1) == kResultTrue;
+    ok = processor->setupProcessing(setup) == kResultOk && ok;
+    ok = component.setActive(true) == kResultOk && ok;
+    ok = processor->setProcessing(true) == kResultOk && ok;
+    ok = component.setState(streamOf(state)) == kResultOk && ok;
+    auto saved = owned(new MemoryStream());
+    ok = component.getState(saved) == kResultOk && ok;
+    ok = processor->setProcessing(false) == kResultOk && ok;
+    ok = component.setActive(false) == kResultOk && ok;
+    return ok;
+}
+
+// The calls a host makes of a controller for its display and its controls,
+// each of which reaches the linked processor.
+bool useController(IEditController& controller, int i) {
+    String128 text;
+    bool ok = controller.setParamNormalized(kBypass, i % 2 ? 1.0 : 0.0) == kResultOk;
+    ok = controller.getParamStringByValue(kBypass, 1.0, text) == kResultOk && ok;
+    ok = controller.createView("none") == nullptr && ok;
+    return ok;
+}
+
+}  // namespace
+
+// A host whose engine thread activates, sets up and restores the processor
+// while its user-interface thread makes controllers, connects them (each
+// takes the link from the one before), uses, disconnects and destroys them;
+// and the other way round, processors made, linked, used and destroyed on
+// one thread while the controller is used on another. Neither side reaches
+// an object that is going or gone (the sanitizers' builds see it).
+TEST(ThreadingTest, TheLinkHoldsWhileOneSideComesAndGoes) {
+    IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
+    Plugin plugin(factory, HostKind{HostLocking::kNone, HostRunLoop::kNone, true});
+    ASSERT_TRUE(plugin.ok());
+    ASSERT_EQ(plugin.syncController(), kResultOk);
+    auto state = plugin.state();
+    setStateValueAt(state, 8 + 8 * (4 - 1), 0.0);  // up-sampling off: the latency moves at each restore
+    constexpr int kRounds = 150;
+
+    // Controllers come and go on this thread; the processor is used on another.
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<bool> processorCalls{true};
+        std::thread engine([&] {
+            for (int i = 0; i < 10 || !stop; ++i)
+                if (!setUpAndRestore(*plugin.component, state)) processorCalls = false;
+        });
+        bool controllerCalls = true;
+        for (int i = 0; i < kRounds; ++i) {
+            IPtr<IEditController> controller = createFromFactory<IEditController>(*factory, kControllerUID);
+            ASSERT_TRUE(controller);
+            ASSERT_EQ(controller->initialize(plugin.host.get()), kResultOk);
+            FUnknownPtr<IConnectionPoint> point(controller);
+            ASSERT_EQ(point->connect(plugin.processorPoint), kResultOk);  // links it
+            if (!useController(*controller, i)) controllerCalls = false;
+            point->disconnect(plugin.processorPoint);
+            if (i % 2) controller->terminate();  // some hosts release it without
+            point = nullptr;
+            controller = nullptr;  // the host's last reference
+        }
+        stop = true;
+        engine.join();
+        EXPECT_TRUE(processorCalls.load());
+        EXPECT_TRUE(controllerCalls);
+    }
+
+    // Processors come and go on another thread; the controller is used here.
+    {
+        auto* controller = dynamic_cast<Controller*>(plugin.controller.get());
+        ASSERT_NE(controller, nullptr);
+        const auto address = static_cast<int64>(reinterpret_cast<std::uintptr_t>(controller));
+        std::atomic<bool> done{false};
+        std::atomic<bool> processorCalls{true};
+        std::thread engine([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                IPtr<IComponent> component = createFromFactory<IComponent>(*factory, kProcessorUID);
+                IPtr<IMessage> message = plugin.createMessage(kAddressMessageId);
+                FUnknownPtr<IConnectionPoint> point(component);
+                if (!component || !message || !point || component->initialize(plugin.host.get()) != kResultOk) {
+                    processorCalls = false;
+                    break;
+                }
+                message->getAttributes()->setInt(kAddressAttribute, address);
+                if (point->notify(message) != kResultOk) processorCalls = false;  // links it
+                if (!setUpAndRestore(*component, state)) processorCalls = false;
+                if (i % 2) component->terminate();
+                point = nullptr;
+                component = nullptr;
+            }
+            done = true;
+        });
+        bool controllerCalls = true;
+        for (int i = 0; i < 10 || !done; ++i)
+            if (!useController(*plugin.controller, i)) controllerCalls = false;
+        engine.join();
+        EXPECT_TRUE(processorCalls.load());
+        EXPECT_TRUE(controllerCalls);
+    }
 }
