@@ -3,6 +3,7 @@
 // the reset and preset requests, and the editor hook.
 #pragma once
 
+#include <bitset>
 #include <memory>
 
 #include "core/EditorHooks.h"
@@ -100,7 +101,8 @@ public:
     // until it ends); the processor restored a state, whose values the
     // controller takes where the host hands it no state of its own.
     void hostOperationBegan();
-    void processorRestored(const Tolmer::StateValues& values);
+    // `changed`: the ids whose value the restore changed in the processor.
+    void processorRestored(const Tolmer::StateValues& values, const std::bitset<Tolmer::kNumParameters>& changed);
 
     // --- The link (written by the processor and ProcessorLink) ---------------
     const Tolmer::BusFlagsWord* processorBusFlags = nullptr;
@@ -119,6 +121,8 @@ protected:
     bool startReportTimer(FUnknown* host);
     // Sends what waits when the gate lets `caller` (user-interface thread only).
     void sendIfAllowed(Tolmer::ReportCaller caller);
+    // The blocks the linked processor has processed (0 unlinked).
+    uint64 blocksProcessed() const;
     void addSettingParameters();
     void sendAddressMessage();
     void sendClearMessage();

@@ -240,6 +240,32 @@ TEST_F(EditorWindowTest, StateSetFromOutsideWhileOpenShowsAsAFreshEditor) {
     detach();
 }
 
+// A host reads values while a state the processor alone restored waits
+// (some inside their own restore): the read gives the restored value and
+// moves nothing, so the open editor asks for no new size from inside the
+// host's call; the controller's timer then brings the state to the editor.
+TEST_F(EditorWindowTest, AValueReadMovesNoOpenEditor) {
+    window.reset();
+    window = std::make_unique<X11HostWindow>(1460, 1020);
+    ASSERT_TRUE(window->ok());
+    plugin->controller->setParamNormalized(kParamZoom, 0.0);
+    IPlugView* view = attachView();
+    ASSERT_NE(view, nullptr);
+    window->pump();
+    std::vector<uint8_t> state = plugin->state();
+    setStateValueAt(state, 8 + 8 * (static_cast<size_t>(kParamZoom) - 1), 2.0);  // 150 %
+    window->plugFrame().resizes.clear();
+    ASSERT_EQ(plugin->setState(state), kResultOk);
+    EXPECT_EQ(plugin->controller->getParamNormalized(kParamZoom), 0.5);
+    EXPECT_TRUE(window->plugFrame().resizes.empty());
+    plugin->idle();
+    window->pump();
+    ASSERT_FALSE(window->plugFrame().resizes.empty());
+    EXPECT_EQ(window->plugFrame().resizes.back().getWidth(), 1080);
+    EXPECT_EQ(window->childSize(), std::make_pair(1080, 750));
+    removeView(view);
+}
+
 TEST_F(EditorWindowTest, HostWithoutRunLoopGetsFalse) {
     IPlugView* view = plugin->controller->createView("editor");
     ASSERT_NE(view, nullptr);
