@@ -441,6 +441,7 @@ TEST_P(EveryHost, AHostsValueAfterAProcessorOnlyRestoreStays) {
     hostIdles();
     for (bool blockBetween : {false, true}) {
         SCOPED_TRACE(blockBetween ? "a block between" : "no block between");
+        plugin.handler.restarts.clear();
         std::vector<uint8_t> saved = plugin.state();
         setStateValueAt(saved, kBassOffset, 4.1);
         ASSERT_EQ(plugin.setState(saved), kResultOk);
@@ -452,6 +453,7 @@ TEST_P(EveryHost, AHostsValueAfterAProcessorOnlyRestoreStays) {
         hostIdles();
         EXPECT_EQ(plugin.controller->getParamNormalized(kBass), 0.7);
         EXPECT_NEAR(stateValueAt(plugin.state(), kBassOffset), 7.0, 1e-9);
+        EXPECT_LE(plugin.handler.restarts.size(), 1u);
         plugin.setParam(kBass, 0.5);
         plugin.run(played, 4);
         hostIdles();
