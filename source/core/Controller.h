@@ -36,9 +36,10 @@ public:
     //--- IEditController
     tresult PLUGIN_API setComponentState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API setParamNormalized(ParamID tag, ParamValue value) SMTG_OVERRIDE;
-    // The values of a state the processor restored are taken here first
-    // (on the user-interface thread), where the host handed the controller
-    // no state of its own.
+    // The value of a state the processor restored, where one waits for the
+    // controller (the host handed it no state of its own); else the
+    // controller's. Changes nothing: what waits is applied where the report
+    // gate lets a channel send.
     ParamValue PLUGIN_API getParamNormalized(ParamID tag) SMTG_OVERRIDE;
     tresult PLUGIN_API setComponentHandler(IComponentHandler* handler) SMTG_OVERRIDE;
     tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) SMTG_OVERRIDE;
@@ -94,7 +95,8 @@ public:
     // lets it (core/ReportGate.h). A host may terminate and release the
     // controller from inside a call the tick makes.
     void reportTick(Tolmer::ReportCaller timer);
-    // The open editor's timer runs on its frame's run loop, or has stopped.
+    // An open editor's timer runs on its frame's run loop, or has stopped
+    // (each editor's counted).
     void editorTimerRuns(bool runs);
     // Called by the linked processor from any thread: a state restore, a
     // set-up or an activation of the host's began (the host may hold a lock
