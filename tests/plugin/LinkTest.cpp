@@ -253,12 +253,16 @@ TEST_P(EveryHost, ChangesMadeInTheHostsOwnCallsReachItLater) {
 TEST_P(EveryHost, AProgramChangeWinsOverTheHostsOlderValues) {
     AudioBlock<float> block(2, 2, kBlock);
     block.fillInput(0.1f);
-    auto choose = [&](Plugin& p, int32 program, bool handBack) {
+    // What the host hands back: nothing, what it knew, or that kept as a
+    // float (Ardour's parameter interface is float).
+    enum class HandBack { kNone, kExact, kFloat };
+    auto choose = [&](Plugin& p, int32 program, HandBack handBack) {
         std::vector<ParamValue> known;
         for (ParamID id = 0; id < 80; ++id) known.push_back(p.controller->getParamNormalized(id));
         ASSERT_EQ(p.selectProgram(program), kResultOk);
-        if (handBack)
-            for (ParamID id = 1; id < 80; ++id) p.controller->setParamNormalized(id, known[id]);
+        for (ParamID id = 1; id < 80 && handBack != HandBack::kNone; ++id)
+            p.controller->setParamNormalized(
+                id, handBack == HandBack::kFloat ? static_cast<float>(known[id]) : known[id]);
         p.process(block);
         p.idle();
         p.redraw();
@@ -272,16 +276,22 @@ TEST_P(EveryHost, AProgramChangeWinsOverTheHostsOlderValues) {
         ASSERT_EQ(p.start(), kResultOk);
     };
     started(plugin);
+    Plugin floatHost(module, GetParam().kind);
+    ASSERT_TRUE(floatHost.ok());
+    started(floatHost);
     Plugin reference(module, GetParam().kind);
     ASSERT_TRUE(reference.ok());
     started(reference);
     for (int32 program : {4, 2, 7, 5}) {
         SCOPED_TRACE("program " + std::to_string(program));
-        choose(plugin, program, true);
-        choose(reference, program, false);
-        EXPECT_EQ(plugin.state(), reference.state());
-        for (ParamID id = 1; id < 80; ++id)
-            EXPECT_EQ(plugin.controller->getParamNormalized(id), reference.controller->getParamNormalized(id)) << id;
+        choose(plugin, program, HandBack::kExact);
+        choose(floatHost, program, HandBack::kFloat);
+        choose(reference, program, HandBack::kNone);
+        for (Plugin* p : {&plugin, &floatHost}) {
+            EXPECT_EQ(p->state(), reference.state());
+            for (ParamID id = 1; id < 80; ++id)
+                EXPECT_EQ(p->controller->getParamNormalized(id), reference.controller->getParamNormalized(id)) << id;
+        }
     }
 }
 
