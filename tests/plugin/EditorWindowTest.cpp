@@ -266,6 +266,46 @@ TEST_F(EditorWindowTest, AValueReadMovesNoOpenEditor) {
     removeView(view);
 }
 
+// A host that offers no run loop of its own, with two editors open: each
+// editor's timer counts, so closing one leaves the other's sending.
+TEST_F(EditorWindowTest, ClosingOneOfTwoEditorsKeepsTheOthersReports) {
+    Plugin host(module, HostKind{HostLocking::kLocked, HostRunLoop::kNone, true});
+    ASSERT_TRUE(host.ok());
+    host.passEdits(HostEdits::kPassedOn);
+    ASSERT_EQ(host.syncController(), kResultOk);
+    ASSERT_EQ(host.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(host.setup(48000.0), kResultOk);
+    ASSERT_EQ(host.start(), kResultOk);
+    AudioBlock<float> block(2, 2, 256);
+    block.fillInput(0.1f);
+    host.run(block, 20);
+    X11HostWindow second;
+    ASSERT_TRUE(second.ok());
+    std::vector<IPlugView*> views;
+    for (X11HostWindow* w : {window.get(), &second}) {
+        IPlugView* view = host.controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->setFrame(&w->plugFrame()), kResultOk);
+        ASSERT_EQ(view->attached(w->parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        views.push_back(view);
+        w->pump();
+    }
+    ASSERT_EQ(views[0]->removed(), kResultOk);
+    views[0]->setFrame(nullptr);
+    views[0]->release();
+    host.handler.restarts.clear();
+    ASSERT_NE(host.processor->getLatencySamples(), 0u);
+    host.setParam(4, 0.0);  // Up Sampling "Off": no latency
+    host.run(block, 20);
+    second.pump();
+    EXPECT_EQ(host.handler.restarts, std::vector<int32>{kLatencyChanged});
+    EXPECT_EQ(host.hostLatency(), 0u);
+    EXPECT_TRUE(host.refusedCalls().empty());
+    EXPECT_EQ(views[1]->removed(), kResultOk);
+    views[1]->setFrame(nullptr);
+    views[1]->release();
+}
+
 TEST_F(EditorWindowTest, HostWithoutRunLoopGetsFalse) {
     IPlugView* view = plugin->controller->createView("editor");
     ASSERT_NE(view, nullptr);
