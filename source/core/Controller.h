@@ -6,6 +6,7 @@
 #include <bitset>
 #include <memory>
 
+#include "core/ComponentState.h"
 #include "core/EditorHooks.h"
 #include "core/ProcessorLink.h"
 #include "core/ProcessorWords.h"

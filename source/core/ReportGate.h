@@ -8,7 +8,7 @@
 // on) and never from inside a send of ours (the host calls back while it
 // handles one). What sends:
 // - the controller's own timer, where one runs (a host's run loop on Linux,
-//   a timer window of the controller's own on Windows), and the open
+//   a timer window of the controller's own on Windows), and each open
 //   editor's timer, on its frame's run loop;
 // - where neither runs, the host's own calls for its display, on its
 //   user-interface thread: a request for a view (made only outside its
@@ -39,7 +39,6 @@
 #include <optional>
 #include <thread>
 
-#include "core/ComponentState.h"
 #include "params/ParameterDefinitions.h"
 
 namespace Tolmer {
