@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -41,7 +42,7 @@ public:
         ReportGate::OwnCall call(controller.gate);
         controller.setParamNormalized(static_cast<ParamID>(id), normalized);
     }
-    bool takeState(const StateValues& values) override { return controller.applyStateValues(values); }
+    bool hostListens() const override { return controller.getComponentHandler() != nullptr; }
     std::optional<uint32_t> takeLatencyChange() override {
         auto processor = controller.linkedProcessor();
         return processor ? processor->takeLatencyChange() : std::nullopt;
@@ -156,8 +157,12 @@ void Controller::reportTick(ReportCaller timer) {
 }
 
 void Controller::editorTimerRuns(bool runs) {
-    gate.editorTimerRuns(runs);
-    if (!runs) askHandlerAgain = true;
+    if (runs) {
+        gate.editorTimerStarted();
+        return;
+    }
+    gate.editorTimerStopped();
+    askHandlerAgain = true;
 }
 
 tresult PLUGIN_API Controller::setComponentHandler(IComponentHandler* handler) {
@@ -244,7 +249,8 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
         if (std::isnan(value)) return kResultFalse;
         tresult result = EditControllerEx1::setParamNormalized(tag, value);
         if (result != kResultOk) return result;
-        if (call.hostsCall()) gate.hostSetValue(static_cast<int32>(tag), EditControllerEx1::getParamNormalized(tag));
+        if (call.hostsCall())
+            gate.hostSetValue(static_cast<int32>(tag), EditControllerEx1::getParamNormalized(tag), blocksProcessed());
         if (tag == kFactoryPresetListId) {
             hostOperationBegan();
             int32 index = presetIndexFromNormalized(value);
@@ -254,10 +260,12 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
         // A value that moves the latency is counted by the processor from now
         // on; the host is told through the gate, from the timer before the
         // block that brings it as a rule.
-        if (auto processor = linkedProcessor()) processor->expectHostValue(tag, getParamNormalized(tag));
+        // (The controller's own value, not a restored one that waits.)
+        const ParamValue now = EditControllerEx1::getParamNormalized(tag);
+        if (auto processor = linkedProcessor()) processor->expectHostValue(tag, now);
         // An open editor's control and value texts follow.
         if (tag < static_cast<ParamID>(kNumPresetColumns) || isSettingId(tag))
-            if (EditorHooks* hooks = editorHooks()) hooks->parameterChanged(static_cast<int32>(tag), getParamNormalized(tag));
+            if (EditorHooks* hooks = editorHooks()) hooks->parameterChanged(static_cast<int32>(tag), now);
         return kResultOk;
     } catch (...) {
         return kInternalError;
@@ -287,8 +295,8 @@ tresult PLUGIN_API Controller::setKnobMode(KnobMode mode) {
 }
 
 tresult Controller::performEdit(ParamID tag, ParamValue value) {
-    // An edit of the user's after a host's program change is the newer value.
-    if (tag < static_cast<ParamID>(kNumPresetColumns)) gate.userEdited(static_cast<int32>(tag));
+    // An edit of the user's is newer than what waits for its id.
+    if (tag < static_cast<ParamID>(kNumParameters)) gate.userEdited(static_cast<int32>(tag), value, blocksProcessed());
     const tresult result = EditControllerEx1::performEdit(tag, value);
     // Some hosts pass on no edits of parameters that cannot be automated, as
     // the settings cannot: the processor hears of a setting from here too,
@@ -377,11 +385,10 @@ ParamValue PLUGIN_API Controller::normalizedParamToPlain(ParamID tag, ParamValue
 }
 
 ParamValue PLUGIN_API Controller::getParamNormalized(ParamID tag) {
-    try {
-        GateTarget target(*this);
-        gate.takeRestoredValues(target);
-    } catch (...) {
-    }
+    // A getter changes nothing: the restored value that waits is applied
+    // only where the gate lets a channel send.
+    if (tag < static_cast<ParamID>(kNumParameters))
+        if (const std::optional<double> waiting = gate.waitingRestoredValue(static_cast<int32>(tag))) return *waiting;
     return EditControllerEx1::getParamNormalized(tag);
 }
 
@@ -444,9 +451,7 @@ void Controller::sendSettingMessage(const SettingValue& setting) {
 void Controller::sendIfAllowed(ReportCaller caller) {
     // Another thread's call touches nothing of the controller's.
     if (!gate.onUserInterfaceThread()) return;
-    GateTarget target(*this);
-    gate.takeRestoredValues(target);
-    if (!gate.maySend(caller, processorBlocks())) return;
+    if (!gate.maySend(caller, blocksProcessed())) return;
     // A host may offer its run loop once it has shown an editor of ours
     // (Ardour does): its timer sends from then on.
     if (askHandlerAgain && caller != ReportCaller::kOwnTimer && caller != ReportCaller::kPrivateTimer &&
@@ -457,17 +462,30 @@ void Controller::sendIfAllowed(ReportCaller caller) {
     // The processor's words, where a processing start on the audio thread
     // left them for this thread.
     if (auto processor = linkedProcessor()) processor->handOverPendingWords();
+    GateTarget target(*this);
     gate.flush(target);
 }
 
-void Controller::hostOperationBegan() { gate.hostOperationBegan(processorBlocks()); }
-
-uint64 Controller::processorBlocks() const {
+uint64 Controller::blocksProcessed() const {
     const auto processor = linkedProcessor();
     return processor ? processor->blocksProcessed() : 0;
 }
 
-void Controller::processorRestored(const StateValues& values) { gate.processorRestored(values); }
+void Controller::hostOperationBegan() { gate.hostOperationBegan(blocksProcessed()); }
+
+void Controller::processorRestored(const StateValues& values, const std::bitset<kNumParameters>& changed) {
+    RestoredValues restored;
+    restored.changed = changed;
+    restored.normalized.fill(std::numeric_limits<double>::quiet_NaN());
+    for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
+        const auto tag = static_cast<ParamID>(id);
+        // The parameters are made once, at initialize: reading them is safe
+        // from the processor's thread.
+        if (getParameterObject(tag))
+            restored.normalized[static_cast<size_t>(id)] = plainParamToNormalized(tag, values[static_cast<size_t>(id)]);
+    }
+    gate.processorRestored(restored, blocksProcessed());
+}
 
 }  // namespace Vst
 }  // namespace Steinberg

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <memory>
 
+#include "core/ComponentState.h"
 #include "core/EditorHooks.h"
 #include "core/ProcessorLink.h"
 #include "core/ProcessorWords.h"
@@ -36,9 +38,10 @@ public:
     //--- IEditController
     tresult PLUGIN_API setComponentState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API setParamNormalized(ParamID tag, ParamValue value) SMTG_OVERRIDE;
-    // The values of a state the processor restored are taken here first
-    // (on the user-interface thread), where the host handed the controller
-    // no state of its own.
+    // The value of a state the processor restored, where one waits for the
+    // controller (the host handed it no state of its own); else the
+    // controller's. Changes nothing: what waits is applied where the report
+    // gate lets a channel send.
     ParamValue PLUGIN_API getParamNormalized(ParamID tag) SMTG_OVERRIDE;
     tresult PLUGIN_API setComponentHandler(IComponentHandler* handler) SMTG_OVERRIDE;
     tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) SMTG_OVERRIDE;
@@ -94,14 +97,16 @@ public:
     // lets it (core/ReportGate.h). A host may terminate and release the
     // controller from inside a call the tick makes.
     void reportTick(Tolmer::ReportCaller timer);
-    // The open editor's timer runs on its frame's run loop, or has stopped.
+    // An open editor's timer runs on its frame's run loop, or has stopped
+    // (each editor's counted).
     void editorTimerRuns(bool runs);
     // Called by the linked processor from any thread: a state restore, a
     // set-up or an activation of the host's began (the host may hold a lock
     // until it ends); the processor restored a state, whose values the
     // controller takes where the host hands it no state of its own.
     void hostOperationBegan();
-    void processorRestored(const Tolmer::StateValues& values);
+    // `changed`: the ids whose value the restore changed in the processor.
+    void processorRestored(const Tolmer::StateValues& values, const std::bitset<Tolmer::kNumParameters>& changed);
 
     // --- The link (written by ProcessorLink) ---------------------------------
     // The linked processor's words (the editor reads them on the
@@ -127,6 +132,8 @@ protected:
     bool startReportTimer(FUnknown* host);
     // Sends what waits when the gate lets `caller` (user-interface thread only).
     void sendIfAllowed(Tolmer::ReportCaller caller);
+    // The blocks the linked processor has processed (0 unlinked).
+    uint64 blocksProcessed() const;
     void addSettingParameters();
     void sendAddressMessage();
     void sendClearMessage();
@@ -139,8 +146,6 @@ protected:
 private:
     friend class ProcessorLink;
     class GateTarget;
-    // The blocks the linked processor has had processed (0 when none).
-    uint64 processorBlocks() const;
     ProcessorLinkEnd* peer = nullptr;  // under the registry's lock
     Tolmer::ReportGate gate;
     std::unique_ptr<Tolmer::ReportTimer> reportTimer;

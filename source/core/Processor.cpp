@@ -1,6 +1,8 @@
 #include "core/Processor.h"
 
+#include <array>
 #include <cstring>
+#include <limits>
 
 #include "core/Controller.h"
 #include "core/PluginIds.h"
@@ -33,6 +35,7 @@ Processor::Processor()
     }
     status = kStatusSampleRateOk;
     uiThread = std::this_thread::get_id();
+    for (auto& value : expected) value = std::numeric_limits<double>::quiet_NaN();
 }
 
 Processor::~Processor() { ProcessorLink::unlink(this); }
@@ -218,13 +221,26 @@ void Processor::handOverPendingWords() {
     if (wordsHandOverPending.load() && wordsHandOverPending.exchange(false)) handOverWords();
 }
 
+namespace {
+
+// The ids whose values move the latency reported.
+constexpr std::array<int32, 4> kLatencyIds{kParamBypass, kParamUpSampling, kParamSrcPhase, kParamLatencyNotification};
+
+}  // namespace
+
+int32 Processor::expectedSlot(int32 id) {
+    for (size_t k = 0; k < kLatencyIds.size(); ++k)
+        if (kLatencyIds[k] == id) return static_cast<int32>(k);
+    return -1;
+}
+
+double Processor::expectedValue(int32 id) const { return expected[static_cast<size_t>(expectedSlot(id))].load(); }
+
 void Processor::expectHostValue(ParamID id, double normalized) {
-    std::atomic<double>* expected = id == kParamUpSampling ? &expectedUpSampling
-                                    : id == kParamBypass   ? &expectedBypass
-                                                           : nullptr;
-    if (!expected || std::isnan(normalized)) return;
+    const int32 slot = id < static_cast<ParamID>(kNumParameters) ? expectedSlot(static_cast<int32>(id)) : -1;
+    if (slot < 0 || std::isnan(normalized)) return;
     const double plain = normalizedToPlain(parameterDefinitions[id], normalized);
-    if (expected->exchange(plain) != plain) latencyReportPending = true;
+    if (expected[static_cast<size_t>(slot)].exchange(plain) != plain) latencyReportPending = true;
 }
 
 void Processor::resetAndReportLatency() {
@@ -284,23 +300,28 @@ uint32 PLUGIN_API Processor::getLatencySamples() {
 }
 
 uint32 Processor::latencyFigure() const {
-    if (values[kParamLatencyNotification] == 0.0 || !(status & kStatusSampleRateOk)) return 0;
+    // A value the controller was handed and no block has brought yet counts
+    // as received: the host that handed it hands it to this side too (a
+    // renderer reads the latency before any block).
+    const double notification = expectedValue(kParamLatencyNotification);
+    if ((std::isnan(notification) ? values[kParamLatencyNotification] : notification) == 0.0 ||
+        !(status & kStatusSampleRateOk))
+        return 0;
     // The settings the engine has received count from then on, before it
     // applies them at the bottom of its change fade: a host told of the
     // change reads the latency that the chain runs once the fade is through.
-    // A value the controller was handed and no block has brought yet counts
-    // as received: the host that handed it hands it to this side too.
-    const double bypass = expectedBypass.load();
-    const double upSampling = expectedUpSampling.load();
-    auto latency = [bypass, upSampling](const auto& dsp) -> uint32 {
+    const double bypass = expectedValue(kParamBypass);
+    const double upSampling = expectedValue(kParamUpSampling);
+    const double srcPhase = expectedValue(kParamSrcPhase);
+    auto latency = [bypass, upSampling, srcPhase](const auto& dsp) -> uint32 {
         auto received = [](const PendingSlot& slot) { return slot.target >= 0.0 ? slot.target : slot.applied; };
-        if (std::isnan(bypass) ? received(dsp.pending[kPendingBypass]) != 0.0 : bypass != 0.0) return 0;
+        auto counted = [&](double handed, int32 slot) { return std::isnan(handed) ? received(dsp.pending[slot]) : handed; };
+        if (counted(bypass, kPendingBypass) != 0.0) return 0;
         const int32 rate = dsp.domainRates[kDomainHost].rate;
         // Counted exactly: a float product of rate and seconds can fall just
         // below a whole delay and lose a sample when truncated.
-        return static_cast<uint32>(chainLatencyReportSamples(
-            rate, std::isnan(upSampling) ? received(dsp.pending[kPendingUpSampling]) : upSampling,
-                                                             received(dsp.pending[kPendingSrcPhase]),
+        return static_cast<uint32>(chainLatencyReportSamples(rate, counted(upSampling, kPendingUpSampling),
+                                                             counted(srcPhase, kPendingSrcPhase),
                                                              dsp.pending[kPendingCabinet].applied != 0.0));
     };
     return useDouble() ? latency(doubleDsp) : latency(floatDsp);

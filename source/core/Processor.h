@@ -150,10 +150,14 @@ private:
     std::atomic<bool> latencyReportPending{false};
     // The latency the host last read or was told; -1 before either.
     std::atomic<int64> hostKnowsLatency{-1};
-    // Values of "Bypass" and "Up Sampling" (plain) that the controller has been
-    // handed and no block has brought yet; not a number when there is none.
-    std::atomic<double> expectedBypass{std::numeric_limits<double>::quiet_NaN()};
-    std::atomic<double> expectedUpSampling{std::numeric_limits<double>::quiet_NaN()};
+    // Values (plain) of the ids that move the latency ("Bypass", "Up
+    // Sampling", "SRC Phase", "Latency Notification") that the controller
+    // has been handed and no block or message has brought yet; not a number
+    // where there is none.
+    std::array<std::atomic<double>, 4> expected{};
+    // The slot of `expected` for an id; -1 for an id that moves no latency.
+    static int32 expectedSlot(int32 id);
+    double expectedValue(int32 id) const;
     std::atomic<bool> processingStartPending{false};
     std::atomic<uint64> blockCount{0};
     std::atomic<bool> wordsHandOverPending{false};

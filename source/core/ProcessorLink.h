@@ -98,9 +98,10 @@ public:
     virtual void handOverPendingWords() = 0;
     // Drops a latency report not yet sent (the controller is going).
     virtual void dropPendingReports() = 0;
-    // The host handed the controller a value (normalized) of a host parameter
-    // that moves the latency ("Bypass", "Up Sampling"): the processor counts
-    // it in the latency it reports until a block brings that parameter, and
+    // The host handed the controller a value (normalized) of a parameter
+    // that moves the latency ("Bypass", "Up Sampling", "SRC Phase", "Latency
+    // Notification"): the processor counts it in the latency it reports
+    // until a block or a message brings that parameter, and
     // marks a latency change when it differs from the value
     // last handed. Lock-free: the user-interface thread calls it.
     virtual void expectHostValue(ParamID id, double normalized) = 0;

@@ -41,13 +41,12 @@ void Processor::applyPlainValue(int32 id, double v) {
     // The host hears of a new latency from the user-interface thread. The
     // engine flags its own change again when it applies it at the fade's
     // bottom; "Latency Notification" moves only the figure told.
-    const bool movesLatency = id == kParamUpSampling || id == kParamSrcPhase || id == kParamLatencyNotification ||
-                              id == kParamBypass;
+    const int32 slot = expectedSlot(id);
+    const bool movesLatency = slot >= 0;
     const uint32 before = movesLatency ? latencyFigure() : 0;
-    // A block has brought the value: what the controller was handed no
-    // longer stands in for it.
-    if (id == kParamUpSampling) expectedUpSampling = std::numeric_limits<double>::quiet_NaN();
-    if (id == kParamBypass) expectedBypass = std::numeric_limits<double>::quiet_NaN();
+    // A block or a message has brought the value: what the controller was
+    // handed no longer stands in for it.
+    if (movesLatency) expected[static_cast<size_t>(slot)] = std::numeric_limits<double>::quiet_NaN();
     if (v != current && !std::isnan(v) && !std::isnan(current)) {
         current = v;
         notifyCurrentDsp(id);

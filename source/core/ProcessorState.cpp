@@ -1,6 +1,10 @@
 // The processor's component state.
 #include "core/Processor.h"
 
+#include <array>
+#include <bitset>
+#include <limits>
+
 #include "core/ComponentState.h"
 #include "core/Controller.h"
 
@@ -28,17 +32,28 @@ tresult PLUGIN_API Processor::setState(IBStream* state) {
     if (auto controller = linkedController()) controller->hostOperationBegan();
     tresult result = kResultOk;
     StateValues stored{};
+    std::bitset<kNumParameters> changed;
     try {
         std::lock_guard<std::mutex> lock(engineLock);
         const uint32 latencyBefore = latencyFigure();
+        const std::array<double, kNumParameters> before = values;
         result = readState(state, stored);
+        for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
+            const bool differs = !(values[static_cast<size_t>(id)] == before[static_cast<size_t>(id)]);
+            changed.set(static_cast<size_t>(id), differs);
+            // A restore that changes a value is newer than one the controller
+            // was handed for it; one that changes nothing is not (the host
+            // brings that value with its next block).
+            if (const int32 slot = expectedSlot(id); differs && slot >= 0)
+                expected[static_cast<size_t>(slot)] = std::numeric_limits<double>::quiet_NaN();
+        }
         if (latencyFigure() != latencyBefore) latencyReportPending = true;
     } catch (...) {
         result = kInternalError;
     }
     // The controller follows, even in a host that hands it no state.
     if (result == kResultOk)
-        if (auto controller = linkedController()) controller->processorRestored(stored);
+        if (auto controller = linkedController()) controller->processorRestored(stored, changed);
     return result;
 }
 

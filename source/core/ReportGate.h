@@ -8,7 +8,7 @@
 // on) and never from inside a send of ours (the host calls back while it
 // handles one). What sends:
 // - the controller's own timer, where one runs (a host's run loop on Linux,
-//   a timer window of the controller's own on Windows), and the open
+//   a timer window of the controller's own on Windows), and each open
 //   editor's timer, on its frame's run loop;
 // - where neither runs, the host's own calls for its display, on its
 //   user-interface thread: a request for a view (made only outside its
@@ -17,9 +17,18 @@
 //   start of an operation, until the host has had a block processed or
 //   asked for a view).
 //
-// Whichever thread a call comes from, the gate's state is either the
-// user-interface thread's alone or atomic, and what waits is kept under the
-// gate's own lock, never held while the host is called.
+// Whichever thread a call comes from, the gate's state (whether a host
+// operation is under way and since which block, which channels run, whether
+// our own call runs) is one word changed atomically, and what waits is kept
+// in one table under the gate's own lock, never held while the host is
+// called.
+//
+// What waits, per id, with where its value came from: a program change of
+// the host's, a state the processor alone restored, the host, or the user
+// (the editor). The newer value wins, for programs and restores alike; a
+// value the host or the user set is no value that waits (the controller
+// holds it already), but it stays newer than a later restore that changes
+// nothing the processor holds, until a block could have brought it.
 #pragma once
 
 #include <array>
@@ -30,7 +39,6 @@
 #include <optional>
 #include <thread>
 
-#include "core/ComponentState.h"
 #include "params/ParameterDefinitions.h"
 
 namespace Tolmer {
@@ -46,6 +54,17 @@ enum class ReportChannel : uint8_t { kOwnTimer, kEditorTimer, kDisplayCalls };
 // pumps its messages there: it waits, as the display calls do.
 enum class ReportCaller : uint8_t { kOwnTimer, kPrivateTimer, kEditorTimer, kViewRequest, kTextRequest, kValueConversion };
 
+// Where a value of the table of what waits came from.
+enum class ValueSource : uint8_t { kNone, kProgram, kRestored, kHost, kUser };
+
+// A state the processor restored, as the controller's normalized values
+// (not a number for an id the controller has no parameter of), and which
+// ids the restore changed in the processor.
+struct RestoredValues {
+    std::array<double, kNumParameters> normalized{};
+    std::bitset<kNumParameters> changed;
+};
+
 class ReportGate {
 public:
     // What a flush sets on the controller's side and tells the host.
@@ -56,8 +75,9 @@ public:
         // controller's own call (an open editor follows).
         virtual double value(int32_t id) const = 0;
         virtual void setValue(int32_t id, double normalized) = 0;
-        // Takes a restored state's values; true when one differed.
-        virtual bool takeState(const StateValues& values) = 0;
+        // Whether a component handler hears what is sent: without one,
+        // nothing is sent, taken or marked as told.
+        virtual bool hostListens() const = 0;
         // The latency the processor runs, when a change of it was noticed
         // since the last call (the mark is taken).
         virtual std::optional<uint32_t> takeLatencyChange() = 0;
@@ -76,12 +96,12 @@ public:
     void userInterfaceThreadIs(std::thread::id id) { uiThread.store(id); }
     bool onUserInterfaceThread() const { return std::this_thread::get_id() == uiThread.load(); }
 
-    // --- Channels (user-interface thread).
-    void ownTimerRuns(bool runs) { ownTimer = runs; }
-    void editorTimerRuns(bool runs) { editorTimer = runs; }
-    ReportChannel channel() const {
-        return ownTimer ? ReportChannel::kOwnTimer : editorTimer ? ReportChannel::kEditorTimer : ReportChannel::kDisplayCalls;
-    }
+    // --- Channels (user-interface thread). Editor timers are counted: one
+    // per open editor.
+    void ownTimerRuns(bool runs);
+    void editorTimerStarted();
+    void editorTimerStopped();
+    ReportChannel channel() const;
 
     // --- The host's operations (any thread): a state restore, a program
     // change, a set-up or an activation began, with `blocks` blocks processed
@@ -89,7 +109,7 @@ public:
     // inside our send, on the user-interface thread (a reactivation as it
     // handles a latency restart), has ended when the send returns.
     void hostOperationBegan(uint64_t blocks);
-    bool hostOperationUnderWay() const { return operationUnderWay.load(); }
+    bool hostOperationUnderWay() const;
 
     // --- Our own calls into the controller (user-interface thread): while one
     // runs, the host's calls it leads to (an open editor's conversions) are no
@@ -109,29 +129,35 @@ public:
         bool counted;
         bool outermost;
     };
-    bool insideOwnCall() const { return ownCalls.load(std::memory_order_relaxed) > 0; }
+    bool insideOwnCall() const;
 
     // --- What waits (any thread).
-    // A program change of the host's set `id` from `before` to `program`.
+    // A program change of the host's set `id` from `before` to `program`
+    // (the controller holds the program's value).
     void holdProgramValue(int32_t id, double before, double program);
-    // The host handed the controller a value: newer than a program's before
-    // the flush, unless it is the value the id had before the program change
-    // (a host hands back what it knew right after its own program change).
-    void hostSetValue(int32_t id, double value);
-    // The user's own edit (the editor's) settles its id.
-    void userEdited(int32_t id);
+    // The host handed the controller a value, with `blocks` processed so
+    // far: newer than what waits for the id, unless it is the value the id
+    // had before a program change not yet told (a host hands back what it
+    // knew right after its own program change), compared at the precision
+    // hosts keep (float).
+    void hostSetValue(int32_t id, double value, uint64_t blocks);
+    // The user's own edit (the editor's): newer than what waits for the id.
+    void userEdited(int32_t id, double value, uint64_t blocks);
     // The host handed the controller a whole state: it settles every value,
     // and the host reads them itself (nothing waits any more).
     void controllerStateSet() { dropAll(); }
-    // The processor restored a state: the controller takes its values at its
-    // next call on the user-interface thread, and the host is asked to read
-    // them again, where the host does not hand the controller the state
-    // itself (controllerStateSet drops them). Drops what a program change
-    // before it held.
-    void processorRestored(const StateValues& values);
-    // Takes waiting restored values (user-interface thread, outside our own
-    // calls); cheap when none wait.
-    void takeRestoredValues(Target& target);
+    // The processor restored a state, with `blocks` processed so far: its
+    // values wait for the controller and have the host read every value
+    // again where one differs, unless the host hands the controller the
+    // state itself (controllerStateSet). Per id the newer value wins: the
+    // restore, unless it changed nothing the processor holds and the host
+    // or the user set the id since the last block (a value no block has
+    // brought yet), or a program not yet told set it (the host still reads
+    // the program's values).
+    void processorRestored(const RestoredValues& values, uint64_t blocks);
+    // The restored value that waits for an id, if one does (a getter
+    // returns it; nothing is applied). Cheap when none waits.
+    std::optional<double> waitingRestoredValue(int32_t id);
     // Drops everything that waits (the controller is going).
     void dropAll();
 
@@ -141,9 +167,9 @@ public:
     // a flush; a text request or a conversion after the host's operation
     // ends it once a block was processed since; a view request ends it.
     bool maySend(ReportCaller caller, uint64_t blocks);
-    // Sends what waits, each once: the restored values taken, the program's
-    // values set, one request to read every value again for both, then the
-    // latency where it differs from what the host knows.
+    // Sends what waits, each once, where a handler hears it: the restored
+    // and the program's values set, one request to read every value again
+    // for both, then the latency where it differs from what the host knows.
     void flush(Target& target);
 
 private:
@@ -151,25 +177,50 @@ private:
     // far; ends it once a block was processed since it began.
     bool operationHolds(uint64_t blocks);
 
+    // The gate's state, one word: the flags, the editor timers and our own
+    // calls counted, and the blocks processed when the host's operation
+    // began (its low bits).
+    static constexpr uint64_t kOperation = 1u << 0;
+    static constexpr uint64_t kInFlush = 1u << 1;
+    static constexpr uint64_t kOwnTimer = 1u << 2;
+    static constexpr int kEditorTimersShift = 8;
+    static constexpr int kOwnCallsShift = 16;
+    static constexpr int kBlocksShift = 24;
+    static constexpr uint64_t kCountMask = 0xFF;
+    static constexpr uint64_t kBlocksMask = (uint64_t{1} << (64 - kBlocksShift)) - 1;
+    static uint64_t blocksField(uint64_t blocks) { return (blocks & kBlocksMask) << kBlocksShift; }
+    static uint64_t editorTimers(uint64_t word) { return (word >> kEditorTimersShift) & kCountMask; }
+    static uint64_t ownCalls(uint64_t word) { return (word >> kOwnCallsShift) & kCountMask; }
+    // Applies `change` to the word atomically; returns the word it changed.
+    template <typename F>
+    uint64_t update(F change) {
+        uint64_t word = state.load();
+        while (!state.compare_exchange_weak(word, change(word))) {
+        }
+        return word;
+    }
+
     std::atomic<std::thread::id> uiThread{};
-    bool ownTimer = false;
-    bool editorTimer = false;
-    std::atomic<bool> operationUnderWay{true};
-    std::atomic<uint64_t> blocksAtOperation{0};
-    std::atomic<int32_t> ownCalls{0};
-    std::atomic<bool> inFlush{false};
+    // A new instance counts as being set up until a block or a view request.
+    std::atomic<uint64_t> state{kOperation};
+
+    struct Entry {
+        ValueSource source = ValueSource::kNone;
+        double value = 0.0;
+        double before = 0.0;  // a program's: the value the host knew before it
+        uint64_t blocks = 0;  // the host's or the user's: blocks processed when set
+    };
+    static bool waits(const Entry& entry) {
+        return entry.source == ValueSource::kProgram || entry.source == ValueSource::kRestored;
+    }
 
     std::mutex waitingLock;
-    // Ids a program change set and the host has not been asked to read: the
-    // program's values, and those the ids had before it.
-    std::bitset<kNumPresetColumns> programIds;
-    std::array<double, kNumPresetColumns> programValues{};
-    std::array<double, kNumPresetColumns> valuesBefore{};
-    std::atomic<bool> programWaiting{false};
-    std::optional<StateValues> restored;
+    std::array<Entry, kNumParameters> table{};
+    // A program or a restored value waits; a restored one.
+    std::atomic<bool> anyWaiting{false};
     std::atomic<bool> restoredWaiting{false};
-    // Restored values were taken: the host reads every value again.
-    bool valuesToReread = false;
+    // A restore landed on a program not yet told: the host reads the values.
+    bool programUntold = false;
 };
 
 }  // namespace Tolmer

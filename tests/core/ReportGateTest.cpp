@@ -2,7 +2,10 @@
 // host's calls leave it in, and what one flush sets and tells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -74,6 +77,9 @@ const TransitionCase kTransitions[] = {
     {"editor_leaves_no_display_call", {S::kEditorOpens, S::kBlock}, C::kValueConversion, false, false},
     {"editor_closed_timer", {S::kEditorOpens, S::kEditorCloses}, C::kEditorTimer, false, false},
     {"editor_closed_display_call", {S::kEditorOpens, S::kEditorCloses, S::kBlock}, C::kTextRequest, false, true},
+    // Two editors open: closing one leaves the other's timer sending.
+    {"second_editor_timer", {S::kEditorOpens, S::kEditorOpens, S::kEditorCloses}, C::kEditorTimer, false, true},
+    {"second_editor_leaves_no_display_call", {S::kEditorOpens, S::kEditorOpens, S::kEditorCloses, S::kBlock}, C::kTextRequest, false, false},
     {"no_own_timer_tick", {S::kBlock}, C::kOwnTimer, false, false},
 };
 
@@ -87,8 +93,8 @@ TEST_P(GateTransitions, LetTheCallerSendOrNot) {
     for (Step step : c.steps) {
         switch (step) {
             case Step::kOwnTimerStarts: gate.ownTimerRuns(true); break;
-            case Step::kEditorOpens: gate.editorTimerRuns(true); break;
-            case Step::kEditorCloses: gate.editorTimerRuns(false); break;
+            case Step::kEditorOpens: gate.editorTimerStarted(); break;
+            case Step::kEditorCloses: gate.editorTimerStopped(); break;
             case Step::kOperationBegins: gate.hostOperationBegan(blocks); break;
             case Step::kBlock: ++blocks; break;
             case Step::kViewRequest: gate.maySend(ReportCaller::kViewRequest, blocks); break;
@@ -121,17 +127,13 @@ public:
     std::optional<uint32_t> latencyMark;
     uint32_t latency = 3;
     int64_t known = -1;
-    int32_t statesTaken = 0;
-    bool stateDiffers = true;
+    bool listens = true;  // a component handler is set
     // Called inside each restart, as a host calls back while it handles one.
     std::function<void()> inRestart;
 
     double value(int32_t id) const override { return values[static_cast<size_t>(id)]; }
     void setValue(int32_t id, double normalized) override { values[static_cast<size_t>(id)] = normalized; }
-    bool takeState(const StateValues&) override {
-        ++statesTaken;
-        return stateDiffers;
-    }
+    bool hostListens() const override { return listens; }
     std::optional<uint32_t> takeLatencyChange() override {
         std::optional<uint32_t> mark;
         mark.swap(latencyMark);
@@ -153,6 +155,16 @@ protected:
     FakeTarget target;
 };
 
+// A state the processor restored with one value of `id` (the others are no
+// parameter of the controller's).
+void restoreOne(ReportGate& gate, int32_t id, double normalized, bool changed, uint64_t blocks) {
+    RestoredValues values;
+    values.normalized.fill(std::nan(""));
+    values.normalized[static_cast<size_t>(id)] = normalized;
+    values.changed.set(static_cast<size_t>(id), changed);
+    gate.processorRestored(values, blocks);
+}
+
 }  // namespace
 
 // The host is told a latency that differs from what it last read or was
@@ -171,54 +183,151 @@ TEST_F(GateFlush, TellsALatencyTheHostDoesNotKnowOnce) {
 }
 
 // A program's values go with one values restart; a host value set before the
-// flush stays, the value the host knew before the program does not.
+// flush stays, the value the host knew before the program does not, whether
+// handed back exactly or at a float's precision (Ardour keeps floats).
 TEST_F(GateFlush, ProgramValuesGoUnlessTheHostSetANewerOne) {
-    target.values[15] = 0.5;
+    target.values[15] = 0.3;
     target.values[16] = 0.5;
-    gate.holdProgramValue(15, 0.5, 0.2);
+    target.values[17] = 0.3;
+    gate.holdProgramValue(15, 0.3, 0.2);
     gate.holdProgramValue(16, 0.5, 0.7);
+    gate.holdProgramValue(17, 0.3, 0.6);
     target.values[15] = 0.2;
     target.values[16] = 0.7;
-    gate.hostSetValue(15, 0.5);   // handed back: what the host knew
-    target.values[15] = 0.5;
-    gate.hostSetValue(16, 0.41);  // the host's own edit
+    target.values[17] = 0.6;
+    gate.hostSetValue(15, 0.3, 0);  // handed back: what the host knew
+    target.values[15] = 0.3;
+    gate.hostSetValue(16, 0.41, 0);  // the host's own edit
     target.values[16] = 0.41;
+    const double asFloat = static_cast<float>(0.3);
+    gate.hostSetValue(17, asFloat, 0);  // handed back through a float
+    target.values[17] = asFloat;
     gate.flush(target);
     EXPECT_EQ(target.values[15], 0.2);
     EXPECT_EQ(target.values[16], 0.41);
+    EXPECT_EQ(target.values[17], 0.6);
     EXPECT_EQ(target.restarts, std::vector<int32_t>{kParamValuesChanged});
     gate.flush(target);
     EXPECT_EQ(target.restarts.size(), 1u);
 }
 
-// A state the processor restored is taken at the controller's next call on
-// the user-interface thread and has the host read every value, once; where
-// the host hands the controller the state itself, nothing is taken or told.
-TEST_F(GateFlush, ARestoredStateIsTakenWhereTheHostHandsTheControllerNone) {
-    StateValues values{};
-    gate.holdProgramValue(15, 0.5, 0.2);
-    gate.processorRestored(values);  // newer than the program
-    std::thread([&] { gate.takeRestoredValues(target); }).join();
-    EXPECT_EQ(target.statesTaken, 0);
-    gate.takeRestoredValues(target);
-    EXPECT_EQ(target.statesTaken, 1);
+// A state the processor restored waits: a getter may read its values, from
+// any thread, but nothing is applied until a flush, which has the host read
+// every value once; where the host hands the controller the state itself,
+// nothing is taken or told, and a state equal to the controller's asks for
+// no reading.
+TEST_F(GateFlush, ARestoredStateWaitsForAFlush) {
+    target.values[15] = 0.5;
+    restoreOne(gate, 15, 0.41, true, 0);
+    std::optional<double> read;
+    std::thread([&] { read = gate.waitingRestoredValue(15); }).join();
+    EXPECT_EQ(read, 0.41);
+    EXPECT_EQ(gate.waitingRestoredValue(16), std::nullopt);
+    EXPECT_EQ(target.values[15], 0.5);
     gate.flush(target);
-    EXPECT_EQ(target.values[15], 0.0);
+    EXPECT_EQ(target.values[15], 0.41);
+    EXPECT_EQ(gate.waitingRestoredValue(15), std::nullopt);
     EXPECT_EQ(target.restarts, std::vector<int32_t>{kParamValuesChanged});
 
     target.restarts.clear();
-    gate.processorRestored(values);
+    restoreOne(gate, 15, 0.2, true, 0);
     gate.controllerStateSet();
     gate.flush(target);
-    EXPECT_EQ(target.statesTaken, 1);
+    EXPECT_EQ(target.values[15], 0.41);
     EXPECT_TRUE(target.restarts.empty());
 
-    // A state equal to the controller's own asks for no reading.
-    target.stateDiffers = false;
-    gate.processorRestored(values);
+    restoreOne(gate, 15, 0.41, false, 0);
     gate.flush(target);
-    EXPECT_EQ(target.statesTaken, 2);
     EXPECT_TRUE(target.restarts.empty());
+}
+
+// One rule for programs, restores, the host's and the user's values: the
+// newer value wins. A restore that changes nothing the processor holds is
+// no newer than a value the host or the user set since the last block (one
+// no block has brought yet), and one that lands on a program not yet told
+// still has the host read the values.
+struct NewerCase {
+    const char* name;
+    std::function<void(ReportGate&, FakeTarget&)> steps;  // id 15 starts at 0.5, 5 blocks processed
+    double ends;                                          // the controller's value of id 15 after a flush
+    size_t valuesRestarts;
+};
+
+void hostSets(ReportGate& gate, FakeTarget& target, double value, uint64_t blocks) {
+    target.values[15] = value;
+    gate.hostSetValue(15, value, blocks);
+}
+
+const NewerCase kNewerCases[] = {
+    {"host_after_restore", [](ReportGate& g, FakeTarget& t) { restoreOne(g, 15, 0.41, true, 5); hostSets(g, t, 0.7, 5); }, 0.7, 0},
+    {"host_after_restore_and_block", [](ReportGate& g, FakeTarget& t) { restoreOne(g, 15, 0.41, true, 5); hostSets(g, t, 0.7, 6); }, 0.7, 0},
+    {"user_after_restore", [](ReportGate& g, FakeTarget& t) {
+         restoreOne(g, 15, 0.41, true, 5);
+         t.values[15] = 0.7;
+         g.userEdited(15, 0.7, 5);
+     }, 0.7, 0},
+    {"equal_restore_after_host", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); restoreOne(g, 15, 0.5, false, 5); }, 0.7, 0},
+    {"equal_restore_after_user", [](ReportGate& g, FakeTarget& t) {
+         t.values[15] = 0.7;
+         g.userEdited(15, 0.7, 5);
+         restoreOne(g, 15, 0.5, false, 5);
+     }, 0.7, 0},
+    {"equal_restore_after_host_and_block", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); restoreOne(g, 15, 0.5, false, 6); }, 0.5, 1},
+    {"changing_restore_after_host", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); restoreOne(g, 15, 0.41, true, 5); }, 0.41, 1},
+    {"equal_restore_after_program", [](ReportGate& g, FakeTarget& t) {
+         t.values[15] = 0.2;
+         g.holdProgramValue(15, 0.5, 0.2);
+         restoreOne(g, 15, 0.2, false, 6);
+     }, 0.2, 1},
+    {"equal_restore_before_the_program_plays", [](ReportGate& g, FakeTarget& t) {
+         t.values[15] = 0.2;
+         g.holdProgramValue(15, 0.5, 0.2);
+         restoreOne(g, 15, 0.5, false, 5);
+     }, 0.2, 1},
+    {"changing_restore_after_program", [](ReportGate& g, FakeTarget& t) {
+         t.values[15] = 0.2;
+         g.holdProgramValue(15, 0.5, 0.2);
+         restoreOne(g, 15, 0.41, true, 6);
+     }, 0.41, 1},
+    {"restore_equal_to_the_program", [](ReportGate& g, FakeTarget& t) {
+         t.values[15] = 0.2;
+         g.holdProgramValue(15, 0.5, 0.2);
+         restoreOne(g, 15, 0.2, true, 5);
+     }, 0.2, 1},
+};
+
+class NewerValue : public GateFlush, public ::testing::WithParamInterface<NewerCase> {};
+
+TEST_P(NewerValue, Wins) {
+    const NewerCase& c = GetParam();
+    target.values[15] = 0.5;
+    c.steps(gate, target);
+    gate.flush(target);
+    EXPECT_EQ(target.values[15], c.ends);
+    EXPECT_EQ(static_cast<size_t>(std::count(target.restarts.begin(), target.restarts.end(), kParamValuesChanged)),
+              c.valuesRestarts);
+    gate.flush(target);
+    EXPECT_EQ(target.values[15], c.ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NewerValue, ::testing::ValuesIn(kNewerCases),
+                         [](const ::testing::TestParamInfo<NewerCase>& info) { return caseName(info.param.name); });
+
+// Without a component handler (Ardour sets none before it terminates the
+// controller, while the timer runs on) a flush sends, takes and marks
+// nothing: a handler set later gets what waits.
+TEST_F(GateFlush, NothingIsToldThatNoHandlerHears) {
+    target.listens = false;
+    target.values[15] = 0.2;
+    gate.holdProgramValue(15, 0.5, 0.2);
+    target.latencyMark = 0;
+    gate.flush(target);
+    EXPECT_TRUE(target.restarts.empty());
+    EXPECT_EQ(target.known, -1);
+    target.listens = true;
+    gate.flush(target);
+    EXPECT_EQ(target.restarts, (std::vector<int32_t>{kParamValuesChanged, kLatencyChanged}));
+    EXPECT_EQ(target.known, 0);
 }
 
 // Inside a flush, the host's calls back send nothing, and an operation it
@@ -237,4 +346,43 @@ TEST_F(GateFlush, TheHostsCallsBackInsideAFlushSendNothing) {
     EXPECT_EQ(letBack, (std::vector<bool>{false, false}));
     EXPECT_FALSE(gate.hostOperationUnderWay());
     EXPECT_TRUE(gate.maySend(ReportCaller::kTextRequest, 1));
+}
+
+// The gate's state is one word changed atomically: an operation the host
+// begins on another thread while the user-interface thread ends the one
+// before it (a block ran since that began) is never erased. Each round
+// lets the two calls meet; how they fall varies from round to round (a
+// gate whose mark is read apart from its block count loses the operation
+// in most runs).
+TEST(GateState, AnOperationBegunOnAnotherThreadIsNeverErased) {
+    constexpr uint64_t kRounds = 300000;
+    ReportGate gate;
+    gate.userInterfaceThreadIs(std::this_thread::get_id());
+    std::atomic<uint64_t> ready{0}, round{0}, begun{0};
+    // Spins a little, then yields: the threads meet closely on an idle
+    // machine, and a loaded one still runs the other thread.
+    auto waitFor = [](const std::atomic<uint64_t>& counter, uint64_t value) {
+        for (int spins = 0; counter.load() != value;)
+            if (++spins > 1000) std::this_thread::yield();
+    };
+    std::thread engine([&] {
+        for (uint64_t r = 1; r <= kRounds; ++r) {
+            ready.store(r);
+            waitFor(round, r);
+            gate.hostOperationBegan(2 * r + 1);
+            begun.store(r);
+        }
+    });
+    uint64_t erased = 0;
+    for (uint64_t r = 1; r <= kRounds; ++r) {
+        gate.hostOperationBegan(2 * r);
+        waitFor(ready, r);
+        round.store(r);
+        gate.maySend(ReportCaller::kTextRequest, 2 * r + 1);  // ends the operation begun at 2r
+        waitFor(begun, r);
+        // The operation begun at 2r + 1 holds: no block has run since.
+        if (gate.maySend(ReportCaller::kTextRequest, 2 * r + 1)) ++erased;
+    }
+    engine.join();
+    EXPECT_EQ(erased, 0u);
 }

@@ -240,6 +240,72 @@ TEST_F(EditorWindowTest, StateSetFromOutsideWhileOpenShowsAsAFreshEditor) {
     detach();
 }
 
+// A host reads values while a state the processor alone restored waits
+// (some inside their own restore): the read gives the restored value and
+// moves nothing, so the open editor asks for no new size from inside the
+// host's call; the controller's timer then brings the state to the editor.
+TEST_F(EditorWindowTest, AValueReadMovesNoOpenEditor) {
+    window.reset();
+    window = std::make_unique<X11HostWindow>(1460, 1020);
+    ASSERT_TRUE(window->ok());
+    plugin->controller->setParamNormalized(kParamZoom, 0.0);
+    IPlugView* view = attachView();
+    ASSERT_NE(view, nullptr);
+    window->pump();
+    std::vector<uint8_t> state = plugin->state();
+    setStateValueAt(state, 8 + 8 * (static_cast<size_t>(kParamZoom) - 1), 2.0);  // 150 %
+    window->plugFrame().resizes.clear();
+    ASSERT_EQ(plugin->setState(state), kResultOk);
+    EXPECT_EQ(plugin->controller->getParamNormalized(kParamZoom), 0.5);
+    EXPECT_TRUE(window->plugFrame().resizes.empty());
+    plugin->idle();
+    window->pump();
+    ASSERT_FALSE(window->plugFrame().resizes.empty());
+    EXPECT_EQ(window->plugFrame().resizes.back().getWidth(), 1080);
+    EXPECT_EQ(window->childSize(), std::make_pair(1080, 750));
+    removeView(view);
+}
+
+// A host that offers no run loop of its own, with two editors open: each
+// editor's timer counts, so closing one leaves the other's sending.
+TEST_F(EditorWindowTest, ClosingOneOfTwoEditorsKeepsTheOthersReports) {
+    Plugin host(module, HostKind{HostLocking::kLocked, HostRunLoop::kNone, true});
+    ASSERT_TRUE(host.ok());
+    host.passEdits(HostEdits::kPassedOn);
+    ASSERT_EQ(host.syncController(), kResultOk);
+    ASSERT_EQ(host.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(host.setup(48000.0), kResultOk);
+    ASSERT_EQ(host.start(), kResultOk);
+    AudioBlock<float> block(2, 2, 256);
+    block.fillInput(0.1f);
+    host.run(block, 20);
+    X11HostWindow second;
+    ASSERT_TRUE(second.ok());
+    std::vector<IPlugView*> views;
+    for (X11HostWindow* w : {window.get(), &second}) {
+        IPlugView* view = host.controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->setFrame(&w->plugFrame()), kResultOk);
+        ASSERT_EQ(view->attached(w->parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+        views.push_back(view);
+        w->pump();
+    }
+    ASSERT_EQ(views[0]->removed(), kResultOk);
+    views[0]->setFrame(nullptr);
+    views[0]->release();
+    host.handler.restarts.clear();
+    ASSERT_NE(host.processor->getLatencySamples(), 0u);
+    host.setParam(4, 0.0);  // Up Sampling "Off": no latency
+    host.run(block, 20);
+    second.pump();
+    EXPECT_EQ(host.handler.restarts, std::vector<int32>{kLatencyChanged});
+    EXPECT_EQ(host.hostLatency(), 0u);
+    EXPECT_TRUE(host.refusedCalls().empty());
+    EXPECT_EQ(views[1]->removed(), kResultOk);
+    views[1]->setFrame(nullptr);
+    views[1]->release();
+}
+
 TEST_F(EditorWindowTest, HostWithoutRunLoopGetsFalse) {
     IPlugView* view = plugin->controller->createView("editor");
     ASSERT_NE(view, nullptr);

@@ -253,12 +253,16 @@ TEST_P(EveryHost, ChangesMadeInTheHostsOwnCallsReachItLater) {
 TEST_P(EveryHost, AProgramChangeWinsOverTheHostsOlderValues) {
     AudioBlock<float> block(2, 2, kBlock);
     block.fillInput(0.1f);
-    auto choose = [&](Plugin& p, int32 program, bool handBack) {
+    // What the host hands back: nothing, what it knew, or that kept as a
+    // float (Ardour's parameter interface is float).
+    enum class HandBack { kNone, kExact, kFloat };
+    auto choose = [&](Plugin& p, int32 program, HandBack handBack) {
         std::vector<ParamValue> known;
         for (ParamID id = 0; id < 80; ++id) known.push_back(p.controller->getParamNormalized(id));
         ASSERT_EQ(p.selectProgram(program), kResultOk);
-        if (handBack)
-            for (ParamID id = 1; id < 80; ++id) p.controller->setParamNormalized(id, known[id]);
+        for (ParamID id = 1; id < 80 && handBack != HandBack::kNone; ++id)
+            p.controller->setParamNormalized(
+                id, handBack == HandBack::kFloat ? static_cast<float>(known[id]) : known[id]);
         p.process(block);
         p.idle();
         p.redraw();
@@ -272,16 +276,22 @@ TEST_P(EveryHost, AProgramChangeWinsOverTheHostsOlderValues) {
         ASSERT_EQ(p.start(), kResultOk);
     };
     started(plugin);
+    Plugin floatHost(module, GetParam().kind);
+    ASSERT_TRUE(floatHost.ok());
+    started(floatHost);
     Plugin reference(module, GetParam().kind);
     ASSERT_TRUE(reference.ok());
     started(reference);
     for (int32 program : {4, 2, 7, 5}) {
         SCOPED_TRACE("program " + std::to_string(program));
-        choose(plugin, program, true);
-        choose(reference, program, false);
-        EXPECT_EQ(plugin.state(), reference.state());
-        for (ParamID id = 1; id < 80; ++id)
-            EXPECT_EQ(plugin.controller->getParamNormalized(id), reference.controller->getParamNormalized(id)) << id;
+        choose(plugin, program, HandBack::kExact);
+        choose(floatHost, program, HandBack::kFloat);
+        choose(reference, program, HandBack::kNone);
+        for (Plugin* p : {&plugin, &floatHost}) {
+            EXPECT_EQ(p->state(), reference.state());
+            for (ParamID id = 1; id < 80; ++id)
+                EXPECT_EQ(p->controller->getParamNormalized(id), reference.controller->getParamNormalized(id)) << id;
+        }
     }
 }
 
@@ -428,6 +438,111 @@ TEST_P(EveryHost, AStateTheProcessorAloneRestoredReachesTheController) {
         SCOPED_TRACE("both sides' states");
         EXPECT_EQ(valuesRestarts(*reopened(true)), 0);
     }
+}
+
+// A processor-only restore, then a value the host sets (on both sides)
+// before its next display call, with a block between or not: the host's
+// value is the newer, and both sides end on it.
+TEST_P(EveryHost, AHostsValueAfterAProcessorOnlyRestoreStays) {
+    constexpr ParamID kBass = 15;
+    constexpr size_t kBassOffset = 8 + 8 * (kBass - 1);
+    ASSERT_NO_FATAL_FAILURE(startPlaying());
+    plugin.run(played, 4);
+    hostIdles();
+    for (bool blockBetween : {false, true}) {
+        SCOPED_TRACE(blockBetween ? "a block between" : "no block between");
+        plugin.handler.restarts.clear();
+        std::vector<uint8_t> saved = plugin.state();
+        setStateValueAt(saved, kBassOffset, 4.1);
+        ASSERT_EQ(plugin.setState(saved), kResultOk);
+        if (blockBetween) plugin.process(played);
+        plugin.setParam(kBass, 0.7);
+        plugin.process(played);
+        hostIdles();
+        plugin.run(played, 4);
+        hostIdles();
+        EXPECT_EQ(plugin.controller->getParamNormalized(kBass), 0.7);
+        EXPECT_NEAR(stateValueAt(plugin.state(), kBassOffset), 7.0, 1e-9);
+        EXPECT_LE(plugin.handler.restarts.size(), 1u);
+        plugin.setParam(kBass, 0.5);
+        plugin.run(played, 4);
+        hostIdles();
+    }
+    EXPECT_TRUE(plugin.refusedCalls().empty());
+}
+
+// A program change of the host's, one block, then the processor restores
+// its own state (equal values) before any display call: the host is still
+// asked, once, to read the program's values.
+TEST_P(EveryHost, AnEqualRestoreAfterAProgramNotYetToldStillHasTheHostReadTheValues) {
+    constexpr ParamID kChannelMode = 12;
+    ASSERT_NO_FATAL_FAILURE(startPlaying());
+    plugin.run(played, 4);
+    hostIdles();
+    plugin.handler.restarts.clear();
+    ASSERT_EQ(plugin.selectProgram(4), kResultOk);  // "1959RR": "Cascade"
+    plugin.process(played);
+    ASSERT_EQ(plugin.setState(plugin.state()), kResultOk);
+    plugin.process(played);
+    hostIdles();
+    plugin.run(played, 4);
+    hostIdles();
+    EXPECT_EQ(std::count(plugin.handler.restarts.begin(), plugin.handler.restarts.end(), kParamValuesChanged), 1);
+    EXPECT_EQ(plugin.controller->getParamNormalized(kChannelMode), 6.0 / 8.0);
+    EXPECT_TRUE(plugin.refusedCalls().empty());
+}
+
+// A host that answers every restart by writing the processor's state back,
+// its transport stopped so that no block runs (Qtractor): the values the
+// host set before (BASS 0.7, Up Sampling "Off") are newer than that unchanged
+// state. They stay on both sides, and the exchange ends within 3 restarts.
+TEST_P(EveryHost, AHostThatWritesTheStateBackAtEachRestartKeepsItsValues) {
+    constexpr ParamID kBass = 15, kUpSampling = 4;
+    ASSERT_NO_FATAL_FAILURE(startPlaying());
+    plugin.run(played, 20);
+    hostIdles();
+    plugin.handler.restarts.clear();
+    plugin.writeStateBackAtRestarts();
+    plugin.setParam(kBass, 0.7);
+    plugin.setParam(kUpSampling, 0.0);
+    for (int turn = 0; turn < 10; ++turn) hostIdles();
+    EXPECT_LE(plugin.handler.restarts.size(), 3u);
+    EXPECT_EQ(plugin.controller->getParamNormalized(kBass), 0.7);
+    EXPECT_EQ(plugin.controller->getParamNormalized(kUpSampling), 0.0);
+    // The transport starts.
+    plugin.run(played, 20);
+    for (int turn = 0; turn < 4; ++turn) hostIdles();
+    EXPECT_LE(plugin.handler.restarts.size(), 3u);
+    EXPECT_EQ(plugin.controller->getParamNormalized(kBass), 0.7);
+    EXPECT_EQ(plugin.controller->getParamNormalized(kUpSampling), 0.0);
+    const std::vector<uint8_t> plays = plugin.state();
+    EXPECT_NEAR(stateValueAt(plays, 8 + 8 * (kBass - 1)), 7.0, 1e-9);
+    EXPECT_EQ(stateValueAt(plays, 8 + 8 * (kUpSampling - 1)), 0.0);
+    EXPECT_EQ(plugin.hostLatency(), plugin.processor->getLatencySamples());
+    EXPECT_TRUE(plugin.refusedCalls().empty());
+}
+
+// A host that drops its component handler (Ardour does before it
+// terminates the controller) while the timer runs on: nothing is marked as
+// told, and a handler set again is told what waits.
+TEST_P(EveryHost, WhatNoHandlerHeardGoesToTheNextOne) {
+    ASSERT_NO_FATAL_FAILURE(startPlaying());
+    plugin.run(played, 20);
+    hostIdles();
+    plugin.handler.restarts.clear();
+    ASSERT_NE(plugin.hostLatency(), 0u);
+    plugin.controller->setComponentHandler(nullptr);
+    plugin.setParam(4, 0.0);  // Up Sampling "Off": no latency
+    plugin.run(played, 20);
+    hostIdles();
+    EXPECT_TRUE(plugin.handler.restarts.empty());
+    plugin.controller->setComponentHandler(&plugin.handler);
+    plugin.process(played);
+    hostIdles();
+    EXPECT_EQ(plugin.handler.restarts, std::vector<int32>{kLatencyChanged});
+    EXPECT_EQ(plugin.hostLatency(), 0u);
+    EXPECT_EQ(plugin.processor->getLatencySamples(), 0u);
+    EXPECT_TRUE(plugin.refusedCalls().empty());
 }
 
 // Ardour restores a session whose plug-in was set to a program and then
@@ -598,11 +713,10 @@ TEST_F(ArdourBeforeAnyWindow, IsAskedForItsRunLoopOnce) {
 
 // An automated setting as a host plays it: the controller's
 // setParamNormalized on the user-interface thread, then the change in a
-// block, then more blocks. "Up Sampling" and "Bypass", host parameters, are
-// told at the controller's call: the host hands the processor the same value
-// with its next block, and the latency it reads is what the chain runs once
-// its change fade is through. "SRC Phase", a setting the host does not automate,
-// is told once a block has brought it, at the next user-interface call.
+// block, then more blocks. "Up Sampling", "Bypass" and "SRC Phase" are told
+// at the controller's call: the host hands the processor the same value with
+// its next block, and the latency it reads is what the chain runs once its
+// change fade is through.
 struct AutomatedLatencyCase {
     ParamID id;
     double from, to;       // normalized values of the setting
@@ -634,14 +748,10 @@ TEST_P(AutomatedLatency, ReachesTheHostOnceTheProcessorHasTheSetting) {
     plugin.handler.latencies.clear();
 
     // The host hands the controller the value, and the processor the same
-    // with its next block: a host parameter is told before that block.
+    // with its next block: it is told before that block.
     plugin.setParam(c.id, c.to);
     hostIdles();
-    const bool hostParameter = c.id != 85;
-    EXPECT_EQ(plugin.handler.restarts.empty(), !hostParameter);
-    if (!hostParameter) {
-        EXPECT_EQ(plugin.processor->getLatencySamples(), before);
-    }
+    EXPECT_FALSE(plugin.handler.restarts.empty());
 
     plugin.process(block);
     hostIdles();
@@ -772,6 +882,53 @@ INSTANTIATE_TEST_SUITE_P(Settings, LazyHost, ::testing::Combine(::testing::Value
                                                                 (c.controllerFirst ? "_controller_first" : "_processor_first") +
                                                                 "_" + std::get<1>(info.param).name);
                          });
+
+// A renderer sets a value, reactivates and reads the latency before any
+// block (pedalboard, DawDreamer do): what it reads counts every value the
+// controller was given that moves the latency, as the chain runs it once a
+// block has brought the value.
+struct RendererCase {
+    const char* name;
+    ParamID id;
+    ParamValue value;
+};
+
+const RendererCase kRendererCases[] = {
+    {"src_phase_linear", 85, 1.0},
+    {"latency_notification_off", 86, 0.0},
+    {"up_sampling_off", 4, 0.0},
+    {"bypass_on", 1, 1.0},
+};
+
+class Renderer : public LinkTest, public ::testing::WithParamInterface<RendererCase> {};
+
+TEST_P(Renderer, ReadsTheLatencyTheChainRunsBeforeAnyBlock) {
+    const RendererCase& c = GetParam();
+    ASSERT_EQ(plugin.setup(48000.0), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    const uint32 atStart = plugin.hostLatency();
+    ASSERT_EQ(plugin.setParam(c.id, c.value), kResultOk);
+    plugin.stop();
+    ASSERT_EQ(plugin.start(), kResultOk);
+    const uint32 read = plugin.hostLatency();
+
+    Plugin reference(module);
+    ASSERT_TRUE(reference.ok());
+    ASSERT_EQ(reference.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(reference.setup(48000.0), kResultOk);
+    ASSERT_EQ(reference.start(), kResultOk);
+    ParameterChanges value;
+    value.add(c.id, c.value);
+    reference.run(played, 20, &value);
+    const uint32 runs = reference.processor->getLatencySamples();
+    ASSERT_NE(runs, atStart);
+    EXPECT_EQ(read, runs);
+    plugin.run(played, 20);  // the value reaches the processor
+    EXPECT_EQ(plugin.processor->getLatencySamples(), runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Renderer, ::testing::ValuesIn(kRendererCases),
+                         [](const ::testing::TestParamInfo<RendererCase>& info) { return caseName(info.param.name); });
 
 TEST_F(LinkTest, UnlinkedProcessorReportsToNoOne) {
     ASSERT_EQ(plugin.setup(48000.0), kResultOk);

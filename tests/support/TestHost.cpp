@@ -590,6 +590,22 @@ void Plugin::passEdits(HostEdits mode) {
     };
 }
 
+void Plugin::writeStateBackAtRestarts() {
+    const auto writeBack = [this] {
+        Call call(*this, true);
+        const std::vector<uint8_t> bytes = state();
+        component->setState(streamOf(bytes));
+    };
+    handler.latencyRestarted = [latency = handler.latencyRestarted, writeBack] {
+        if (latency) latency();
+        writeBack();
+    };
+    handler.valuesRestarted = [values = handler.valuesRestarted, writeBack] {
+        if (values) values();
+        writeBack();
+    };
+}
+
 void Plugin::setLazily(ParamID id, ParamValue value) {
     {
         std::lock_guard<std::mutex> lock(passedLock);

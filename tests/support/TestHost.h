@@ -313,6 +313,10 @@ public:
     // What the host does with the controller's edits from now on (recorded
     // only until this is called).
     void passEdits(HostEdits mode);
+    // A host that answers every restart, after what it does for it already,
+    // by writing the processor's state back: getState, then setState on the
+    // processor alone, under its lock (Qtractor does).
+    void writeStateBackAtRestarts();
 
     // A host that keeps the controller in step lazily (as Ardour does with
     // values from its generic controls, its bypass button, automation or
