@@ -166,6 +166,9 @@ public:
 
 private:
     void runChainPiece(T* buf, int n, int32_t* silence);
+    // True when every stage that ran is idle: the chain rests from the end
+    // of the block on, even where its last samples still sounded.
+    bool chainRests(bool stereoOut) const;
     // The change fade over the given channels; true when the rest of the block
     // was dropped because the applied bypass changed at the fade's bottom.
     bool changeFade(T* const* ch, int channels, int n);

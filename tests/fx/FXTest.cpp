@@ -64,7 +64,9 @@ TYPED_TEST(FXTest, StageWithoutTailRunsOneMoreBlockThenIsSkipped) {
     fx.flags = kFxHasPre | kFxHasPost;
     T buf[8] = {};
     for (int d : {kDomainHost, kDomainInternal}) {
+        buf[7] = T(1);  // sound to the block's end
         EXPECT_FALSE(fx.runStage(d, buf, 8, false));
+        buf[7] = T(0);
         EXPECT_FALSE(fx.runStage(d, buf, 8, true));  // the block that turns it idle
         EXPECT_EQ(fx.clears[d], 1);
         EXPECT_EQ(fx.snaps[d], 1);
@@ -80,14 +82,18 @@ TYPED_TEST(FXTest, MainStageTurnsIdleAfterItsTail) {
     RecordingFx<T> fx(this->rates(), {});
     fx.trackers[kDomainOversampled].tailSamples = 100;
     T buf[32] = {};
+    buf[29] = T(1);  // sound, then the two silent samples the block ends with
     EXPECT_FALSE(fx.runStage(kDomainOversampled, buf, 32, false));
-    // 32, 64, 96 silent samples: still ringing; 128 >= 100: idle.
+    EXPECT_EQ(fx.trackers[kDomainOversampled].silentCount, 2);
+    buf[29] = T(0);
+    // 34, 66, 98 silent samples: still ringing; 130 >= 100: idle.
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(fx.runStage(kDomainOversampled, buf, 32, true));
     EXPECT_TRUE(fx.trackers[kDomainOversampled].idle);
     EXPECT_EQ(fx.clears[kDomainOversampled], 1);
     EXPECT_TRUE(fx.runStage(kDomainOversampled, buf, 32, true));
     EXPECT_EQ(fx.runs[kDomainOversampled], 5);
     // Sound again: running with a fresh count.
+    buf[31] = T(1);
     EXPECT_FALSE(fx.runStage(kDomainOversampled, buf, 32, false));
     EXPECT_EQ(fx.trackers[kDomainOversampled].silentCount, 0);
 }
@@ -112,6 +118,7 @@ TYPED_TEST(FXTest, StageStillRingingAtItsLongestTailFadesOutBeforeItIsCleared) {
     t.longestTailSamples = 1000;
     t.restFadeSamples = 80;
     T buf[32] = {};
+    buf[31] = T(1);  // sound to the block's end
     EXPECT_FALSE(fx.runStage(kDomainOversampled, buf, 32, false));
     std::vector<T> out;
     while (!t.idle && out.size() < 4000) {
@@ -121,19 +128,25 @@ TYPED_TEST(FXTest, StageStillRingingAtItsLongestTailFadesOutBeforeItIsCleared) {
     ASSERT_TRUE(t.idle);
     EXPECT_EQ(fx.clears[kDomainOversampled], 1);
     // Full level up to the longest tail, then down by one eightieth per
-    // sample, then silence: never a step larger than a fade step.
-    const size_t fadeFrom = 1024;  // the first block after the count reached 1000
+    // sample from the sample after it, whatever the blocks, then silence
+    // from where the fade ends, within its block: never a step larger than
+    // a fade step.
+    const size_t fadeFrom = 1000;
     EXPECT_EQ(out[fadeFrom - 1], T(0.01));
     for (size_t i = 1; i < out.size(); ++i) EXPECT_LE(out[i - 1] - out[i], T(0.01 / 80 * 1.001)) << i;
     EXPECT_NEAR(double(out[fadeFrom + 40]), 0.005, 1e-6);
+    EXPECT_GT(out[fadeFrom + 79], T(0));
+    EXPECT_EQ(out[fadeFrom + 80], T(0));
     EXPECT_EQ(out.back(), T(0));
-    EXPECT_EQ(out.size(), fadeFrom + 96);  // the fade ends in the block after 80 samples
+    EXPECT_EQ(out.size(), 1088u);  // the block that holds the fade's end
 
     // Once more, with sound in the middle of the fade: full level again and
     // a fresh fade at the next longest tail.
+    buf[31] = T(1);
     EXPECT_FALSE(fx.runStage(kDomainOversampled, buf, 32, false));
     for (int i = 0; i < 33; ++i) fx.runStage(kDomainOversampled, buf, 32, true);
     EXPECT_LT(buf[31], T(0.01));
+    buf[31] = T(1);
     EXPECT_FALSE(fx.runStage(kDomainOversampled, buf, 32, false));
     EXPECT_EQ(buf[0], T(0.01));
     EXPECT_EQ(t.restFadeDone, -1);

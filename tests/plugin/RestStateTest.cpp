@@ -335,6 +335,10 @@ struct SourceCase {
     int32 lead;
 };
 
+void PrintTo(const SourceCase& c, std::ostream* os) {
+    *os << Tolmer::inputSourceNames[static_cast<size_t>(c.source)] << ", the sound after " << c.lead << " samples";
+}
+
 class InputSourceAtRest : public ::testing::TestWithParam<SourceCase> {
 protected:
     template <typename T>
@@ -413,6 +417,11 @@ struct TailCase {
     int32 attenuator;  // "Attenuator" list index; -1: the preset's own
 };
 
+void PrintTo(const TailCase& c, std::ostream* os) {
+    *os << Tolmer::factoryPresetNames[static_cast<size_t>(c.preset)];
+    if (c.attenuator >= 0) *os << ", Attenuator " << Tolmer::attenuatorNames[static_cast<size_t>(c.attenuator)];
+}
+
 class TailBlocks : public ::testing::TestWithParam<TailCase> {
 protected:
     template <typename T>
@@ -440,8 +449,11 @@ protected:
     }
 };
 
-TEST_P(TailBlocks, Float) { check<float>(-100.0); }
-TEST_P(TailBlocks, Double) { check<double>(-110.0); }
+// Measured: -120 dB at worst (an impulse through "Bassman Tone Stack"), in
+// float and double alike: what differs is the rest level where a ringing
+// stage is cleared, not rounding.
+TEST_P(TailBlocks, Float) { check<float>(-110.0); }
+TEST_P(TailBlocks, Double) { check<double>(-115.0); }
 
 INSTANTIATE_TEST_SUITE_P(Presets, TailBlocks,
                          ::testing::ValuesIn([] {
@@ -463,10 +475,14 @@ INSTANTIATE_TEST_SUITE_P(Presets, TailBlocks,
 // A note, a pause in which the chain falls idle, and the next note: a change
 // made anywhere in the pause (long after the note, or in the next note's own
 // block) and at any block size leaves the next note the same. The amp still
-// recovers from the first note through the pause, change or none.
+// recovers from the first note through the pause, change or none. The room
+// is off, so that the chain rests from early in the pause at every block
+// size.
 constexpr int32 kPauseRate = 48000;
 constexpr size_t kNextNoteAt = kPauseRate * 3;
 constexpr size_t kPauseLength = kNextNoteAt + kPauseRate / 10;
+
+void PrintTo(const RestChange& c, std::ostream* os) { *os << c.name; }
 
 class ChangeInPause : public ::testing::TestWithParam<RestChange> {
 protected:
@@ -484,7 +500,7 @@ protected:
         std::vector<double> reference;
         for (const int32 size : {64, 8192}) {
             for (const size_t at : {static_cast<size_t>(kPauseRate) * 3 / 2, static_cast<size_t>(kPauseRate) * 5 / 2, kNextNoteAt}) {
-                CaseHost<T> host(factory.get(), stateWith(0), kPauseRate, size);
+                CaseHost<T> host(factory.get(), stateWith(0, Tolmer::kParamAmbience, 0.0), kPauseRate, size);
                 const std::vector<double> out = host.render(input, size, &changes, at);
                 ASSERT_TRUE(host.ok);
                 std::vector<double> next;
@@ -518,8 +534,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ChangeInPause, ::testing::ValuesIn(kPauseChanges
                          [](const ::testing::TestParamInfo<RestChange>& info) { return caseName(info.param.name); });
 
 // Loud noise, and a setting that settles changed a second after it in
-// blocks of 8192 samples: the chain rests by then, and nothing comes out
-// before the next note that would not without the change.
+// blocks of 8192 samples: with the room off the chain rests by then at any
+// block size, the change lands at rest, and nothing comes out before the
+// next note that would not without the change.
 template <typename T>
 void checkSettleAfterNoise() {
     IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
@@ -532,11 +549,11 @@ void checkSettleAfterNoise() {
     changes.add(Tolmer::kParamVR8, (1.0 - def.minValue) / def.range);
     double peaks[2] = {};
     for (const bool changed : {false, true}) {
-        CaseHost<T> host(factory.get(), stateWith(0), kPauseRate, kTailBlock);
+        CaseHost<T> host(factory.get(), stateWith(0, Tolmer::kParamAmbience, 0.0), kPauseRate, kTailBlock);
         const std::vector<double> out = host.render(input, kTailBlock, changed ? &changes : nullptr, 2 * kPauseRate);
         ASSERT_TRUE(host.ok);
         for (size_t ch = 0; ch < 2; ++ch)
-            for (size_t i = 2 * kPauseRate; i < kNextNoteAt; ++i)
+            for (size_t i = 2 * kPauseRate - kTailBlock; i < kNextNoteAt; ++i)
                 peaks[changed] = std::max(peaks[changed], std::abs(out[ch * kPauseLength + i]));
     }
     EXPECT_LE(peaks[1], peaks[0]) << "before the next note: " << 20.0 * std::log10(peaks[1]) << " dBFS with the change, "
