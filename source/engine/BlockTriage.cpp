@@ -42,7 +42,10 @@ void landAtBlockStart(CDSP<T>& dsp, int32_t silence) {
     // With the bypass on the input is heard, so only until the first block
     // after a reset: later the bypass and what it hides change under the fade.
     const bool bypassed = dsp.pending[kPendingBypass].applied != 0.0;
-    if ((silence & kSilentStage) && (!bypassed || !dsp.audioRunning)) dsp.landChangesAtRest();
+    if ((silence & kSilentStage) && (!bypassed || !dsp.audioRunning))
+        dsp.landChangesAtRest();
+    else
+        dsp.settleIdleAmp();
 }
 
 template <typename T>

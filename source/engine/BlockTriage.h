@@ -23,7 +23,8 @@ enum class BlockPath : int32_t {
 
 // At a block's start, before its inputs' silence is judged: while the chain
 // rests (kSilentStage of silence, the chain's flag from the block before),
-// whatever changed since lands (CDSP::landChangesAtRest).
+// whatever changed since lands (CDSP::landChangesAtRest); otherwise a settle
+// asked for while the amp's circuit is idle lands on it (CDSP::settleIdleAmp).
 template <typename T>
 void landAtBlockStart(CDSP<T>& dsp, int32_t silence);
 

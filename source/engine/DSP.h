@@ -120,6 +120,12 @@ public:
     // and rests on them, and every ramp is on its target, so that the sound
     // to come starts as it would in a new instance with those settings.
     void landChangesAtRest();
+    // At a block's start while the amp's circuit is idle but the chain does
+    // not rest (the cabinet or the room still ring): a settle asked for by a
+    // bias setting lands at once, on the circuit at rest, since nothing of
+    // the circuit is heard; it would otherwise wait for the circuit to wake
+    // and thump there. True when it landed.
+    bool settleIdleAmp();
 
     // True once after the chain's latency changed: the processor then reports
     // the new latency to the host.

@@ -295,6 +295,17 @@ void CDSP<T>::landChangesAtRest() {
     if (fade.flags != 0 || fade.gain.running || fade.gain.current != T(1)) fade.reset();
 }
 
+template <typename T>
+bool CDSP<T>::settleIdleAmp() {
+    if (!(flags & kDspSettleRequested) || (flags & kDspSettingsPending) || stagedDirectId > 0) return false;
+    for (const IdleTracker& tracker : amp.trackers)
+        if (!tracker.idle) return false;
+    flags &= ~kDspSettleRequested;
+    amp.settle();
+    amp.rest(true);
+    return true;
+}
+
 #define TOLMER_INSTANTIATE(T) \
     template void CDSP<T>::mixInput(T*, T* const*, int, bool); \
     template void CDSP<T>::processChain(T*, int, int32_t*); \
@@ -308,7 +319,8 @@ void CDSP<T>::landChangesAtRest() {
     template void CDSP<T>::clearStages(); \
     template void CDSP<T>::passSilence(int); \
     template void CDSP<T>::resetState(); \
-    template void CDSP<T>::landChangesAtRest();
+    template void CDSP<T>::landChangesAtRest(); \
+    template bool CDSP<T>::settleIdleAmp();
 TOLMER_INSTANTIATE(float)
 TOLMER_INSTANTIATE(double)
 #undef TOLMER_INSTANTIATE

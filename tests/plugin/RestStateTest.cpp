@@ -475,9 +475,9 @@ INSTANTIATE_TEST_SUITE_P(Presets, TailBlocks,
 // A note, a pause in which the chain falls idle, and the next note: a change
 // made anywhere in the pause (long after the note, or in the next note's own
 // block) and at any block size leaves the next note the same. The amp still
-// recovers from the first note through the pause, change or none. The room
-// is off, so that the chain rests from early in the pause at every block
-// size.
+// recovers from the first note through the pause, change or none. With the
+// room off the chain rests from early in the pause at every block size;
+// with it on, the room still rings where the amp's circuit is idle.
 constexpr int32 kPauseRate = 48000;
 constexpr size_t kNextNoteAt = kPauseRate * 3;
 constexpr size_t kPauseLength = kNextNoteAt + kPauseRate / 10;
@@ -497,23 +497,25 @@ protected:
         ParameterChanges changes;
         changes.add(static_cast<ParamID>(change.id), (change.plain - def.minValue) / def.range);
 
-        std::vector<double> reference;
-        for (const int32 size : {64, 8192}) {
-            for (const size_t at : {static_cast<size_t>(kPauseRate) * 3 / 2, static_cast<size_t>(kPauseRate) * 5 / 2, kNextNoteAt}) {
-                CaseHost<T> host(factory.get(), stateWith(0, Tolmer::kParamAmbience, 0.0), kPauseRate, size);
-                const std::vector<double> out = host.render(input, size, &changes, at);
-                ASSERT_TRUE(host.ok);
-                std::vector<double> next;
-                for (size_t ch = 0; ch < 2; ++ch)
-                    next.insert(next.end(), out.begin() + static_cast<long>(ch * kPauseLength + kNextNoteAt),
-                                out.begin() + static_cast<long>((ch + 1) * kPauseLength));
-                if (reference.empty()) {
-                    reference = next;
-                    ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 1e-3) << "the next note is heard";
-                    continue;
+        for (const double ambience : {0.0, 2.0}) {
+            std::vector<double> reference;
+            for (const int32 size : {64, 8192}) {
+                for (const size_t at : {kPauseRate * size_t(3) / 2, kPauseRate * size_t(5) / 2, kNextNoteAt}) {
+                    CaseHost<T> host(factory.get(), stateWith(0, Tolmer::kParamAmbience, ambience), kPauseRate, size);
+                    const std::vector<double> out = host.render(input, size, &changes, at);
+                    ASSERT_TRUE(host.ok);
+                    std::vector<double> next;
+                    for (size_t ch = 0; ch < 2; ++ch)
+                        next.insert(next.end(), out.begin() + static_cast<long>(ch * kPauseLength + kNextNoteAt),
+                                    out.begin() + static_cast<long>((ch + 1) * kPauseLength));
+                    if (reference.empty()) {
+                        reference = next;
+                        ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 1e-3) << "the next note is heard";
+                        continue;
+                    }
+                    EXPECT_LT(differenceDb(next, reference), limitDb)
+                        << "Ambience " << ambience << ", the change at sample " << at << ", blocks of " << size;
                 }
-                EXPECT_LT(differenceDb(next, reference), limitDb)
-                    << "the change at sample " << at << ", blocks of " << size;
             }
         }
     }
@@ -533,10 +535,11 @@ constexpr RestChange kPauseChanges[] = {
 INSTANTIATE_TEST_SUITE_P(Kinds, ChangeInPause, ::testing::ValuesIn(kPauseChanges),
                          [](const ::testing::TestParamInfo<RestChange>& info) { return caseName(info.param.name); });
 
-// Loud noise, and a setting that settles changed a second after it in
-// blocks of 8192 samples: with the room off the chain rests by then at any
-// block size, the change lands at rest, and nothing comes out before the
-// next note that would not without the change.
+// Loud noise, and a setting that settles changed a second after it: with
+// the room off the chain rests by then at any block size and the change
+// lands at rest; with the room on the chain still rings, the amp's circuit
+// alone is idle, and the change lands on it. Either way nothing comes out
+// before the next note that would not without the change.
 template <typename T>
 void checkSettleAfterNoise() {
     IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
@@ -547,17 +550,22 @@ void checkSettleAfterNoise() {
     const Tolmer::ParameterDefinition& def = Tolmer::parameterDefinitions[Tolmer::kParamVR8];
     ParameterChanges changes;
     changes.add(Tolmer::kParamVR8, (1.0 - def.minValue) / def.range);
-    double peaks[2] = {};
-    for (const bool changed : {false, true}) {
-        CaseHost<T> host(factory.get(), stateWith(0, Tolmer::kParamAmbience, 0.0), kPauseRate, kTailBlock);
-        const std::vector<double> out = host.render(input, kTailBlock, changed ? &changes : nullptr, 2 * kPauseRate);
-        ASSERT_TRUE(host.ok);
-        for (size_t ch = 0; ch < 2; ++ch)
-            for (size_t i = 2 * kPauseRate - kTailBlock; i < kNextNoteAt; ++i)
-                peaks[changed] = std::max(peaks[changed], std::abs(out[ch * kPauseLength + i]));
+    for (const double ambience : {0.0, 2.0}) {
+        for (const int32 size : {512, kTailBlock}) {
+            double peaks[2] = {};
+            for (const bool changed : {false, true}) {
+                CaseHost<T> host(factory.get(), stateWith(0, Tolmer::kParamAmbience, ambience), kPauseRate, size);
+                const std::vector<double> out = host.render(input, size, changed ? &changes : nullptr, 2 * kPauseRate);
+                ASSERT_TRUE(host.ok);
+                for (size_t ch = 0; ch < 2; ++ch)
+                    for (size_t i = 2 * kPauseRate - static_cast<size_t>(size); i < kNextNoteAt; ++i)
+                        peaks[changed] = std::max(peaks[changed], std::abs(out[ch * kPauseLength + i]));
+            }
+            EXPECT_LE(peaks[1], peaks[0]) << "Ambience " << ambience << ", blocks of " << size << ": "
+                                           << 20.0 * std::log10(peaks[1]) << " dBFS before the next note with the change, "
+                                           << 20.0 * std::log10(peaks[0]) << " dBFS without";
+        }
     }
-    EXPECT_LE(peaks[1], peaks[0]) << "before the next note: " << 20.0 * std::log10(peaks[1]) << " dBFS with the change, "
-                                   << 20.0 * std::log10(peaks[0]) << " dBFS without";
 }
 
 TEST(SettleAfterNoise, Float) { checkSettleAfterNoise<float>(); }
