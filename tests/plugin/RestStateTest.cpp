@@ -449,11 +449,11 @@ protected:
     }
 };
 
-// Measured: -120 dB at worst (an impulse through "Bassman Tone Stack"), in
-// float and double alike: what differs is the rest level where a ringing
-// stage is cleared, not rounding.
-TEST_P(TailBlocks, Float) { check<float>(-110.0); }
-TEST_P(TailBlocks, Double) { check<double>(-115.0); }
+// Measured: -140 dB at worst (an impulse at blocks of 1 and 7), in float and
+// double alike: what differs is what a ringing stage still holds where it
+// is cleared, not rounding.
+TEST_P(TailBlocks, Float) { check<float>(-125.0); }
+TEST_P(TailBlocks, Double) { check<double>(-130.0); }
 
 INSTANTIATE_TEST_SUITE_P(Presets, TailBlocks,
                          ::testing::ValuesIn([] {
