@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace Tolmer {
@@ -151,6 +152,61 @@ TYPED_TEST(FXTest, StageStillRingingAtItsLongestTailFadesOutBeforeItIsCleared) {
     EXPECT_EQ(buf[0], T(0.01));
     EXPECT_EQ(t.restFadeDone, -1);
     EXPECT_FALSE(t.idle);
+}
+
+// A circuit that rings after each input sample: a sine of 40 samples a
+// cycle that decays, crossing zero twice a cycle.
+template <typename T>
+class DecayingFx : public CFX<T> {
+public:
+    using CFX<T>::CFX;
+    void processMain(T* buf, int n) override {
+        for (int i = 0; i < n; ++i) {
+            if (buf[i] != T(0)) k = 0;
+            buf[i] = static_cast<T>(0.5 * std::pow(0.995, k) * std::sin(2.0 * M_PI * k / 40.0 + 0.3));
+            ++k;
+        }
+    }
+    void clearState(int) override { k = 1 << 20; }
+    int k = 1 << 20;
+};
+
+// Where the ring turns idle does not follow the blocks: a ring that crosses
+// zero is not quiet until a whole span of it is, and the block that holds
+// that point plays nothing after it.
+TYPED_TEST(FXTest, MainStageTurnsIdleAtTheSameSampleWhateverTheBlocks) {
+    using T = TypeParam;
+    constexpr int kLength = 6000;
+    auto render = [this](int block, int* idleAt) {
+        DecayingFx<T> fx(this->rates(), {});
+        IdleTracker& t = fx.trackers[kDomainOversampled];
+        t.tailSamples = 100;
+        t.longestTailSamples = kLength;
+        t.quietSpanSamples = 50;
+        t.restFadeSamples = 80;
+        std::vector<T> out(kLength, T(0));
+        out[0] = T(1);
+        *idleAt = -1;
+        for (int pos = 0; pos < kLength; pos += block) {
+            const int n = std::min(block, kLength - pos);
+            fx.runStage(kDomainOversampled, out.data() + pos, n, pos > 0);
+            if (t.idle && *idleAt < 0) *idleAt = pos + n;
+        }
+        return out;
+    };
+    int idleAt1 = 0;
+    const std::vector<T> one = render(1, &idleAt1);
+    // The ring falls below the rest level at about 3000 samples.
+    ASSERT_GT(idleAt1, 2900);
+    ASSERT_LT(idleAt1, 3300);
+    for (int i = idleAt1 - 50; i < idleAt1; ++i) EXPECT_LE(std::abs(double(one[i])), kRestLevel) << i;
+    for (const int block : {7, 64, 4096}) {
+        int idleAt = 0;
+        const std::vector<T> out = render(block, &idleAt);
+        EXPECT_EQ(out, one) << "blocks of " << block;
+        EXPECT_GE(idleAt, idleAt1) << "blocks of " << block;  // the end of the block that holds the point
+        EXPECT_LT(idleAt, idleAt1 + block) << "blocks of " << block;
+    }
 }
 
 TYPED_TEST(FXTest, StagesTheModuleLacksPassTheSilenceFlag) {
