@@ -123,10 +123,6 @@ struct IdleTracker {
         return true;
     }
 
-    // True when the next block decides whether the stage turns idle, so that
-    // it must be measured.
-    bool atTail(int n) const { return silentCount + n >= tailSamples && longestTailSamples > 0; }
-
     // After a block that was run: a non-silent input makes the stage running
     // and counts the silent samples it ended with (trailing), a silent one is
     // counted (quiet: as in countSilent). True when the stage has just
