@@ -1,7 +1,9 @@
 // The whole plug-in through the test host: CPU seconds per second of audio at
 // 48 kHz, stereo, blocks of 256 samples, for 32-bit and 64-bit samples, with
-// the default settings or a factory preset and each up-sampling setting, and
-// with a silent input once the stages have fallen idle.
+// the default settings or a factory preset and each up-sampling setting, with
+// a silent input once the stages have fallen idle, and over the silence in
+// which a sound's tail rings out and the stages decide, sample by sample,
+// where they turn idle.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -84,6 +86,44 @@ void silentInput(benchmark::State& state) {
         kBlock / kRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The default settings (block range(0)) over the silence after a tone, from
+// 0.1 s to 0.5 s after it: the span in which the amp's circuit, past its
+// tail, judges its output sample by sample and turns idle, and the stages
+// after it count their silence and follow. Each iteration plays the tone
+// and the first 0.1 s of silence untimed.
+template <typename T>
+void ringingTail(benchmark::State& state) {
+    const auto samples = static_cast<int32>(state.range(0));
+    Module module;
+    Plugin plugin(module);
+    AudioBlock<T> block(2, 2, samples);
+    if (!plugin.ok() || plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo) != kResultTrue ||
+        plugin.setup(kRate, sizeof(T) == 8 ? kSample64 : kSample32, samples) != kResultOk || plugin.start() != kResultOk) {
+        state.SkipWithError("the plug-in did not start");
+        return;
+    }
+    const int blocks = static_cast<int>(0.1 * kRate) / samples;
+    for (auto _ : state) {
+        state.PauseTiming();
+        int64_t at = 0;
+        for (int i = 0; i < 2 * blocks; ++i, at += samples) {
+            block.generate([&](int32 c, int32 k) {
+                return static_cast<T>(0.3 * std::sin(2 * M_PI * 187.5 * static_cast<double>(at + k) / kRate + c));
+            });
+            plugin.process(block);
+        }
+        block.fillInput(T(0));
+        for (int i = 0; i < blocks; ++i) plugin.process(block);
+        state.ResumeTiming();
+        for (int i = 0; i < 4 * blocks; ++i) {
+            plugin.process(block);
+            benchmark::DoNotOptimize(block.out[0].data());
+        }
+    }
+    state.counters["cpu_s_per_audio_s"] = benchmark::Counter(
+        4.0 * blocks * samples / kRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // The factory preset "JCM800 2203".
 constexpr int64_t kJcm800 = 7;
 
@@ -99,5 +139,7 @@ BENCHMARK_TEMPLATE(wholePlugin, float)->Apply(upSamplingArgs);
 BENCHMARK_TEMPLATE(wholePlugin, double)->Apply(upSamplingArgs);
 BENCHMARK_TEMPLATE(silentInput, float);
 BENCHMARK_TEMPLATE(silentInput, double);
+BENCHMARK_TEMPLATE(ringingTail, float)->ArgName("block")->Arg(32)->Arg(256)->Arg(2048);
+BENCHMARK_TEMPLATE(ringingTail, double)->ArgName("block")->Arg(32)->Arg(256)->Arg(2048);
 
 BENCHMARK_MAIN();

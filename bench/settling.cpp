@@ -9,10 +9,11 @@
 // cost over the rounds) as a multiple of the median block of steady playing
 // ("worst_x_median") and as a share of the block's real-time budget
 // ("worst_pct_budget"); the largest single block of all rounds, interrupts
-// and all ("largest_x_median"). The same for a preset handed while the chain
-// rests (after the tone, silence until every stage is idle): "atRest" 1 in
-// the block where the tone starts again, 2 in the silent block before it;
-// either lands the preset at once.
+// and all ("largest_x_median"). The same for a preset, a setting that settles
+// the amp or the input source handed while the chain rests (after the tone,
+// silence until every stage is idle): "atRest" 1 in the block where the tone
+// starts again, 2 in the silent block before it; either lands the change at
+// once.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -165,6 +166,15 @@ void ampParameters(benchmark::internal::Benchmark* b) {
     for (int64_t samples : {32, 64})
         for (int64_t id = kFirstAmpId; id <= kLastAmpId; ++id)
             if (!Tolmer::parameterDefinitions[static_cast<size_t>(id)].notAvailable) b->Args({id, samples, 0});
+    // At rest in 32-sample blocks: the input source, and each setting that
+    // settles the amp (its landing settles and rests the circuit at once).
+    for (const int64_t atRest : {1, 2}) {
+        b->Args({Tolmer::kParamInputSource, 32, atRest});
+        for (int64_t id = kFirstAmpId; id <= kLastAmpId; ++id) {
+            const Tolmer::ParameterDefinition& def = Tolmer::parameterDefinitions[static_cast<size_t>(id)];
+            if (!def.notAvailable && def.route == Tolmer::kRouteDirectSettle) b->Args({id, 32, atRest});
+        }
+    }
 }
 
 void factoryPresets(benchmark::internal::Benchmark* b) {

@@ -80,8 +80,12 @@ public:
     // leaves it and where silence keeps it: every domain idle with its
     // filter states 0 and its ramps on their targets, the stages on the
     // resting bias of their last settling, the drive envelope and the sag at
-    // rest, the output sections cleared.
-    void rest();
+    // rest, the output sections cleared. With keepRecovery the drive
+    // envelope and the sag are left recovering from what was played, with
+    // the silence counted so far: a change made in a pause changes nothing
+    // else about the next note (the resting bias, found with no input, does
+    // not depend on them).
+    void rest(bool keepRecovery = false);
     // Samples of silence the circuit loop runs in rest().
     static constexpr int kRestSamples = 16;
     // True while a ramped set of any domain, or the output fade, is still
@@ -93,9 +97,12 @@ public:
     void relaxWhileIdle(int32_t samples);
 
     // The circuit rings on after its input stops: it turns idle after 0.1 s
-    // of silence once a block comes out quiet (CFX::kRestLevel), and after
-    // this long at most.
+    // of silence once its output has stayed quiet (CFX::kRestLevel) for
+    // kQuietSpanSeconds, and after kLongestTailSeconds at most. The span
+    // holds a whole cycle of the slowest ring that still sounds, so that a
+    // ring crossing zero does not pass for quiet.
     static constexpr double kLongestTailSeconds = 1.0;
+    static constexpr double kQuietSpanSeconds = 0.02;
     // A circuit still not quiet then fades out over this long before it is
     // cleared (IdleTracker's rest fade).
     static constexpr double kRestFadeSeconds = 0.01;

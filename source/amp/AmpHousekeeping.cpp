@@ -108,7 +108,9 @@ void C1987X<T>::setupRamps(int domain) {
     tracker.tailSamples = static_cast<int32_t>(fs * T(0.1));
     tracker.longestTailSamples = static_cast<int32_t>(fs * T(kLongestTailSeconds));
     tracker.restFadeSamples = static_cast<int32_t>(fs * T(kRestFadeSeconds));
+    tracker.quietSpanSamples = static_cast<int32_t>(fs * T(kQuietSpanSeconds));
     tracker.silentCount = 0;
+    tracker.quietRun = 0;
 }
 
 template <typename T>
@@ -172,15 +174,23 @@ void C1987X<T>::clearState(int domain) {
 }
 
 template <typename T>
-void C1987X<T>::rest() {
+void C1987X<T>::rest(bool keepRecovery) {
     // Every domain idle, cleared and on its targets: the filter states 0, the
     // stages on the resting bias of their last settling, the ramps landed.
     for (int domain = kDomainHost; domain <= kDomainInternal; ++domain) {
         this->trackers[domain].makeIdle();
-        this->trackers[domain].idleSamples = 0;
+        if (!keepRecovery) this->trackers[domain].idleSamples = 0;
         clearState(domain);
         snapRamps(domain);
     }
+    this->flags &= ~kFxUnstable;
+    this->trackers[kFxOutputTracker].makeIdle();
+    this->outputLowPass.reset();
+    this->outputDcBlocker.reset();
+    // Followers already at rest (after a reset) rest as a new instance's do.
+    const bool recovering = driveEnvelope != driveEnvelopeRest || sagLevel != sagRest ||
+                            driveEnvelopeCarry != T(0) || sagCarry != T(0);
+    if (keepRecovery && recovering && !recoveryPending) return;
     // The followers where silence leaves them, nothing left to carry.
     driveEnvelope = driveEnvelopeRest;
     driveEnvelopeCarry = T(0);
@@ -188,10 +198,6 @@ void C1987X<T>::rest() {
     sagCarry = T(0);
     sagRecip = T(1) / sagRest;
     recoveryPending = false;
-    this->flags &= ~kFxUnstable;
-    this->trackers[kFxOutputTracker].makeIdle();
-    this->outputLowPass.reset();
-    this->outputDcBlocker.reset();
     // The reciprocal of the sag that the circuit loop carries settles at
     // rest on its own rounding of 1 / sag, an ulp or so from the quotient:
     // a few samples of silence put it there, so that silence run later
@@ -255,8 +261,8 @@ template void C1987X<float>::setupRamps(int);
 template void C1987X<double>::setupRamps(int);
 template void C1987X<float>::setupFixedFilters(int);
 template void C1987X<double>::setupFixedFilters(int);
-template void C1987X<float>::rest();
-template void C1987X<double>::rest();
+template void C1987X<float>::rest(bool);
+template void C1987X<double>::rest(bool);
 template bool C1987X<float>::rampsRunning() const;
 template bool C1987X<double>::rampsRunning() const;
 template void C1987X<float>::relaxWhileIdle(int32_t);

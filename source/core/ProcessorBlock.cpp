@@ -235,8 +235,10 @@ uint64 Processor::processPiece(CDSP<T>& dsp, T** in, T** out, int32 len, bool in
                                uint64 inputSilenceFlags, const ProcessContext*& context) {
     const uint64 writtenMask = outStereo ? 3u : 1u;
 
-    // Input silence.
+    // What a change at rest brings (the input source, the bypass) lands
+    // before the input's silence is judged by it.
     silence &= kSilentStage;
+    landAtBlockStart(dsp, silence);
     if (inputSilenceFlags & 1u) silence |= kSilentInput0;
     if (!inStereo || (inputSilenceFlags & 2u)) silence |= kSilentInput1;
     const int32 source = inStereo ? static_cast<int32>(dsp.pending[kPendingInputSource].applied) : 0;

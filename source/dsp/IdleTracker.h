@@ -3,13 +3,18 @@
 // counted, and when the count reaches the tail the stage turns idle; a
 // non-silent block makes it running again. A stage that rings on after its
 // input stops (the amp's circuit) also has a longest tail: past its tail it
-// turns idle only once a block it ran came out quiet, or at the longest tail,
-// so that clearing it cuts nothing that can be heard. A stage still not quiet
-// at its longest tail fades its output to silence first (its rest fade), so
-// that clearing it steps nothing either.
+// turns idle once its output has stayed quiet for a span of fixed length,
+// or at the longest tail, so that clearing it cuts nothing that can be
+// heard. A stage still not quiet at its longest tail fades its output to
+// silence first (its rest fade), so that clearing it steps nothing either.
+// Such a stage counts its silence, its quiet output and its fade sample by
+// sample, across blocks, and turns idle at a sample rather than at a block's
+// end: where the host's blocks fall does not move the point, and what
+// follows it in its block is silence.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace Tolmer {
@@ -19,6 +24,17 @@ namespace Tolmer {
 // and a delay line that holds nothing stays at rest on input within it.
 inline constexpr double kRestLevel = 1.0e-7;
 
+// The samples of exact silence a block of n samples ends with (n when it is
+// all silence): a stage counts them towards its tail as it would count them
+// in blocks of their own, so that where the host's blocks fall does not
+// move the point where it turns idle.
+template <typename T>
+int trailingSilence(const T* x, int n) {
+    int k = 0;
+    while (k < n && x[n - 1 - k] == T(0)) ++k;
+    return k;
+}
+
 struct IdleTracker {
     bool idle = true;
     int32_t tailSamples = 0;
@@ -26,6 +42,10 @@ struct IdleTracker {
     int32_t longestTailSamples = 0;  // 0: idle at the tail, quiet or not
     int32_t restFadeSamples = 0;     // length of the rest fade; 0: none
     int32_t restFadeDone = -1;       // samples of the rest fade run; -1: none runs
+    // With a longest tail: how many output samples in a row past the tail
+    // must be quiet for the stage to turn idle, and how many in a row were.
+    int32_t quietSpanSamples = 0;
+    int32_t quietRun = 0;
     // Silent samples skipped since the stage turned idle (it stops counting
     // at kMaxIdleSamples): what a stage that relaxes while idle catches up on.
     int32_t idleSamples = 0;
@@ -38,22 +58,48 @@ struct IdleTracker {
             idle = false;
             silentCount = 0;
             restFadeDone = -1;
+            quietRun = 0;
             return true;
         }
         return !idle;
     }
 
-    // While the rest fade runs, a silent block that the stage ran: times a
-    // gain that falls in a straight line from 1 to 0 over restFadeSamples,
-    // then 0.
+    // For a stage with a longest tail, after it ran a block of n samples on
+    // silent input: the silence counted, the rest fade applied (a gain that
+    // falls in a straight line from 1 to 0 over restFadeSamples from the
+    // sample after the longest tail) and the quiet output (within
+    // restLevel) counted past the tail, sample by sample. Returns the
+    // samples of the block the stage still plays when it has just turned
+    // idle (the caller zeroes the rest and clears the stage), -1 otherwise.
     template <typename T>
-    void fadeToRest(T* buf, int n) {
-        if (restFadeDone < 0) return;
-        const double step = 1.0 / static_cast<double>(restFadeSamples);
-        for (int i = 0; i < n; ++i) {
-            buf[i] *= restFadeDone < restFadeSamples ? static_cast<T>(1.0 - restFadeDone * step) : T(0);
-            restFadeDone = std::min(restFadeDone + 1, restFadeSamples);
+    int settleTail(T* buf, int n, T restLevel) {
+        // Before the tail only the count moves.
+        const int before = static_cast<int>(std::clamp<int64_t>(int64_t(tailSamples) - silentCount, 0, n));
+        silentCount = std::min(silentCount, kMaxIdleSamples - before) + before;
+        const double step = restFadeSamples > 0 ? 1.0 / static_cast<double>(restFadeSamples) : 0.0;
+        for (int i = before; i < n; ++i) {
+            silentCount = std::min(silentCount + 1, kMaxIdleSamples);
+            bool done = false;
+            if (restFadeDone >= 0) {
+                buf[i] *= restFadeDone < restFadeSamples ? static_cast<T>(1.0 - restFadeDone * step) : T(0);
+                restFadeDone = std::min(restFadeDone + 1, restFadeSamples);
+                done = restFadeDone >= restFadeSamples;
+            }
+            quietRun = std::abs(buf[i]) <= restLevel ? std::min(quietRun + 1, kMaxIdleSamples) : 0;
+            const bool quiet = quietRun > 0 && quietRun >= quietSpanSamples;
+            if (!done && !quiet && silentCount >= longestTailSamples) {
+                if (restFadeSamples <= 0) done = true;
+                else if (restFadeDone < 0) restFadeDone = 0;  // the fade begins with the next sample
+            }
+            if (done || quiet) {
+                idle = true;
+                idleSamples = 0;
+                restFadeDone = -1;
+                quietRun = 0;
+                return i + 1;
+            }
         }
+        return -1;
     }
 
     // A silent block of n samples that the idle stage skipped.
@@ -77,18 +123,16 @@ struct IdleTracker {
         return true;
     }
 
-    // True when the next block decides whether the stage turns idle, so that
-    // it must be measured.
-    bool atTail(int n) const { return silentCount + n >= tailSamples && longestTailSamples > 0; }
-
-    // After a block that was run: a non-silent input makes the stage running,
-    // a silent one is counted (quiet: as in countSilent). True when the
-    // stage has just turned idle.
-    bool afterBlock(bool silentIn, int n, bool quiet = true) {
+    // After a block that was run: a non-silent input makes the stage running
+    // and counts the silent samples it ended with (trailing), a silent one is
+    // counted (quiet: as in countSilent). True when the stage has just
+    // turned idle.
+    bool afterBlock(bool silentIn, int n, bool quiet = true, int trailing = 0) {
         if (!silentIn) {
             idle = false;
             silentCount = 0;
-            return false;
+            quietRun = 0;
+            return trailing > 0 && countSilent(true, trailing, quiet);
         }
         return countSilent(true, n, quiet);
     }
@@ -97,6 +141,7 @@ struct IdleTracker {
     bool makeIdle() {
         silentCount = 0;
         restFadeDone = -1;
+        quietRun = 0;
         if (idle) return false;
         idle = true;
         idleSamples = 0;

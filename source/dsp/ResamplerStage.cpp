@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dsp/DspMath.h"
+#include "dsp/IdleTracker.h"
 
 namespace Tolmer {
 
@@ -139,6 +140,19 @@ bool CResamplerStage<T>::process(T* dst, T* src, int32_t n, bool silentIn, int32
         passSilence(n, keepCount);
         return true;
     }
+    // The silence the input ends with counts as silent blocks would, in
+    // samples at the FIR's rate (src may be dst: read before the filter).
+    int32_t silentTail = fast;
+    if (!silentIn && interpolating && keepCount) {
+        // src holds the grid's samples alone: the silence runs from the one
+        // after the last sound.
+        const int32_t k = gridCount(n);
+        const int32_t last = k - 1 - trailingSilence(src, k);
+        silentTail = last < 0 ? n : n - 1 - (firstGridPosition() + last * factor);
+    } else if (!silentIn) {
+        const int32_t zeros = trailingSilence(src, n);
+        silentTail = interpolating ? zeros * factor : zeros;
+    }
 
     if (!polyphase.hasKernel()) {
         // No kernel could be loaded: silence rather than unfiltered samples.
@@ -154,8 +168,9 @@ bool CResamplerStage<T>::process(T* dst, T* src, int32_t n, bool silentIn, int32
     if (!silentIn) {
         idle = false;
         silentCount = 0;
-    } else {
-        silentCount += fast;
+    }
+    if (silentTail > 0) {
+        silentCount += silentTail;
         if (silentCount >= tailSamples) {
             idle = true;
             // The history holds only the response to silence by now. It is

@@ -38,16 +38,21 @@ int leadingSilence(T* const* in, int n, bool inStereo, int source) {
 }  // namespace
 
 template <typename T>
+void landAtBlockStart(CDSP<T>& dsp, int32_t silence) {
+    // With the bypass on the input is heard, so only until the first block
+    // after a reset: later the bypass and what it hides change under the fade.
+    const bool bypassed = dsp.pending[kPendingBypass].applied != 0.0;
+    if ((silence & kSilentStage) && (!bypassed || !dsp.audioRunning))
+        dsp.landChangesAtRest();
+    else
+        dsp.settleIdleAmp();
+}
+
+template <typename T>
 BlockPath triageBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inStereo, bool outStereo,
                       int32_t silence) {
     const size_t bytes = static_cast<size_t>(n) * sizeof(T);
     const bool allSilent = silence == (kSilentInput0 | kSilentInput1 | kSilentStage);
-    // While the chain rests, what changed lands before the block; with the
-    // bypass on the input is heard, so only until the first block after a
-    // reset: later the bypass and what it hides change under the fade.
-    const bool wasBypassed = dsp.pending[kPendingBypass].applied != 0.0;
-    if ((silence & kSilentStage) && (!wasBypassed || !dsp.audioRunning)) dsp.landChangesAtRest();
-    // The landing may have turned the bypass either way.
     const bool bypassed = dsp.pending[kPendingBypass].applied != 0.0;
     if (!allSilent || bypassed) dsp.audioRunning = true;
     if (bypassed) {
@@ -99,6 +104,8 @@ void runChainBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inSter
     dsp.processOutput(to, n - lead, outStereo, silence);
 }
 
+template void landAtBlockStart<float>(CDSP<float>&, int32_t);
+template void landAtBlockStart<double>(CDSP<double>&, int32_t);
 template BlockPath triageBlock<float>(CDSP<float>&, float* const*, float* const*, int, bool, bool, int32_t);
 template BlockPath triageBlock<double>(CDSP<double>&, double* const*, double* const*, int, bool, bool, int32_t);
 template void runChainBlock<float>(CDSP<float>&, float* const*, float* const*, int, bool, bool, int32_t*);

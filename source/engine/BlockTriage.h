@@ -2,9 +2,11 @@
 // applied bypass on, the input goes straight to the output under the change
 // fade (a sample that is not a finite number as 0); with both inputs and the chain silent, the output is silence;
 // otherwise the chain runs. While the chain rests (every stage idle) the
-// changes of the block land at once before it, and the silence before its
-// first sound is skipped as a silent block is. The processor and the engine
-// tests take their blocks through these same two calls.
+// changes of the block land at once before it, before its inputs' silence is
+// judged (the input source and the bypass decide what counts as sound), and
+// the silence before its first sound is skipped as a silent block is. The
+// processor and the engine tests take their blocks through these same three
+// calls.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,13 @@ enum class BlockPath : int32_t {
     kSilent,  // the output holds zeros
     kChain,   // nothing written yet: runChainBlock is to run
 };
+
+// At a block's start, before its inputs' silence is judged: while the chain
+// rests (kSilentStage of silence, the chain's flag from the block before),
+// whatever changed since lands (CDSP::landChangesAtRest); otherwise a settle
+// asked for while the amp's circuit is idle lands on it (CDSP::settleIdleAmp).
+template <typename T>
+void landAtBlockStart(CDSP<T>& dsp, int32_t silence);
 
 // Writes the block for the bypass and all-silent paths and returns the path
 // taken; writes nothing for kChain. in[1] and out[1] are read only when
@@ -34,6 +43,8 @@ template <typename T>
 void runChainBlock(CDSP<T>& dsp, T* const* in, T* const* out, int n, bool inStereo, bool outStereo,
                    int32_t* silence);
 
+extern template void landAtBlockStart<float>(CDSP<float>&, int32_t);
+extern template void landAtBlockStart<double>(CDSP<double>&, int32_t);
 extern template BlockPath triageBlock<float>(CDSP<float>&, float* const*, float* const*, int, bool, bool, int32_t);
 extern template BlockPath triageBlock<double>(CDSP<double>&, double* const*, double* const*, int, bool, bool,
                                               int32_t);

@@ -120,6 +120,12 @@ public:
     // and rests on them, and every ramp is on its target, so that the sound
     // to come starts as it would in a new instance with those settings.
     void landChangesAtRest();
+    // At a block's start while the amp's circuit is idle but the chain does
+    // not rest (the cabinet or the room still ring): a settle asked for by a
+    // bias setting lands at once, on the circuit at rest, since nothing of
+    // the circuit is heard; it would otherwise wait for the circuit to wake
+    // and thump there. True when it landed.
+    bool settleIdleAmp();
 
     // True once after the chain's latency changed: the processor then reports
     // the new latency to the host.
@@ -166,6 +172,9 @@ public:
 
 private:
     void runChainPiece(T* buf, int n, int32_t* silence);
+    // True when every stage that ran is idle: the chain rests from the end
+    // of the block on, even where its last samples still sounded.
+    bool chainRests(bool stereoOut) const;
     // The change fade over the given channels; true when the rest of the block
     // was dropped because the applied bypass changed at the fade's bottom.
     bool changeFade(T* const* ch, int channels, int n);

@@ -140,7 +140,19 @@ void CDSP<T>::processOutput(T* const* out, int n, bool stereoOut, int32_t* silen
         dropped = changeFade(fadeChannels, stereoOut ? 2 : 1, len);
         allSilent = allSilent && silent;
     }
-    *silence = allSilent ? (*silence | kSilentStage) : (*silence & ~kSilentStage);
+    // The next block starts from rest when every stage turned idle in this
+    // one, wherever in it: the rest, and what lands at it, then follow the
+    // stages' own idle points rather than the host's blocks.
+    const bool rests = allSilent || chainRests(stereoOut);
+    *silence = rests ? (*silence | kSilentStage) : (*silence & ~kSilentStage);
+}
+
+template <typename T>
+bool CDSP<T>::chainRests(bool stereoOut) const {
+    for (const IdleTracker& tracker : amp.trackers)
+        if (!tracker.idle) return false;
+    return gate.isIdle() && upsampler.idle && downsampler.idle && outputResampler.idle &&
+           (cabinet.isIdle() || !cabinet.isEnabled()) && (!stereoOut || stereoizer.isIdle()) && ambience.isIdle();
 }
 
 template <typename T>
@@ -275,16 +287,30 @@ void CDSP<T>::landChangesAtRest() {
     const bool waiting = (flags & (kDspSettingsPending | kDspSettleRequested)) != 0 || stagedDirectId > 0;
     if (waiting) applyPendingSettings();
     // The circuit rests on the new settings, its ramps landed, as a new
-    // instance would; with nothing new it is left relaxing as it was.
-    if (waiting || amp.rampsRunning()) amp.rest();
+    // instance would; its drive envelope and sag go on recovering from what
+    // was played (after a reset they are at rest), whatever the change, so
+    // that a pause sounds the same whether or not a knob was touched in it.
+    if (waiting || amp.rampsRunning()) amp.rest(true);
     // Nothing is heard: a fade asked for, or under way, has nothing to hide.
     if (fade.flags != 0 || fade.gain.running || fade.gain.current != T(1)) fade.reset();
+}
+
+template <typename T>
+bool CDSP<T>::settleIdleAmp() {
+    if (!(flags & kDspSettleRequested) || (flags & kDspSettingsPending) || stagedDirectId > 0) return false;
+    for (const IdleTracker& tracker : amp.trackers)
+        if (!tracker.idle) return false;
+    flags &= ~kDspSettleRequested;
+    amp.settle();
+    amp.rest(true);
+    return true;
 }
 
 #define TOLMER_INSTANTIATE(T) \
     template void CDSP<T>::mixInput(T*, T* const*, int, bool); \
     template void CDSP<T>::processChain(T*, int, int32_t*); \
     template void CDSP<T>::runChainPiece(T*, int, int32_t*); \
+    template bool CDSP<T>::chainRests(bool) const; \
     template void CDSP<T>::processOutput(T* const*, int, bool, int32_t*); \
     template void CDSP<T>::processChangeFade(T* const*, int); \
     template void CDSP<T>::processChangeFadeMono(T* const*, int); \
@@ -293,7 +319,8 @@ void CDSP<T>::landChangesAtRest() {
     template void CDSP<T>::clearStages(); \
     template void CDSP<T>::passSilence(int); \
     template void CDSP<T>::resetState(); \
-    template void CDSP<T>::landChangesAtRest();
+    template void CDSP<T>::landChangesAtRest(); \
+    template bool CDSP<T>::settleIdleAmp();
 TOLMER_INSTANTIATE(float)
 TOLMER_INSTANTIATE(double)
 #undef TOLMER_INSTANTIATE

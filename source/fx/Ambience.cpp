@@ -283,6 +283,8 @@ bool CAmbience<T>::processStereo(T* left, T* right, const T* dry, int n, bool si
         wet.advance(n);
         return silentIn;
     }
+    // The silence the input ends with counts towards the tail.
+    const int silentTail = quiet ? n : trailingSilence(dry, n);
     T o[8];
     T y[2];
     int i = 0;
@@ -344,7 +346,7 @@ bool CAmbience<T>::processStereo(T* left, T* right, const T* dry, int n, bool si
         diffuser.advanceBy(m);
         i += m;
     }
-    if (tracker.afterBlock(quiet, n)) makeIdleAndClear();
+    if (tracker.afterBlock(quiet, n, true, silentTail)) makeIdleAndClear();
     return false;
 }
 
@@ -373,8 +375,9 @@ bool CAmbience<T>::processMono(T* buf, int n, bool silentIn) {
         wet.advance(n);
         return silentIn;
     }
+    const int silentTail = quiet ? n : trailingSilence(buf, n);
     runMono(buf, n, !quiet);
-    if (tracker.afterBlock(quiet, n)) makeIdleAndClear();
+    if (tracker.afterBlock(quiet, n, true, silentTail)) makeIdleAndClear();
     return false;
 }
 

@@ -140,6 +140,9 @@ bool CCabinetConvolver<T>::process(T* buf, int n, bool silentIn) {
     }
     if (n <= 0 || buf == nullptr || !isReady()) return silentIn;
     tracker.shouldProcess(silentIn);
+    // The silence the block ends with counts as silent blocks would: the
+    // decimated samples that fall in it.
+    const int silentTail = silentIn ? n : trailingSilence(buf, n);
 
     int32_t decimated = 0;
     for (int done = 0; done < n;) {
@@ -151,7 +154,8 @@ bool CCabinetConvolver<T>::process(T* buf, int n, bool silentIn) {
     }
     // The count runs in decimated samples; when it reaches the tail, the
     // sections are cleared (the convolvers' histories have run out by then).
-    if (tracker.countSilent(silentIn, decimated)) clearSections();
+    if (!silentIn) decimated = silentTail / kDecimation;
+    if (decimated > 0 && tracker.countSilent(true, decimated)) clearSections();
     return false;
 }
 

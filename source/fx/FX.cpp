@@ -55,6 +55,8 @@ bool CFX<T>::runStage(int domain, T* buf, int n, bool silentIn) {
     if (domain == kDomainHost && !(flags & kFxHasPre)) return silentIn;
     if (domain == kDomainInternal && !(flags & kFxHasPost)) return silentIn;
     IdleTracker& tracker = trackers[domain];
+    // The silence the block ends with, counted as silent blocks would be.
+    const int silentTail = silentIn ? n : trailingSilence(buf, n);
     if (!tracker.shouldProcess(silentIn)) {
         tracker.countIdle(n);
         passRamps(domain, n);
@@ -65,14 +67,20 @@ bool CFX<T>::runStage(int domain, T* buf, int n, bool silentIn) {
         case kDomainOversampled: processMain(buf, n); break;
         default: processPost(buf, n); break;
     }
-    if (silentIn) tracker.fadeToRest(buf, n);
-    bool quiet = true;
-    if (silentIn && tracker.atTail(n))
-        quiet = std::all_of(buf, buf + n, [](T x) { return std::abs(x) <= T(kRestLevel); });
-    if (tracker.countSilent(silentIn, n, quiet)) {
-        clearState(domain);
-        snapRamps(domain);
+    if (silentTail == 0) return false;
+    if (tracker.longestTailSamples > 0) {
+        // The ring is judged sample by sample: the stage turns idle where its
+        // output has stayed quiet long enough, whatever the blocks, and what
+        // the block still holds after that point is dropped with the state.
+        T* tail = buf + (n - silentTail);
+        const int kept = tracker.settleTail(tail, silentTail, T(kRestLevel));
+        if (kept < 0) return false;
+        std::fill(tail + kept, buf + n, T(0));
+    } else if (!tracker.countSilent(true, silentTail)) {
+        return false;
     }
+    clearState(domain);
+    snapRamps(domain);
     return false;
 }
 
@@ -80,10 +88,11 @@ template <typename T>
 bool CFX<T>::runOutputSections(T* buf, int n, bool silentIn) {
     if (!(flags & kFxOutputFilter)) return silentIn;
     IdleTracker& tracker = trackers[kFxOutputTracker];
+    const int silentTail = silentIn ? n : trailingSilence(buf, n);
     if (!tracker.shouldProcess(silentIn)) return true;
     outputLowPass.processBlock(buf, n);
     outputDcBlocker.processBlock(buf, n);
-    tracker.countSilent(silentIn, n);
+    if (silentTail > 0) tracker.countSilent(true, silentTail);
     return false;
 }
 

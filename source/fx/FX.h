@@ -64,8 +64,8 @@ public:
     // the domain over that silence would.
     virtual void passRamps(int domain, int n);
 
-    // A domain with a longest tail (IdleTracker) turns idle after a block
-    // that stays within this level (-140 dBFS).
+    // A domain with a longest tail (IdleTracker) turns idle once its output
+    // has stayed within this level (-140 dBFS) for its quiet span.
     static constexpr double kRestLevel = Tolmer::kRestLevel;
 
     // The current rate of a domain (Hz).
@@ -73,7 +73,8 @@ public:
 
     // Runs the stage of a domain (kDomainHost, kDomainOversampled or
     // kDomainInternal) over a block under the idle rule and returns the
-    // outgoing silence flag. The pre and post stages pass the flag through
+    // outgoing silence flag; the exact silence a block ends with counts
+    // towards the tail as silent blocks would. The pre and post stages pass the flag through
     // while the module lacks kFxHasPre or kFxHasPost. A stage that turns idle
     // has its domain cleared and its ramps snapped (one not quiet at its
     // longest tail fades out first: IdleTracker); an idle stage counts the

@@ -280,6 +280,9 @@ bool CNoiseGate<T>::process(T* buf, int n, bool silentIn) {
         return true;
     }
     if (tracker.idleSamples > 0) relaxWhileIdle();
+    // The silence the block ends with counts as silent blocks would.
+    const int silentTail = silentIn ? n : trailingSilence(buf, n);
+    const int64_t counted = silentIn ? tracker.silentCount : 0;
 
     switch (mode) {
         case kGateModePhKeep: runPhKeep(buf, n); break;
@@ -289,14 +292,19 @@ bool CNoiseGate<T>::process(T* buf, int n, bool silentIn) {
     recoverIfNotFinite();
 
     // Turning idle clears the filters: only once what they still ring is
-    // below kRingLevel, so that where the host's blocks end does not
-    // decide how much of the ring is heard.
+    // below kRingLevel, or at the longest tail, to the sample, so that where
+    // the host's blocks end does not decide how much of the ring is heard
+    // (what the block holds past that sample goes with the state).
     // The states are asked as well as the block: a short block can fall
     // where the ring crosses zero.
-    const bool quiet = !silentIn || !tracker.atTail(n) ||
-                       (std::all_of(buf, buf + n, [](T x) { return std::abs(x) <= T(kRingLevel); }) &&
+    T* const tail = buf + (n - silentTail);
+    const int64_t played = int64_t(tracker.longestTailSamples) - counted;
+    if (silentTail > 0 && played >= 0 && played < silentTail) std::fill(tail + played, buf + n, T(0));
+    const bool atTail = counted + silentTail >= tracker.tailSamples;
+    const bool quiet = silentTail == 0 || !atTail ||
+                       (std::all_of(tail, buf + n, [](T x) { return std::abs(x) <= T(kRingLevel); }) &&
                         statesWithin(T(kRingLevel)));
-    if (tracker.afterBlock(silentIn, n, quiet)) {
+    if (tracker.afterBlock(silentIn, n, quiet, silentTail)) {
         amount.snap();
         clear();
     }

@@ -63,6 +63,8 @@ bool CStereoizer<T>::process(T* right, T* left, int n, bool silentIn) {
         std::copy(left, left + n, right);
         return silentIn;
     }
+    // The silence the input ends with counts towards the tail.
+    const int silentTail = quiet ? n : trailingSilence(left, n);
     if (line.isFadedIn(readDelay)) {
         // Faded in: the read's gain is 1 from here on. The position and the
         // filter states in locals, so that no store to the channels or the
@@ -88,7 +90,7 @@ bool CStereoizer<T>::process(T* right, T* left, int n, bool silentIn) {
         lowPass = lp;
         highPass1 = hp1;
         highPass2 = hp2;
-        if (tracker.afterBlock(quiet, n)) makeIdleAndClear();
+        if (tracker.afterBlock(quiet, n, true, silentTail)) makeIdleAndClear();
         return false;
     }
     for (int i = 0; i < n; ++i) {
@@ -108,7 +110,7 @@ bool CStereoizer<T>::process(T* right, T* left, int n, bool silentIn) {
         left[i] = x + width * side;
         line.advance();
     }
-    if (tracker.afterBlock(quiet, n)) makeIdleAndClear();
+    if (tracker.afterBlock(quiet, n, true, silentTail)) makeIdleAndClear();
     return false;
 }
 

@@ -70,6 +70,7 @@ struct EngineHost {
     void block(const T* in0, const T* in1, T* out0, T* out1, int n) {
         const bool stereoIn = in1 != nullptr;
         const bool stereoOut = out1 != nullptr;
+        landAtBlockStart<T>(*dsp, silence);
         const bool silent0 = !neverIdle && std::all_of(in0, in0 + n, [](T x) { return x == T(0); });
         const bool silent1 = !neverIdle && (!stereoIn || std::all_of(in1, in1 + n, [](T x) { return x == T(0); }));
         silence = (silence & kSilentStage) | (silent0 ? kSilentInput0 : 0) | (silent1 ? kSilentInput1 : 0);

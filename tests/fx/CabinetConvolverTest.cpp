@@ -308,8 +308,9 @@ TEST(CabinetIdle, SilenceRunsOutTheTailThenSkips) {
     std::vector<double> buf(512, 0.0);
     buf[0] = 1.0;
     EXPECT_FALSE(cab.process(buf.data(), 512, false));
-    // 64 kept samples a block: the 128th silent block reaches 8184.
-    for (int b = 1; b <= 128; ++b) {
+    // 64 kept samples a block, and 63 of the silence that ends the
+    // impulse's block: the 127th silent block reaches 8184.
+    for (int b = 1; b <= 127; ++b) {
         std::fill(buf.begin(), buf.end(), 0.0);
         ASSERT_FALSE(cab.process(buf.data(), 512, true)) << b;
         for (double v : buf) ASSERT_TRUE(std::isfinite(v));

@@ -61,11 +61,14 @@ TYPED_TEST(StereoizerTest, LeftPlusRightIsTwiceTheInput) {
 TYPED_TEST(StereoizerTest, SideSignalIsTheInputDelayedOnceTheLineIsFilled) {
     using T = TypeParam;
     // Right after a reset, an impulse's echo falls behind the fade: no side.
+    // (The silence after it stays shorter than the line, which would
+    // otherwise ring out and rest.)
     std::vector<T> impulse(2048, T(0));
     impulse[0] = T(1);
-    auto [left0, right0] = this->run(impulse);
-    EXPECT_EQ(left0, impulse);
-    EXPECT_EQ(right0, impulse);
+    const std::vector<T> first(impulse.begin(), impulse.begin() + 1000);
+    auto [left0, right0] = this->run(first);
+    EXPECT_EQ(left0, first);
+    EXPECT_EQ(right0, first);
 
     // With the line filled, the side signal starts exactly read-delay later.
     auto [left, right] = this->run(impulse);

@@ -105,15 +105,20 @@ public:
     }
 
     // Both output channels, one after the other, of the input on both input
-    // channels in blocks of `size` samples; the first block hands `changes`.
-    std::vector<double> render(const std::vector<double>& input, int32 size, IParameterChanges* changes = nullptr) {
+    // channels (or `right` on the right one) in blocks of `size` samples;
+    // the block that holds sample `changeAt` hands `changes`.
+    std::vector<double> render(const std::vector<double>& input, int32 size, IParameterChanges* changes = nullptr,
+                               size_t changeAt = 0, const std::vector<double>* right = nullptr) {
         std::vector<double> out(2 * input.size());
         for (size_t pos = 0; pos < input.size(); pos += static_cast<size_t>(size)) {
             const int32 n = static_cast<int32>(std::min<size_t>(static_cast<size_t>(size), input.size() - pos));
-            for (int32 ch = 0; ch < 2; ++ch)
-                for (int32 i = 0; i < n; ++i) block.in[ch][i] = static_cast<T>(input[pos + static_cast<size_t>(i)]);
+            for (int32 ch = 0; ch < 2; ++ch) {
+                const std::vector<double>& x = ch == 1 && right != nullptr ? *right : input;
+                for (int32 i = 0; i < n; ++i) block.in[ch][i] = static_cast<T>(x[pos + static_cast<size_t>(i)]);
+            }
             block.data.numSamples = n;
-            ok = ok && plugin.process(block, pos == 0 ? changes : nullptr) == kResultOk;
+            const bool handsChanges = changeAt >= pos && changeAt < pos + static_cast<size_t>(n);
+            ok = ok && plugin.process(block, handsChanges ? changes : nullptr) == kResultOk;
             for (int32 ch = 0; ch < 2; ++ch)
                 for (int32 i = 0; i < n; ++i)
                     out[static_cast<size_t>(ch) * input.size() + pos + static_cast<size_t>(i)] = block.out[ch][i];
@@ -317,5 +322,253 @@ INSTANTIATE_TEST_SUITE_P(KindsLeadsSignals, ChangeAtRest, ::testing::ValuesIn(ch
                              return caseName(std::string(c.change.name) + "_" + std::to_string(static_cast<int>(c.rate)) +
                                              "_lead" + std::to_string(c.lead) + (c.impulse ? "_impulse" : "_note"));
                          });
+
+
+// --- The input source, with sound on one channel ------------------------------
+
+// "Input Source" changes at offset 0 of the first block, from a source that
+// hears nothing to one that hears the sound, on one channel only: the block
+// that brings it is judged by the new source, so the render is a new
+// instance's and nothing comes out before the sound.
+struct SourceCase {
+    int32 source;  // the new "Input Source" list index
+    int32 lead;
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os) {
+    *os << Tolmer::inputSourceNames[static_cast<size_t>(c.source)] << ", the sound after " << c.lead << " samples";
+}
+
+class InputSourceAtRest : public ::testing::TestWithParam<SourceCase> {
+protected:
+    template <typename T>
+    void check(double limitDb) {
+        const SourceCase& c = GetParam();
+        IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
+        // "Left" hears the left channel; every other source the right one,
+        // changed to from "Left", which hears nothing.
+        const bool soundLeft = c.source == Tolmer::kInputLeft;
+        const double before = soundLeft ? Tolmer::kInputRight : Tolmer::kInputLeft;
+        const std::vector<double> sound = noteSignal(48000.0, c.lead, kChangeLength);
+        const std::vector<double> silence(sound.size(), 0.0);
+        const std::vector<double>& left = soundLeft ? sound : silence;
+        const std::vector<double>& right = soundLeft ? silence : sound;
+
+        CaseHost<T> fresh(factory.get(), stateWith(0, Tolmer::kParamInputSource, c.source), 48000.0, kMaxBlock);
+        const std::vector<double> reference = fresh.render(left, kMaxBlock, nullptr, 0, &right);
+        ASSERT_TRUE(fresh.ok);
+        ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 1e-3) << "the new instance is heard";
+
+        const Tolmer::ParameterDefinition& def = Tolmer::parameterDefinitions[Tolmer::kParamInputSource];
+        ParameterChanges changes;
+        changes.add(Tolmer::kParamInputSource, (c.source - def.minValue) / def.range);
+        for (const int32 size : {1, 7, 64, 2048}) {
+            CaseHost<T> host(factory.get(), stateWith(0, Tolmer::kParamInputSource, before), 48000.0, size);
+            const std::vector<double> out = host.render(left, size, &changes, 0, &right);
+            ASSERT_TRUE(host.ok);
+            EXPECT_LT(differenceDb(out, reference), limitDb) << "blocks of " << size;
+            size_t early = 0;
+            for (size_t ch = 0; ch < 2; ++ch)
+                for (size_t i = 0; i < static_cast<size_t>(c.lead); ++i) early += out[ch * sound.size() + i] != 0.0;
+            EXPECT_EQ(early, 0u) << "samples before the sound, blocks of " << size;
+        }
+    }
+};
+
+TEST_P(InputSourceAtRest, Float) { check<float>(-100.0); }
+TEST_P(InputSourceAtRest, Double) { check<double>(-120.0); }
+
+INSTANTIATE_TEST_SUITE_P(SourcesLeads, InputSourceAtRest,
+                         ::testing::ValuesIn([] {
+                             std::vector<SourceCase> out;
+                             for (const int32 source : {Tolmer::kInputLeft, Tolmer::kInputRight, Tolmer::kInputAverage,
+                                                        Tolmer::kInputSum})
+                                 for (const int32 lead : {0, 1, 1000}) out.push_back({source, lead});
+                             return out;
+                         }()),
+                         [](const ::testing::TestParamInfo<SourceCase>& info) {
+                             return caseName(std::string(Tolmer::inputSourceNames[static_cast<size_t>(info.param.source)]) +
+                                             "_lead" + std::to_string(info.param.lead));
+                         });
+
+// --- Tails, whatever the blocks -----------------------------------------------
+
+// A note and an impulse, then silence until the whole chain has gone idle, in
+// blocks of 1 to 8192 samples: where the blocks fall moves nothing of the
+// tail by more than the limit, relative to the render's peak.
+constexpr int32 kTailBlock = 8192;
+constexpr int32 kTailLength = 48000 * 5 / 2;  // the chain rests well before its end
+constexpr int32 kNoteLength = 48000 / 4;
+
+// The largest difference of a render from a reference, relative to the
+// reference's peak, in dB.
+double peakDifferenceDb(const std::vector<double>& render, const std::vector<double>& reference) {
+    double difference = 0.0, peak = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i) {
+        difference = std::max(difference, std::abs(render[i] - reference[i]));
+        peak = std::max(peak, std::abs(reference[i]));
+    }
+    if (difference == 0.0) return -400.0;
+    return peak > 0.0 ? 20.0 * std::log10(difference / peak) : 400.0;
+}
+
+struct TailCase {
+    int preset;
+    int32 attenuator;  // "Attenuator" list index; -1: the preset's own
+};
+
+void PrintTo(const TailCase& c, std::ostream* os) {
+    *os << Tolmer::factoryPresetNames[static_cast<size_t>(c.preset)];
+    if (c.attenuator >= 0) *os << ", Attenuator " << Tolmer::attenuatorNames[static_cast<size_t>(c.attenuator)];
+}
+
+class TailBlocks : public ::testing::TestWithParam<TailCase> {
+protected:
+    template <typename T>
+    void check(double limitDb) {
+        const TailCase& c = GetParam();
+        IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
+        const std::vector<uint8_t> state =
+            stateWith(c.preset, c.attenuator >= 0 ? Tolmer::kParamAttenuator : -1, c.attenuator);
+        std::vector<double> noteIn = noteSignal(48000.0, 0, kNoteLength);
+        noteIn.resize(kTailLength, 0.0);
+        const std::vector<double> impulseIn = impulseSignal(0, kTailLength);
+        for (const bool impulse : {false, true}) {
+            const std::vector<double>& input = impulse ? impulseIn : noteIn;
+            CaseHost<T> whole(factory.get(), state, 48000.0, kTailBlock);
+            const std::vector<double> reference = whole.render(input, kTailBlock);
+            ASSERT_TRUE(whole.ok);
+            for (const int32 size : {1, 7, 64, 512, 2048}) {
+                CaseHost<T> host(factory.get(), state, 48000.0, size);
+                const std::vector<double> out = host.render(input, size);
+                ASSERT_TRUE(host.ok);
+                EXPECT_LT(peakDifferenceDb(out, reference), limitDb)
+                    << (impulse ? "an impulse" : "a note") << ", blocks of " << size << " against " << kTailBlock;
+            }
+        }
+    }
+};
+
+// Measured: -140 dB at worst (an impulse at blocks of 1 and 7), in float and
+// double alike: what differs is what a ringing stage still holds where it
+// is cleared, not rounding.
+TEST_P(TailBlocks, Float) { check<float>(-125.0); }
+TEST_P(TailBlocks, Double) { check<double>(-130.0); }
+
+INSTANTIATE_TEST_SUITE_P(Presets, TailBlocks,
+                         ::testing::ValuesIn([] {
+                             std::vector<TailCase> out;
+                             for (int preset = 1; preset < Tolmer::kNumFactoryPresets; ++preset) out.push_back({preset, -1});
+                             out.push_back({4, 0});  // "1959RR" with the attenuator bypassed: the longest ring
+                             return out;
+                         }()),
+                         [](const ::testing::TestParamInfo<TailCase>& info) {
+                             std::string name(Tolmer::factoryPresetNames[static_cast<size_t>(info.param.preset)]);
+                             if (info.param.attenuator >= 0)
+                                 name += std::string("_Attenuator_") +
+                                         std::string(Tolmer::attenuatorNames[static_cast<size_t>(info.param.attenuator)]);
+                             return caseName(name);
+                         });
+
+// --- A change in the pause after a note ---------------------------------------
+
+// A note, a pause in which the chain falls idle, and the next note: a change
+// made anywhere in the pause (long after the note, or in the next note's own
+// block) and at any block size leaves the next note the same. The amp still
+// recovers from the first note through the pause, change or none. With the
+// room off the chain rests from early in the pause at every block size;
+// with it on, the room still rings where the amp's circuit is idle.
+constexpr int32 kPauseRate = 48000;
+constexpr size_t kNextNoteAt = kPauseRate * 3;
+constexpr size_t kPauseLength = kNextNoteAt + kPauseRate / 10;
+
+void PrintTo(const RestChange& c, std::ostream* os) { *os << c.name; }
+
+class ChangeInPause : public ::testing::TestWithParam<RestChange> {
+protected:
+    template <typename T>
+    void check(double limitDb) {
+        const RestChange& change = GetParam();
+        IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
+        std::vector<double> input(kPauseLength, 0.0);
+        for (int32 i = 0; i < kNoteLength; ++i) input[static_cast<size_t>(i)] = note(i, kPauseRate);
+        for (size_t i = kNextNoteAt; i < kPauseLength; ++i) input[i] = note(static_cast<int32>(i - kNextNoteAt), kPauseRate);
+        const Tolmer::ParameterDefinition& def = Tolmer::parameterDefinitions[static_cast<size_t>(change.id)];
+        ParameterChanges changes;
+        changes.add(static_cast<ParamID>(change.id), (change.plain - def.minValue) / def.range);
+
+        for (const double ambience : {0.0, 2.0}) {
+            std::vector<double> reference;
+            for (const int32 size : {64, 8192}) {
+                for (const size_t at : {kPauseRate * size_t(3) / 2, kPauseRate * size_t(5) / 2, kNextNoteAt}) {
+                    CaseHost<T> host(factory.get(), stateWith(0, Tolmer::kParamAmbience, ambience), kPauseRate, size);
+                    const std::vector<double> out = host.render(input, size, &changes, at);
+                    ASSERT_TRUE(host.ok);
+                    std::vector<double> next;
+                    for (size_t ch = 0; ch < 2; ++ch)
+                        next.insert(next.end(), out.begin() + static_cast<long>(ch * kPauseLength + kNextNoteAt),
+                                    out.begin() + static_cast<long>((ch + 1) * kPauseLength));
+                    if (reference.empty()) {
+                        reference = next;
+                        ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 1e-3) << "the next note is heard";
+                        continue;
+                    }
+                    EXPECT_LT(differenceDb(next, reference), limitDb)
+                        << "Ambience " << ambience << ", the change at sample " << at << ", blocks of " << size;
+                }
+            }
+        }
+    }
+};
+
+TEST_P(ChangeInPause, Float) { check<float>(-100.0); }
+TEST_P(ChangeInPause, Double) { check<double>(-120.0); }
+
+constexpr RestChange kPauseChanges[] = {
+    {"Input_plus10dB", Tolmer::kParamInput, 10.0},
+    {"BASS_8", Tolmer::kParamBass, 8.0},
+    {"R21_5", Tolmer::kParamR21, 5.0},
+    {"VR8_1", Tolmer::kParamVR8, 1.0},
+    {"InputSource_Sum", Tolmer::kParamInputSource, Tolmer::kInputSum},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ChangeInPause, ::testing::ValuesIn(kPauseChanges),
+                         [](const ::testing::TestParamInfo<RestChange>& info) { return caseName(info.param.name); });
+
+// Loud noise, and a setting that settles changed a second after it: with
+// the room off the chain rests by then at any block size and the change
+// lands at rest; with the room on the chain still rings, the amp's circuit
+// alone is idle, and the change lands on it. Either way nothing comes out
+// before the next note that would not without the change.
+template <typename T>
+void checkSettleAfterNoise() {
+    IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
+    std::vector<double> input = Tolmer::test::noise<double>(kNextNoteAt, 11u, 0.9);
+    std::fill(input.begin() + kPauseRate, input.end(), 0.0);
+    input.resize(kPauseLength, 0.0);
+    for (size_t i = kNextNoteAt; i < kPauseLength; ++i) input[i] = note(static_cast<int32>(i - kNextNoteAt), kPauseRate);
+    const Tolmer::ParameterDefinition& def = Tolmer::parameterDefinitions[Tolmer::kParamVR8];
+    ParameterChanges changes;
+    changes.add(Tolmer::kParamVR8, (1.0 - def.minValue) / def.range);
+    for (const double ambience : {0.0, 2.0}) {
+        for (const int32 size : {512, kTailBlock}) {
+            double peaks[2] = {};
+            for (const bool changed : {false, true}) {
+                CaseHost<T> host(factory.get(), stateWith(0, Tolmer::kParamAmbience, ambience), kPauseRate, size);
+                const std::vector<double> out = host.render(input, size, changed ? &changes : nullptr, 2 * kPauseRate);
+                ASSERT_TRUE(host.ok);
+                for (size_t ch = 0; ch < 2; ++ch)
+                    for (size_t i = 2 * kPauseRate - static_cast<size_t>(size); i < kNextNoteAt; ++i)
+                        peaks[changed] = std::max(peaks[changed], std::abs(out[ch * kPauseLength + i]));
+            }
+            EXPECT_LE(peaks[1], peaks[0]) << "Ambience " << ambience << ", blocks of " << size << ": "
+                                           << 20.0 * std::log10(peaks[1]) << " dBFS before the next note with the change, "
+                                           << 20.0 * std::log10(peaks[0]) << " dBFS without";
+        }
+    }
+}
+
+TEST(SettleAfterNoise, Float) { checkSettleAfterNoise<float>(); }
+TEST(SettleAfterNoise, Double) { checkSettleAfterNoise<double>(); }
 
 }  // namespace
