@@ -2,6 +2,10 @@
 // controller of this module, and the link goes when either side goes.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <glib.h>
+#endif
+
 #include <algorithm>
 #include <memory>
 #include <tuple>
@@ -593,6 +597,58 @@ TEST_F(ArdourBeforeAnyWindow, IsAskedForItsRunLoopOnce) {
         instance.plugin.askForEditor();
     }
     EXPECT_EQ(instance.plugin.handler.runLoopQueries, 1);
+}
+
+// A GTK host (Ardour before any plug-in window was made in its run) offers
+// no run loop and makes no call of ours after a program chosen from its own
+// list until something reads a value; it runs GLib's main loop on its
+// user-interface thread. It is told of the program, its values and its
+// latency, from that loop, never inside its program change; and nothing of
+// ours stays on its main context once the controller has gone.
+TEST(GtkHostWithoutARunLoop, IsToldOfAProgramFromItsListByItsMainLoop) {
+    Module module;
+    const auto nextSourceId = [] {
+        const guint id = g_idle_add([](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
+        g_source_remove(id);
+        return id;
+    };
+    const guint firstId = nextSourceId();
+    {
+        Plugin plugin(module, HostKind{HostLocking::kLocked, HostRunLoop::kGlibMainContext, true});
+        ASSERT_TRUE(plugin.ok()) << module.error();
+        plugin.passEdits(HostEdits::kPassedOn);
+        ASSERT_EQ(plugin.syncController(), kResultOk);
+        ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+        ASSERT_EQ(plugin.setup(48000.0), kResultOk);
+        ASSERT_EQ(plugin.start(), kResultOk);
+        AudioBlock<float> block(2, 2, kBlock);
+        block.fillInput(0.1f);
+        const std::vector<int32>& restarts = plugin.handler.restarts;
+        const auto told = [&](int32 flag) {
+            return std::count_if(restarts.begin(), restarts.end(), [flag](int32 flags) { return (flags & flag) != 0; });
+        };
+
+        // Up Sampling "Off" from its generic control: latency 0.
+        ASSERT_EQ(plugin.setParam(4, 0.0), kResultOk);
+        plugin.run(block, 10);
+        ASSERT_TRUE(plugin.iterateMainContextUntil([&] { return told(kLatencyChanged) > 0; }));
+        ASSERT_EQ(plugin.hostLatency(), 0u);
+
+        // "1959RR" from its list, under its lock; the engine plays on.
+        plugin.handler.restarts.clear();
+        ASSERT_EQ(plugin.selectProgram(4), kResultOk);
+        plugin.process(block);
+        EXPECT_TRUE(plugin.iterateMainContextUntil([&] { return told(kParamValuesChanged) > 0 && told(kLatencyChanged) > 0; }));
+        plugin.run(block, 20);
+        EXPECT_EQ(told(kParamValuesChanged), 1);
+        EXPECT_EQ(told(kLatencyChanged), 1);
+        EXPECT_NE(plugin.hostLatency(), 0u);
+        EXPECT_EQ(plugin.hostLatency(), plugin.processor->getLatencySamples());
+        EXPECT_TRUE(plugin.refusedCalls().empty());
+    }
+    const guint lastId = nextSourceId();
+    for (guint id = firstId + 1; id < lastId; ++id)
+        EXPECT_EQ(g_main_context_find_source_by_id(nullptr, id), nullptr) << "source " << id << " left attached";
 }
 #endif
 

@@ -235,7 +235,10 @@ enum class HostLocking {
 };
 
 // Where the host offers its run loop (Linux; a Windows host offers none).
-enum class HostRunLoop { kContext, kHandler, kNone };
+// kGlibMainContext offers none either, and runs GLib's default main context
+// on its user-interface thread, as GTK hosts do (Linux): the thread holds
+// the context while the host lives, and its idle() iterates it.
+enum class HostRunLoop { kContext, kHandler, kNone, kGlibMainContext };
 
 // Every test host locks as Ardour does unless a test asks otherwise: each
 // host-facing test then also shows that the plug-in never calls back from
@@ -298,6 +301,13 @@ public:
     // by `ms`; on Windows the thread's messages are handled until the
     // controller's timer has fired).
     void idle(uint32_t ms = 200);
+#if !defined(_WIN32)
+    // A host of kGlibMainContext: its main loop turns until `done` holds
+    // (checked after each dispatch), or, where it never does, for a bound
+    // of seconds (a guard against a hang, not a wait for anything). True
+    // when `done` held.
+    bool iterateMainContextUntil(const std::function<bool()>& done, unsigned boundSeconds = 20);
+#endif
     // The host's display redraws: it asks the text of every parameter's value.
     void redraw();
     // The host asks for the plug-in's view to learn whether it has an
