@@ -34,8 +34,10 @@ const TeardownCase kCases[] = {
      [](Plugin& plugin, std::function<void()> tearDown) {
          plugin.handler.valuesRestarted = tearDown;
          // A program change of the host's has it read every value again,
-         // asked from the timer.
+         // asked from the timer (one of our own, on Windows, once the host
+         // has asked for a view or had a block processed since).
          ASSERT_EQ(plugin.selectProgram(2), kResultOk);
+         plugin.askForEditor();
      }},
     {"in_a_latency_restart",
      [](Plugin& plugin, std::function<void()> tearDown) {

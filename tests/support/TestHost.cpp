@@ -494,6 +494,13 @@ tresult Plugin::restore(const std::vector<uint8_t>& bytes) {
     return result;
 }
 
+tresult Plugin::restorePumping(const std::vector<uint8_t>& bytes) {
+    Call call(*this, true);
+    const tresult result = restore(bytes);
+    idle();
+    return result;
+}
+
 tresult Plugin::restore(const std::vector<uint8_t>& bytes, int32 program) {
     Call call(*this, true);
     controller->setParamNormalized(kProgramChange, program / 23.0);

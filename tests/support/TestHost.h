@@ -286,6 +286,10 @@ public:
     // parameter value and, still under the lock, each value converted for
     // its display.
     tresult restore(const std::vector<uint8_t>& bytes);
+    // The same with the host's message loop turned inside it, under its
+    // lock, until the controller's timer has fired (a Windows host's
+    // progress loop while it loads a project).
+    tresult restorePumping(const std::vector<uint8_t>& bytes);
     // The same after handing the controller a program change, as Ardour
     // restores a session whose plug-in was last set to a program.
     tresult restore(const std::vector<uint8_t>& bytes, int32 program);
@@ -317,6 +321,9 @@ public:
     // The latency the host uses: what it read last, at an activation (as
     // Ardour reads it right after) or when told of a change.
     uint32 hostLatency() const { return latencyRead; }
+    // Windows: the controller's report-timer window made as it was created
+    // (an HWND; null where none was seen).
+    void* reportTimerWindow() const { return timerWindow; }
     // Calls into the handler that the host refused (see HostLocking).
     const std::vector<std::string>& refusedCalls() const { return refused; }
 
