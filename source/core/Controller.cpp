@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "core/ComponentState.h"
 #include "core/FactoryPresets.h"
@@ -140,20 +141,64 @@ tresult PLUGIN_API Controller::terminate() {
 }
 
 bool Controller::startReportTimer(FUnknown* host) {
-    reportTimer = ReportTimer::start(host, [this] { reportTick(ownTimerCaller); });
-    ownTimerCaller = reportTimer && reportTimer->ofOurOwn() ? ReportCaller::kPrivateTimer : ReportCaller::kOwnTimer;
-    gate.ownTimerRuns(reportTimer != nullptr);
-    return reportTimer != nullptr;
+    std::unique_ptr<ReportTimer> timer = ReportTimer::start(host, [this] { reportTick(ownTimerCaller); });
+    if (!timer) return false;
+    adoptReportTimer(std::move(timer));
+    return true;
+}
+
+bool Controller::startStandInTimer() {
+    if (reportTimer) return true;
+    std::unique_ptr<ReportTimer> timer = ReportTimer::startStandIn([this] { reportTick(ReportCaller::kPrivateTimer); });
+    if (!timer) return false;
+    adoptReportTimer(std::move(timer));
+    return true;
+}
+
+void Controller::adoptReportTimer(std::unique_ptr<ReportTimer> timer) {
+    // The timer replaced may be the one whose tick this is (a run loop the
+    // host offers from now on takes a stand-in's place): each kind keeps
+    // itself alive through its tick.
+    reportTimer = std::move(timer);
+    ownTimerCaller = reportTimer->ofOurOwn() ? ReportCaller::kPrivateTimer : ReportCaller::kOwnTimer;
+    // A host's run loop runs its timers on its user-interface thread. One
+    // of ours ticks on the thread that made it, whose messages or main
+    // context nobody may handle (a host that sets the handler on a loader
+    // thread): it counts once it has ticked on the user-interface thread,
+    // and the display calls send until then.
+    privateTimerTicked = false;
+    gate.ownTimerRuns(!reportTimer->ofOurOwn());
 }
 
 void Controller::reportTick(ReportCaller timer) {
     // A host may terminate and release the controller from inside a call
     // the tick makes (restartComponent): it lives until the tick is through.
     addRef();
-    // A run loop's timers fire on the host's user-interface thread.
-    gate.userInterfaceThreadIs(std::this_thread::get_id());
-    sendIfAllowed(timer);
+    if (timer == ReportCaller::kPrivateTimer) {
+        privateTimerTick();
+    } else {
+        // A run loop's timers fire on the host's user-interface thread.
+        gate.userInterfaceThreadIs(std::this_thread::get_id());
+        sendIfAllowed(timer);
+    }
     release();
+}
+
+void Controller::privateTimerTick() {
+    // Ours ticks on the thread that made it, which the host may since have
+    // left for another: it sends only on the user-interface thread.
+    if (!gate.onUserInterfaceThread() || !reportTimer) return;
+    if (!privateTimerTicked) {
+        privateTimerTicked = true;
+        gate.ownTimerRuns(true);
+    }
+    // A host that offers its run loop once an editor of ours was open
+    // (Ardour): its timer takes the stand-in's place.
+    if (askHandlerAgain && reportTimer->standsIn()) {
+        askHandlerAgain = false;
+        if (IComponentHandler* handler = getComponentHandler(); handler && startReportTimer(handler)) return;
+    }
+    sendIfAllowed(ReportCaller::kPrivateTimer);
 }
 
 void Controller::editorTimerRuns(bool runs) {
@@ -185,7 +230,9 @@ tresult PLUGIN_API Controller::setComponentHandler(IComponentHandler* handler) {
         startReportTimer(hostContext);
     }
     askHandlerAgain = false;
-    if (!reportTimer) startReportTimer(handler);
+    if (!reportTimer || reportTimer->standsIn()) startReportTimer(handler);
+    // None offered: GTK hosts run GLib's main context on this thread.
+    if (!reportTimer) startStandInTimer();
     return result;
 }
 
@@ -451,6 +498,9 @@ void Controller::sendSettingMessage(const SettingValue& setting) {
 void Controller::sendIfAllowed(ReportCaller caller) {
     // Another thread's call touches nothing of the controller's.
     if (!gate.onUserInterfaceThread()) return;
+    // A host whose handler came before its main loop ran (a GTK host
+    // loading a session at its start) runs it by its display calls.
+    if (!reportTimer) startStandInTimer();
     if (!gate.maySend(caller, blocksProcessed())) return;
     // A host may offer its run loop once it has shown an editor of ours
     // (Ardour does): its timer sends from then on.

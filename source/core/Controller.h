@@ -128,8 +128,11 @@ public:
 protected:
     // Starts the controller's own timer on what the host offers its run
     // loop through (Linux; on Windows the timer is the controller's own);
-    // false when there is none.
+    // false when there is none (a timer running stays).
     bool startReportTimer(FUnknown* host);
+    // Where no timer runs: one of ours on the GLib main context the calling
+    // thread runs (Linux; ReportTimer::startStandIn); false when none.
+    bool startStandInTimer();
     // Sends what waits when the gate lets `caller` (user-interface thread only).
     void sendIfAllowed(Tolmer::ReportCaller caller);
     // The blocks the linked processor has processed (0 unlinked).
@@ -157,6 +160,12 @@ private:
     // from its first plug-in window on).
     bool contextAsked = false;
     bool askHandlerAgain = false;
+    // A timer of ours has ticked on the user-interface thread: the gate
+    // counts it as running from then on.
+    bool privateTimerTicked = false;
+
+    void adoptReportTimer(std::unique_ptr<Tolmer::ReportTimer> timer);
+    void privateTimerTick();
 };
 
 }  // namespace Vst

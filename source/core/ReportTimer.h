@@ -4,9 +4,11 @@
 // that a call back from inside it would wait on. One implementation per
 // platform, chosen at build time: on Linux a timer on the host's run loop
 // (Steinberg::Linux::IRunLoop), asked of the host context or of the component
-// handler (ReportTimerPosix.cpp); on Windows a message-only window of the
-// controller's own with SetTimer, made and destroyed on the controller's
-// thread (ReportTimerWindows.cpp). No thread of its own either way.
+// handler (ReportTimerPosix.cpp), and where the host offers none, a timeout
+// source on the GLib main context that the calling thread runs
+// (MainContextTimerPosix.cpp); on Windows a message-only window of the
+// controller's own with SetTimer, made, used and destroyed on the thread
+// that made it (ReportTimerWindows.cpp). No thread of its own either way.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +29,22 @@ public:
     // ticks may come inside a host operation where the host pumps messages
     // there, and wait as the display calls do (ReportCaller::kPrivateTimer).
     virtual bool ofOurOwn() const = 0;
+    // True for a timer that stands in for a run loop the host does not offer
+    // (the GLib source): one the host offers later takes its place.
+    virtual bool standsIn() const { return false; }
 
     // Calls tick every kReportTimerMs on the calling (user-interface) thread
     // until destroyed. `host` is what the host offers a run loop through (its
     // context or its component handler; not needed on Windows). Null when no
     // timer can be had there.
     static std::unique_ptr<ReportTimer> start(Steinberg::FUnknown* host, std::function<void()> tick);
+
+    // Where the host offers no run loop: calls tick every kReportTimerMs from
+    // the GLib main context that the calling thread owns (it runs the
+    // context's loop, as GTK hosts do on their user-interface thread), looked
+    // up only where the process has GLib loaded. Null where the calling
+    // thread owns no such context, and on Windows (start's timer is ours).
+    static std::unique_ptr<ReportTimer> startStandIn(std::function<void()> tick);
 };
 
 }  // namespace Tolmer

@@ -47,4 +47,6 @@ std::unique_ptr<ReportTimer> ReportTimer::start(Steinberg::FUnknown*, std::funct
     return timer;
 }
 
+std::unique_ptr<ReportTimer> ReportTimer::startStandIn(std::function<void()>) { return nullptr; }
+
 }  // namespace Tolmer

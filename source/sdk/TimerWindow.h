@@ -17,25 +17,27 @@ public:
 
     // Null when the class or the window cannot be made.
     static TimerWindow* create(const wchar_t* className, void* owner, Fire fire);
+    // On the thread that made it, the window goes at once. A window belongs
+    // to its thread, which alone may destroy it: from another thread (a host
+    // that moved its user-interface calls to another thread) the function is
+    // no longer called, and the window goes when its thread next handles
+    // its messages, or ends.
     ~TimerWindow();
     TimerWindow(const TimerWindow&) = delete;
     TimerWindow& operator=(const TimerWindow&) = delete;
 
+    // On the thread that made the window.
     bool setTimer(uintptr_t timerId, uint32_t milliseconds);
     void killTimer(uintptr_t timerId);
     // Windows alive of this class.
     static int liveCount(const wchar_t* className);
 
-    // Called by the window's procedure. The function may destroy this
-    // object (its owner going): nothing of it is touched after the call.
-    void fire(uintptr_t timerId) { fireFunction(owner, timerId); }
+    // What the window's procedure reaches (TimerWindowWindows.cpp).
+    struct Shared;
 
 private:
-    TimerWindow(void* window, const wchar_t* className, void* owner, Fire fire);
-    void* window;  // HWND
-    const wchar_t* className;
-    void* owner;
-    Fire fireFunction;
+    explicit TimerWindow(Shared* shared);
+    Shared* shared;
 };
 
 }  // namespace Tolmer

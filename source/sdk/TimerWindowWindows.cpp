@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <mutex>
+#include <new>
 #include <vector>
 
 #include "sdk/TimerWindow.h"
@@ -8,10 +10,35 @@
 
 namespace Tolmer {
 
+// The window's side: lives until the window is destroyed, which may be after
+// the TimerWindow when that went on another thread than the window's.
+struct TimerWindow::Shared {
+    HWND window;
+    DWORD thread;  // the window's
+    const wchar_t* className;
+    void* owner;
+    Fire fire;
+    // The TimerWindow went: nothing is called, and the window's destruction
+    // frees this.
+    bool orphaned = false;
+    // DestroyWindow was called by this module's code, which finishes what
+    // its destruction leaves (a window the system destroys as its thread
+    // ends is finished by its WM_NCDESTROY).
+    bool destroying = false;
+    // The window counts among its class's windows alive.
+    bool counted = false;
+};
+
 namespace {
 
-// The classes registered and their windows alive; touched on the
-// user-interface thread only.
+// Asks the window's own thread to destroy it.
+constexpr UINT kDestroyMessage = WM_APP + 1;
+
+// Guards the classes and every Shared's fields: a TimerWindow may go on
+// another thread than its window's.
+std::mutex lock;
+
+// The classes registered and their windows alive.
 struct ClassUse {
     const wchar_t* name;
     int live;
@@ -24,14 +51,7 @@ ClassUse* useOf(const wchar_t* name) {
     return nullptr;
 }
 
-LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_TIMER) {
-        if (auto* timer = reinterpret_cast<TimerWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-            timer->fire(static_cast<uintptr_t>(wParam));
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The module this code lies in (the plug-in's DLL, or a test program).
 HINSTANCE thisModule() {
@@ -41,6 +61,7 @@ HINSTANCE thisModule() {
     return module;
 }
 
+// Under the lock.
 void dropClassUse(const wchar_t* name) {
     ClassUse* use = useOf(name);
     if (!use || --use->live > 0) return;
@@ -48,58 +69,167 @@ void dropClassUse(const wchar_t* name) {
     use->live = 0;
 }
 
+// Under the lock. Once the window is destroyed, the class is unregistered
+// with its last window (a class cannot be while a window of it exists).
+void dropUse(TimerWindow::Shared& shared) {
+    if (!shared.counted) return;
+    shared.counted = false;
+    dropClassUse(shared.className);
+}
+
+TimerWindow::Shared* sharedOf(HWND window) {
+    return reinterpret_cast<TimerWindow::Shared*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_TIMER: {
+            // The function may destroy the TimerWindow (its owner going):
+            // nothing of it is touched after the call.
+            TimerWindow::Shared* shared = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                shared = sharedOf(window);
+                if (shared && shared->orphaned) shared = nullptr;
+            }
+            if (shared) shared->fire(shared->owner, static_cast<uintptr_t>(wParam));
+            return 0;
+        }
+        case kDestroyMessage: {
+            // Asked by a TimerWindow gone on another thread.
+            TimerWindow::Shared* shared = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                shared = sharedOf(window);
+                if (shared) shared->destroying = true;
+            }
+            DestroyWindow(window);
+            if (shared) {
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    dropUse(*shared);
+                }
+                delete shared;
+            }
+            return 0;
+        }
+        case WM_NCDESTROY: {
+            TimerWindow::Shared* orphan = nullptr;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (TimerWindow::Shared* shared = sharedOf(window)) {
+                    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+                    shared->window = nullptr;
+                    // Destroyed by the system as its thread ended: the
+                    // class stays registered until a later load or window
+                    // of it replaces it (sdk/WindowClass.h).
+                    if (!shared->destroying) {
+                        dropUse(*shared);
+                        if (shared->orphaned) orphan = shared;
+                    }
+                }
+            }
+            delete orphan;
+            break;
+        }
+        default:
+            break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 }  // namespace
 
 TimerWindow* TimerWindow::create(const wchar_t* className, void* owner, Fire fire) {
     if (!className || !fire) return nullptr;
+    auto* shared = new (std::nothrow) Shared{nullptr, GetCurrentThreadId(), className, owner, fire};
+    auto* timer = shared ? new (std::nothrow) TimerWindow(shared) : nullptr;
+    // Without a window, deleting the TimerWindow frees the shared part.
+    if (!timer) {
+        delete shared;
+        return nullptr;
+    }
     HINSTANCE module = thisModule();
-    ClassUse* use = useOf(className);
-    if (!use || use->live == 0) {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = windowProc;
-        windowClass.hInstance = module;
-        windowClass.lpszClassName = className;
-        if (!registerModuleWindowClass(windowClass)) return nullptr;
-        try {
-            if (!use) use = &classes.emplace_back(ClassUse{className, 0});
-        } catch (...) {
-            UnregisterClassW(className, module);
-            return nullptr;
+    bool registered = false;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ClassUse* use = useOf(className);
+        registered = use && use->live > 0;
+        if (!registered) {
+            WNDCLASSEXW windowClass{};
+            windowClass.cbSize = sizeof(windowClass);
+            windowClass.lpfnWndProc = windowProc;
+            windowClass.hInstance = module;
+            windowClass.lpszClassName = className;
+            registered = registerModuleWindowClass(windowClass);
+            if (registered && !use) {
+                try {
+                    use = &classes.emplace_back(ClassUse{className, 0});
+                } catch (...) {
+                    UnregisterClassW(className, module);
+                    registered = false;
+                }
+            }
+        }
+        if (registered) {
+            ++use->live;
+            shared->counted = true;
         }
     }
-    ++use->live;
+    if (!registered) {
+        delete timer;
+        return nullptr;
+    }
     HWND window = CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
     if (!window) {
-        dropClassUse(className);
+        delete timer;
         return nullptr;
     }
-    auto* timer = new (std::nothrow) TimerWindow(window, className, owner, fire);
-    if (!timer) {
-        DestroyWindow(window);
-        dropClassUse(className);
-        return nullptr;
-    }
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(timer));
+    std::lock_guard<std::mutex> guard(lock);
+    shared->window = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(shared));
     return timer;
 }
 
-TimerWindow::TimerWindow(void* w, const wchar_t* name, void* o, Fire f) : window(w), className(name), owner(o), fireFunction(f) {}
+TimerWindow::TimerWindow(Shared* s) : shared(s) {}
 
 TimerWindow::~TimerWindow() {
-    HWND w = static_cast<HWND>(window);
-    SetWindowLongPtrW(w, GWLP_USERDATA, 0);
-    DestroyWindow(w);
-    dropClassUse(className);
+    HWND window = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        window = shared->window;
+        // Gone with its thread, without its procedure hearing of it.
+        if (window && !IsWindow(window)) window = nullptr;
+        if (window && shared->thread != GetCurrentThreadId()) {
+            // Not this thread's to destroy: its own thread does, and frees
+            // the shared part then. Where that thread has ended, the system
+            // has destroyed the window already (window is null).
+            shared->orphaned = true;
+            PostMessageW(window, kDestroyMessage, 0, 0);
+            return;
+        }
+        shared->destroying = true;
+    }
+    if (window) DestroyWindow(window);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        dropUse(*shared);
+    }
+    delete shared;
 }
 
 bool TimerWindow::setTimer(uintptr_t timerId, uint32_t milliseconds) {
-    return SetTimer(static_cast<HWND>(window), timerId, milliseconds, nullptr) != 0;
+    std::lock_guard<std::mutex> guard(lock);
+    return shared->window && SetTimer(shared->window, timerId, milliseconds, nullptr) != 0;
 }
 
-void TimerWindow::killTimer(uintptr_t timerId) { KillTimer(static_cast<HWND>(window), timerId); }
+void TimerWindow::killTimer(uintptr_t timerId) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (shared->window && shared->thread == GetCurrentThreadId()) KillTimer(shared->window, timerId);
+}
 
 int TimerWindow::liveCount(const wchar_t* className) {
+    std::lock_guard<std::mutex> guard(lock);
     const ClassUse* use = useOf(className);
     return use ? use->live : 0;
 }

@@ -291,11 +291,15 @@ TEST_F(ControllerTest, PresetLoadsRowAndHasTheHostReadIt) {
     EXPECT_DOUBLE_EQ(normalized(26), 1.0);
     EXPECT_DOUBLE_EQ(normalized(6), 0.9);  // "Input" is never loaded
     // A program change is a call of the host's: the host is asked to read
-    // the values again from its run loop, once, with no edit or gesture.
+    // the values again from its run loop, once, with no edit or gesture
+    // (from a timer of our own, on Windows, once the host has asked for a
+    // view or had a block processed since: it may turn its messages inside
+    // its operations).
     auto readAgain = [&] {
         return std::count(plugin.handler.restarts.begin(), plugin.handler.restarts.end(), kParamValuesChanged);
     };
     EXPECT_TRUE(plugin.handler.restarts.empty());
+    plugin.askForEditor();
     plugin.idle();
     EXPECT_EQ(readAgain(), 1);
     EXPECT_TRUE(plugin.handler.gestures.empty());
@@ -308,6 +312,7 @@ TEST_F(ControllerTest, PresetLoadsRowAndHasTheHostReadIt) {
     ASSERT_EQ(plugin.controller->setParamNormalized(kPrst, 1.0 / 23.0), kResultOk);
     EXPECT_DOUBLE_EQ(normalized(12), 0.5);  // back to the default 4
     EXPECT_DOUBLE_EQ(normalized(25), 15.5 / 30.0);
+    plugin.askForEditor();
     plugin.idle();
     EXPECT_EQ(readAgain(), 1);
     EXPECT_DOUBLE_EQ(normalized(12), 0.5);

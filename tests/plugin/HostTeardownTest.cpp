@@ -1,5 +1,6 @@
 // A host that tears the plug-in down from inside a call that the
-// controller's timer makes into it (a host closing the plug-in when a
+// controller's timer (the host's run loop's, or ours on a GTK host's main
+// loop, whose source goes from inside its own dispatch) makes into it (a host closing the plug-in when a
 // restart arrives): it disconnects both sides, terminates the
 // controller and drops its last reference to it there. The timer and the
 // controller that made the call are then gone from the host's side: the
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <tuple>
 
 #include "core/Controller.h"
 #include "core/ModuleFactory.h"
@@ -34,8 +37,11 @@ const TeardownCase kCases[] = {
      [](Plugin& plugin, std::function<void()> tearDown) {
          plugin.handler.valuesRestarted = tearDown;
          // A program change of the host's has it read every value again,
-         // asked from the timer.
+         // asked from the timer (one of our own, on Windows, once the host
+         // has asked for a view or had a block processed since; on a GTK
+         // host's main loop the test has a block processed).
          ASSERT_EQ(plugin.selectProgram(2), kResultOk);
+         if (plugin.kind.runLoop != HostRunLoop::kGlibMainContext) plugin.askForEditor();
      }},
     {"in_a_latency_restart",
      [](Plugin& plugin, std::function<void()> tearDown) {
@@ -45,13 +51,28 @@ const TeardownCase kCases[] = {
      }},
 };
 
-class HostTeardown : public ::testing::TestWithParam<TeardownCase> {};
+// The timer: the host's run loop, or (Linux) ours on a GTK host's main loop.
+struct TimerCase {
+    const char* name;
+    HostRunLoop runLoop;
+};
+
+const TimerCase kTimers[] = {
+    {"run_loop", HostRunLoop::kContext},
+#if !defined(_WIN32)
+    {"gtk_main_loop", HostRunLoop::kGlibMainContext},
+#endif
+};
+
+class HostTeardown : public ::testing::TestWithParam<std::tuple<TeardownCase, TimerCase>> {};
 
 }  // namespace
 
 TEST_P(HostTeardown, FromInsideTheTimersCall) {
+    const TeardownCase& teardown = std::get<0>(GetParam());
+    const HostRunLoop runLoop = std::get<1>(GetParam()).runLoop;
     IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
-    Plugin plugin(factory, HostKind{HostLocking::kNone, HostRunLoop::kContext, true});
+    Plugin plugin(factory, HostKind{HostLocking::kNone, runLoop, true});
     ASSERT_TRUE(plugin.ok());
     const auto* controller = dynamic_cast<Controller*>(plugin.controller.get());
     ASSERT_NE(controller, nullptr);
@@ -66,7 +87,7 @@ TEST_P(HostTeardown, FromInsideTheTimersCall) {
 
     int tornDown = 0;
     bool aliveInTheCall = false;
-    GetParam().arrange(plugin, [&] {
+    teardown.arrange(plugin, [&] {
         if (tornDown++ > 0) return;
         plugin.disconnect();
         plugin.controller->setComponentHandler(nullptr);
@@ -75,6 +96,12 @@ TEST_P(HostTeardown, FromInsideTheTimersCall) {
         plugin.controller = nullptr;  // the host's last reference
         aliveInTheCall = ProcessorLink::isLive(controller);
     });
+#if !defined(_WIN32)
+    if (runLoop == HostRunLoop::kGlibMainContext) {
+        ASSERT_EQ(plugin.process(block), kResultOk);
+        plugin.iterateMainContextUntil([&] { return tornDown > 0; });
+    }
+#endif
     plugin.idle();
     EXPECT_EQ(tornDown, 1);
     EXPECT_EQ(plugin.controller, nullptr);
@@ -84,5 +111,7 @@ TEST_P(HostTeardown, FromInsideTheTimersCall) {
     EXPECT_TRUE(block.outputIsFinite());
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, HostTeardown, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TeardownCase>& info) { return caseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Calls, HostTeardown, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::ValuesIn(kTimers)),
+                         [](const ::testing::TestParamInfo<std::tuple<TeardownCase, TimerCase>>& info) {
+                             return caseName(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });

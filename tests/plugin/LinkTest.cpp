@@ -2,10 +2,16 @@
 // controller of this module, and the link goes when either side goes.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <glib.h>
+#endif
+
 #include <algorithm>
 #include <memory>
 #include <tuple>
 
+#include "core/Controller.h"
+#include "core/ModuleFactory.h"
 #include "support/CaseNames.h"
 #include "support/TestHost.h"
 
@@ -708,6 +714,107 @@ TEST_F(ArdourBeforeAnyWindow, IsAskedForItsRunLoopOnce) {
         instance.plugin.askForEditor();
     }
     EXPECT_EQ(instance.plugin.handler.runLoopQueries, 1);
+}
+
+// A GTK host (Ardour before any plug-in window was made in its run) offers
+// no run loop and makes no call of ours after a program chosen from its own
+// list until something reads a value; it runs GLib's main loop on its
+// user-interface thread, inside which it makes its calls.
+class GtkHostWithoutARunLoop : public ::testing::Test {
+protected:
+    static constexpr HostKind kGtkHost{HostLocking::kLocked, HostRunLoop::kGlibMainContext, true};
+
+    // GLib numbers its sources in the order they are attached.
+    static guint nextSourceId() {
+        const guint id = g_idle_add([](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
+        g_source_remove(id);
+        return id;
+    }
+    // Sources attached to the main context since `firstId` was numbered
+    // and still there.
+    static int sourcesLeftSince(guint firstId) {
+        int left = 0;
+        const guint lastId = nextSourceId();
+        for (guint id = firstId + 1; id < lastId; ++id)
+            if (g_main_context_find_source_by_id(nullptr, id)) ++left;
+        return left;
+    }
+    static void startPlaying(Plugin& plugin) {
+        ASSERT_TRUE(plugin.ok());
+        plugin.passEdits(HostEdits::kPassedOn);
+        ASSERT_EQ(plugin.syncController(), kResultOk);
+        ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+        ASSERT_EQ(plugin.setup(48000.0), kResultOk);
+        ASSERT_EQ(plugin.start(), kResultOk);
+    }
+    static int told(const Plugin& plugin, int32 flag) {
+        const std::vector<int32>& restarts = plugin.handler.restarts;
+        return static_cast<int>(std::count_if(restarts.begin(), restarts.end(), [flag](int32 flags) { return (flags & flag) != 0; }));
+    }
+
+    AudioBlock<float> block = [] {
+        AudioBlock<float> b(2, 2, kBlock);
+        b.fillInput(0.1f);
+        return b;
+    }();
+};
+
+// It is told of the program, its values and its latency, from its main
+// loop, never inside its program change; nothing of ours stays on its main
+// context once the controller has gone.
+TEST_F(GtkHostWithoutARunLoop, IsToldOfAProgramFromItsListByItsMainLoop) {
+    Module module;
+    const guint firstId = nextSourceId();
+    {
+        Plugin plugin(module, kGtkHost);
+        ASSERT_NO_FATAL_FAILURE(startPlaying(plugin));
+
+        // Up Sampling "Off" from its generic control: latency 0.
+        ASSERT_EQ(plugin.setParam(4, 0.0), kResultOk);
+        plugin.run(block, 10);
+        ASSERT_TRUE(plugin.iterateMainContextUntil([&] { return told(plugin, kLatencyChanged) > 0; }));
+        ASSERT_EQ(plugin.hostLatency(), 0u);
+
+        // "1959RR" from its list, under its lock; the engine plays on.
+        plugin.handler.restarts.clear();
+        ASSERT_EQ(plugin.selectProgram(4), kResultOk);
+        plugin.process(block);
+        EXPECT_TRUE(plugin.iterateMainContextUntil(
+            [&] { return told(plugin, kParamValuesChanged) > 0 && told(plugin, kLatencyChanged) > 0; }));
+        plugin.run(block, 20);
+        EXPECT_EQ(told(plugin, kParamValuesChanged), 1);
+        EXPECT_EQ(told(plugin, kLatencyChanged), 1);
+        EXPECT_NE(plugin.hostLatency(), 0u);
+        EXPECT_EQ(plugin.hostLatency(), plugin.processor->getLatencySamples());
+        EXPECT_TRUE(plugin.refusedCalls().empty());
+    }
+    EXPECT_EQ(sourcesLeftSince(firstId), 0);
+}
+
+// Ardour offers its run loop from its first plug-in window on: once an
+// editor of ours has closed, the host's run loop takes our source's place.
+TEST_F(GtkHostWithoutARunLoop, ARunLoopOfferedAfterAnEditorTakesTheSourcesPlace) {
+    IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
+    const guint firstId = nextSourceId();
+    Plugin plugin(factory, kGtkHost);
+    ASSERT_NO_FATAL_FAILURE(startPlaying(plugin));
+    auto* controller = dynamic_cast<Steinberg::Vst::Controller*>(plugin.controller.get());
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(sourcesLeftSince(firstId), 1);
+    ASSERT_EQ(plugin.handler.runLoopQueries, 1);
+
+    controller->editorTimerRuns(true);
+    plugin.handler.runLoop = &plugin.runLoop;
+    controller->editorTimerRuns(false);
+    ASSERT_TRUE(plugin.iterateMainContextUntil([&] { return plugin.handler.runLoopQueries == 2; }));
+    EXPECT_EQ(sourcesLeftSince(firstId), 0);
+
+    plugin.handler.restarts.clear();
+    ASSERT_EQ(plugin.selectProgram(4), kResultOk);
+    plugin.process(block);
+    plugin.idle();
+    EXPECT_EQ(told(plugin, kParamValuesChanged), 1);
+    EXPECT_TRUE(plugin.refusedCalls().empty());
 }
 #endif
 

@@ -8,6 +8,7 @@
 #include <cairo-xlib.h>
 #include <cairo.h>
 #include <X11/Xutil.h>
+#include <glib.h>
 #endif
 
 #include <algorithm>
@@ -306,6 +307,11 @@ Plugin::Plugin(IPluginFactory* factory, HostKind k) : kind(k) {
     else
         host.reset(new HostContext<HostWithoutMessages>(contextLoop));
     if (kind.runLoop == HostRunLoop::kHandler) handler.runLoop = loop;
+#if !defined(_WIN32)
+    // The host's user-interface thread runs GLib's main loop, inside which
+    // every call of the host's comes.
+    if (kind.runLoop == HostRunLoop::kGlibMainContext) g_main_context_acquire(nullptr);
+#endif
     handler.called = [this](const char* call) { checkHandlerCall(call); };
     if (kind.locking == HostLocking::kLocked) handler.latencyRestarted = [this] { reactivate(); };
     handler.valuesRestarted = [this] { rereadValues(); };
@@ -378,6 +384,9 @@ Plugin::~Plugin() {
     controller = nullptr;
     processor = nullptr;
     component = nullptr;
+#if !defined(_WIN32)
+    if (kind.runLoop == HostRunLoop::kGlibMainContext) g_main_context_release(nullptr);
+#endif
 }
 
 Plugin::Call::Call(Plugin& p, bool underLock) : plugin(p), took(underLock && p.kind.locking == HostLocking::kLocked && !p.lockHeld) {
@@ -485,6 +494,13 @@ tresult Plugin::restore(const std::vector<uint8_t>& bytes) {
     return result;
 }
 
+tresult Plugin::restorePumping(const std::vector<uint8_t>& bytes) {
+    Call call(*this, true);
+    const tresult result = restore(bytes);
+    idle();
+    return result;
+}
+
 tresult Plugin::restore(const std::vector<uint8_t>& bytes, int32 program) {
     Call call(*this, true);
     controller->setParamNormalized(kProgramChange, program / 23.0);
@@ -537,6 +553,28 @@ void Plugin::idle(uint32_t ms) {
     runLoop.advance(ms);
 #endif
 }
+
+#if !defined(_WIN32)
+bool Plugin::iterateMainContextUntil(const std::function<bool()>& done, unsigned boundSeconds) {
+    bool bounded = false;
+    GSource* bound = g_timeout_source_new_seconds(boundSeconds);
+    g_source_set_callback(
+        bound, [](gpointer flag) -> gboolean {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &bounded, nullptr);
+    g_source_attach(bound, nullptr);
+    bool held = done();
+    while (!held && !bounded) {
+        g_main_context_iteration(nullptr, TRUE);
+        held = done();
+    }
+    g_source_destroy(bound);
+    g_source_unref(bound);
+    return held;
+}
+#endif
 
 void Plugin::askForEditor() {
     Call call(*this, false);

@@ -235,7 +235,10 @@ enum class HostLocking {
 };
 
 // Where the host offers its run loop (Linux; a Windows host offers none).
-enum class HostRunLoop { kContext, kHandler, kNone };
+// kGlibMainContext offers none either, and runs GLib's default main context
+// on its user-interface thread, as GTK hosts do (Linux): the thread holds
+// the context while the host lives, and its idle() iterates it.
+enum class HostRunLoop { kContext, kHandler, kNone, kGlibMainContext };
 
 // Every test host locks as Ardour does unless a test asks otherwise: each
 // host-facing test then also shows that the plug-in never calls back from
@@ -283,6 +286,10 @@ public:
     // parameter value and, still under the lock, each value converted for
     // its display.
     tresult restore(const std::vector<uint8_t>& bytes);
+    // The same with the host's message loop turned inside it, under its
+    // lock, until the controller's timer has fired (a Windows host's
+    // progress loop while it loads a project).
+    tresult restorePumping(const std::vector<uint8_t>& bytes);
     // The same after handing the controller a program change, as Ardour
     // restores a session whose plug-in was last set to a program.
     tresult restore(const std::vector<uint8_t>& bytes, int32 program);
@@ -298,6 +305,13 @@ public:
     // by `ms`; on Windows the thread's messages are handled until the
     // controller's timer has fired).
     void idle(uint32_t ms = 200);
+#if !defined(_WIN32)
+    // A host of kGlibMainContext: its main loop turns until `done` holds
+    // (checked after each dispatch), or, where it never does, for a bound
+    // of seconds (a guard against a hang, not a wait for anything). True
+    // when `done` held.
+    bool iterateMainContextUntil(const std::function<bool()>& done, unsigned boundSeconds = 20);
+#endif
     // The host's display redraws: it asks the text of every parameter's value.
     void redraw();
     // The host asks for the plug-in's view to learn whether it has an
@@ -307,6 +321,9 @@ public:
     // The latency the host uses: what it read last, at an activation (as
     // Ardour reads it right after) or when told of a change.
     uint32 hostLatency() const { return latencyRead; }
+    // Windows: the controller's report-timer window made as it was created
+    // (an HWND; null where none was seen).
+    void* reportTimerWindow() const { return timerWindow; }
     // Calls into the handler that the host refused (see HostLocking).
     const std::vector<std::string>& refusedCalls() const { return refused; }
 
