@@ -71,6 +71,7 @@ Controller::Controller() { ProcessorLink::addController(this); }
 Controller::~Controller() { ProcessorLink::removeController(this); }
 
 tresult PLUGIN_API Controller::initialize(FUnknown* context) {
+    terminated = false;
     try {
         if (EditControllerEx1::initialize(context) != kResultOk) return kResultFalse;
         // Id 0: the factory program list and its program-change parameter.
@@ -131,6 +132,7 @@ void Controller::addSettingParameters() {
 }
 
 tresult PLUGIN_API Controller::terminate() {
+    terminated = true;
     // What the host has not been sent yet goes with the controller.
     reportTimer = nullptr;
     gate.ownTimerRuns(false);
@@ -389,6 +391,7 @@ tresult PLUGIN_API Controller::getParameterInfo(int32 paramIndex, ParameterInfo&
 tresult PLUGIN_API Controller::getParamStringByValue(ParamID tag, ParamValue valueNormalized, String128 string) {
     if (!string) return kInvalidArgument;
     try {
+        const IPtr<Controller> held(this);
         sendIfAllowed(ReportCaller::kTextRequest);
         return EditControllerEx1::getParamStringByValue(tag, valueNormalized, string);
     } catch (...) {
@@ -424,6 +427,7 @@ EditorView* Controller::createEditor(FIDString name) {
 EditorHooks* Controller::editorHooks() const { return dynamic_cast<EditorHooks*>(editor); }
 
 ParamValue PLUGIN_API Controller::normalizedParamToPlain(ParamID tag, ParamValue valueNormalized) {
+    const IPtr<Controller> held(this);
     try {
         sendIfAllowed(ReportCaller::kValueConversion);
     } catch (...) {
@@ -443,7 +447,11 @@ IPlugView* PLUGIN_API Controller::createView(FIDString name) {
     try {
         // Hosts ask for views on their user-interface thread.
         gate.userInterfaceThreadIs(std::this_thread::get_id());
+        const IPtr<Controller> held(this);
         sendIfAllowed(ReportCaller::kViewRequest);
+        // A host may have terminated the controller from inside the send
+        // (as it handled a restart): a terminated controller makes no view.
+        if (terminated) return nullptr;
         // The editor reads the processor's words as it opens.
         if (auto processor = linkedProcessor()) processor->handOverPendingWords();
         EditorView* view = createEditor(name);

@@ -52,6 +52,8 @@ public:
     IPlugView* PLUGIN_API createView(FIDString name) SMTG_OVERRIDE;
     // A host that offers no run loop may be sent what waits from here, from
     // getParamStringByValue and from createView (core/ReportGate.h).
+    // A host may terminate and release the controller from inside a restart
+    // these send: it lives until the call is through.
     ParamValue PLUGIN_API normalizedParamToPlain(ParamID tag, ParamValue valueNormalized) SMTG_OVERRIDE;
     //--- IEditController2
     // The host's knob mode is the setting "Knob Mode": linear drag is
@@ -159,6 +161,7 @@ private:
     // more after an editor of ours was open (Ardour offers its run loop
     // from its first plug-in window on).
     bool contextAsked = false;
+    bool terminated = false;
     bool askHandlerAgain = false;
     // A timer of ours has ticked on the user-interface thread: the gate
     // counts it as running from then on.

@@ -111,6 +111,67 @@ TEST_P(HostTeardown, FromInsideTheTimersCall) {
     EXPECT_TRUE(block.outputIsFinite());
 }
 
+#if !defined(_WIN32)
+// A host with no run loop is sent what waits from its calls for its display;
+// one that tears the plug-in down from inside the restart such a call sent
+// gets the call's answer from a controller that lives until it returns, and
+// no view from a terminated one.
+struct DisplayCallCase {
+    const char* name;
+    std::function<void(IEditController*)> call;
+};
+
+const DisplayCallCase kDisplayCalls[] = {
+    {"view_request", [](IEditController* c) { EXPECT_EQ(c->createView(ViewType::kEditor), nullptr); }},
+    {"text_request",
+     [](IEditController* c) {
+         String128 text{};
+         c->getParamStringByValue(Tolmer::kParamBass, 0.5, text);
+     }},
+    {"value_conversion", [](IEditController* c) { c->normalizedParamToPlain(Tolmer::kParamBass, 0.5); }},
+};
+
+class HostTeardownInADisplayCall : public ::testing::TestWithParam<DisplayCallCase> {};
+
+TEST_P(HostTeardownInADisplayCall, LeavesTheCallAnsweredAndTheControllerGone) {
+    IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
+    Plugin plugin(factory, HostKind{HostLocking::kNone, HostRunLoop::kNone, true});
+    ASSERT_TRUE(plugin.ok());
+    IEditController* const raw = plugin.controller.get();
+    const auto* controller = dynamic_cast<Controller*>(raw);
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(plugin.syncController(), kResultOk);
+    ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+    ASSERT_EQ(plugin.setup(48000.0, kSample32, 256), kResultOk);
+    ASSERT_EQ(plugin.start(), kResultOk);
+    AudioBlock<float> block(2, 2, 256);
+    block.fillInput(0.1f);
+    ASSERT_EQ(plugin.process(block), kResultOk);
+
+    int tornDown = 0;
+    plugin.handler.valuesRestarted = [&] {
+        if (tornDown++ > 0) return;
+        plugin.disconnect();
+        raw->setComponentHandler(nullptr);
+        EXPECT_EQ(raw->terminate(), kResultOk);
+        plugin.controllerPoint = nullptr;
+        plugin.controller = nullptr;  // the host's last reference
+    };
+    // A program change of the host's, then a block: the display call sends.
+    ASSERT_EQ(plugin.selectProgram(2), kResultOk);
+    ASSERT_EQ(plugin.process(block), kResultOk);
+    GetParam().call(raw);
+    EXPECT_EQ(tornDown, 1);
+    EXPECT_EQ(plugin.controller, nullptr);
+    EXPECT_FALSE(ProcessorLink::isLive(controller));
+    EXPECT_EQ(plugin.process(block), kResultOk);
+    EXPECT_TRUE(block.outputIsFinite());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, HostTeardownInADisplayCall, ::testing::ValuesIn(kDisplayCalls),
+                         [](const ::testing::TestParamInfo<DisplayCallCase>& info) { return caseName(info.param.name); });
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Calls, HostTeardown, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::ValuesIn(kTimers)),
                          [](const ::testing::TestParamInfo<std::tuple<TeardownCase, TimerCase>>& info) {
                              return caseName(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
