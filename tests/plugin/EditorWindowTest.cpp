@@ -272,10 +272,7 @@ TEST_F(EditorWindowTest, ClosingOneOfTwoEditorsKeepsTheOthersReports) {
     Plugin host(module, HostKind{HostLocking::kLocked, HostRunLoop::kNone, true});
     ASSERT_TRUE(host.ok());
     host.passEdits(HostEdits::kPassedOn);
-    ASSERT_EQ(host.syncController(), kResultOk);
-    ASSERT_EQ(host.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
-    ASSERT_EQ(host.setup(48000.0), kResultOk);
-    ASSERT_EQ(host.start(), kResultOk);
+    ASSERT_EQ(host.startLinked(48000.0), kResultOk);
     AudioBlock<float> block(2, 2, 256);
     block.fillInput(0.1f);
     host.run(block, 20);

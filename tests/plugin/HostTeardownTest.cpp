@@ -76,10 +76,7 @@ TEST_P(HostTeardown, FromInsideTheTimersCall) {
     ASSERT_TRUE(plugin.ok());
     const auto* controller = dynamic_cast<Controller*>(plugin.controller.get());
     ASSERT_NE(controller, nullptr);
-    ASSERT_EQ(plugin.syncController(), kResultOk);
-    ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
-    ASSERT_EQ(plugin.setup(48000.0, kSample32, 256), kResultOk);
-    ASSERT_EQ(plugin.start(), kResultOk);
+    ASSERT_EQ(plugin.startLinked(48000.0, kSample32, 256), kResultOk);
     AudioBlock<float> block(2, 2, 256);
     block.fillInput(0.1f);
     ASSERT_EQ(plugin.process(block), kResultOk);
@@ -140,10 +137,7 @@ TEST_P(HostTeardownInADisplayCall, LeavesTheCallAnsweredAndTheControllerGone) {
     IEditController* const raw = plugin.controller.get();
     const auto* controller = dynamic_cast<Controller*>(raw);
     ASSERT_NE(controller, nullptr);
-    ASSERT_EQ(plugin.syncController(), kResultOk);
-    ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
-    ASSERT_EQ(plugin.setup(48000.0, kSample32, 256), kResultOk);
-    ASSERT_EQ(plugin.start(), kResultOk);
+    ASSERT_EQ(plugin.startLinked(48000.0, kSample32, 256), kResultOk);
     AudioBlock<float> block(2, 2, 256);
     block.fillInput(0.1f);
     ASSERT_EQ(plugin.process(block), kResultOk);

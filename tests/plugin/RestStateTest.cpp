@@ -133,6 +133,16 @@ public:
     bool ok = false;
 };
 
+// How many samples of a stereo render (its channels one after the other)
+// are not exactly zero in the first `lead` of each channel.
+size_t soundBefore(const std::vector<double>& render, int32 lead) {
+    const size_t frames = render.size() / 2;
+    size_t early = 0;
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < static_cast<size_t>(lead); ++i) early += render[ch * frames + i] != 0.0;
+    return early;
+}
+
 // The difference of a render from a reference, relative to the reference, in
 // dB; `lead` samples of each channel of the render are silence before it.
 double differenceDb(const std::vector<double>& render, const std::vector<double>& reference, int32 lead = 0) {
@@ -292,10 +302,7 @@ protected:
             const std::vector<double> out = host.render(input, size, &changes);
             ASSERT_TRUE(host.ok);
             EXPECT_LT(differenceDb(out, reference), limitDb) << "blocks of " << size;
-            size_t early = 0;
-            for (size_t ch = 0; ch < 2; ++ch)
-                for (size_t i = 0; i < static_cast<size_t>(c.lead); ++i) early += out[ch * input.size() + i] != 0.0;
-            EXPECT_EQ(early, 0u) << "samples before the sound, blocks of " << size;
+            EXPECT_EQ(soundBefore(out, c.lead), 0u) << "samples before the sound, blocks of " << size;
         }
     }
 };
@@ -367,10 +374,7 @@ protected:
             const std::vector<double> out = host.render(left, size, &changes, 0, &right);
             ASSERT_TRUE(host.ok);
             EXPECT_LT(differenceDb(out, reference), limitDb) << "blocks of " << size;
-            size_t early = 0;
-            for (size_t ch = 0; ch < 2; ++ch)
-                for (size_t i = 0; i < static_cast<size_t>(c.lead); ++i) early += out[ch * sound.size() + i] != 0.0;
-            EXPECT_EQ(early, 0u) << "samples before the sound, blocks of " << size;
+            EXPECT_EQ(soundBefore(out, c.lead), 0u) << "samples before the sound, blocks of " << size;
         }
     }
 };

@@ -38,10 +38,7 @@ void handleWaitingMessages() {
 void startPlaying(Plugin& plugin) {
     ASSERT_TRUE(plugin.ok());
     plugin.passEdits(HostEdits::kPassedOn);
-    ASSERT_EQ(plugin.syncController(), kResultOk);
-    ASSERT_EQ(plugin.arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
-    ASSERT_EQ(plugin.setup(48000.0), kResultOk);
-    ASSERT_EQ(plugin.start(), kResultOk);
+    ASSERT_EQ(plugin.startLinked(48000.0), kResultOk);
 }
 
 }  // namespace

@@ -468,6 +468,13 @@ tresult Plugin::start() {
     return r;
 }
 
+tresult Plugin::startLinked(double rate, int32 sampleSize, int32 maxBlock) {
+    if (tresult r = syncController(); r != kResultOk) return r;
+    if (arrange(SpeakerArr::kStereo, SpeakerArr::kStereo) != kResultTrue) return kResultFalse;
+    if (tresult r = setup(rate, sampleSize, maxBlock); r != kResultOk) return r;
+    return start();
+}
+
 void Plugin::stop() {
     if (!active || !processor) return;
     Call call(*this, true);

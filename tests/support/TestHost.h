@@ -268,6 +268,10 @@ public:
     tresult arrange(SpeakerArrangement in, SpeakerArrangement out);
     // setActive(true) then setProcessing(true).
     tresult start();
+    // A host's usual start, linked and processing: the controller receives
+    // the state, the processor learns stereo buses, then set-up and start.
+    // kResultOk, or the first call's failure.
+    tresult startLinked(double rate = 48000.0, int32 sampleSize = kSample32, int32 maxBlock = 512);
     void stop();
 
     template <typename T>
