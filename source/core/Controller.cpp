@@ -110,6 +110,8 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context) {
         addParameters();
         parametersAdded();
         addSettingParameters();
+        std::lock_guard<std::mutex> lock(parametersLock);
+        parametersReady = true;
         return kResultOk;
     } catch (...) {
         return kOutOfMemory;
@@ -139,6 +141,12 @@ tresult PLUGIN_API Controller::terminate() {
     gate.dropAll();
     if (auto processor = linkedProcessor()) processor->dropPendingReports();
     ProcessorLink::unlink(this);
+    {
+        // A restore on the processor's thread may be reading the parameters:
+        // it is through before they go, and none reads them after.
+        std::lock_guard<std::mutex> lock(parametersLock);
+        parametersReady = false;
+    }
     return EditControllerEx1::terminate();
 }
 
@@ -535,12 +543,16 @@ void Controller::processorRestored(const StateValues& values, const std::bitset<
     RestoredValues restored;
     restored.changed = changed;
     restored.normalized.fill(std::numeric_limits<double>::quiet_NaN());
-    for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
-        const auto tag = static_cast<ParamID>(id);
-        // The parameters are made once, at initialize: reading them is safe
-        // from the processor's thread.
-        if (getParameterObject(tag))
-            restored.normalized[static_cast<size_t>(id)] = plainParamToNormalized(tag, values[static_cast<size_t>(id)]);
+    {
+        // The processor's thread reads the parameters while the host may
+        // terminate the controller on its own.
+        std::lock_guard<std::mutex> lock(parametersLock);
+        if (!parametersReady) return;
+        for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
+            const auto tag = static_cast<ParamID>(id);
+            if (getParameterObject(tag))
+                restored.normalized[static_cast<size_t>(id)] = plainParamToNormalized(tag, values[static_cast<size_t>(id)]);
+        }
     }
     gate.processorRestored(restored, blocksProcessed());
 }

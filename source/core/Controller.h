@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bitset>
 #include <memory>
+#include <mutex>
 
 #include "core/ComponentState.h"
 #include "core/EditorHooks.h"
@@ -162,6 +163,11 @@ private:
     // from its first plug-in window on).
     bool contextAsked = false;
     bool terminated = false;
+    // Held while the processor's thread converts a restored state's values
+    // with the parameters, which it does only while they are ready: from
+    // the end of initialize to the start of terminate.
+    std::mutex parametersLock;
+    bool parametersReady = false;
     bool askHandlerAgain = false;
     // A timer of ours has ticked on the user-interface thread: the gate
     // counts it as running from then on.
