@@ -258,6 +258,12 @@ void hostSets(ReportGate& gate, FakeTarget& target, double value, uint64_t block
     gate.hostSetValue(15, value, blocks);
 }
 
+// A program change of the host's set id 15 from 0.5 to 0.2, not yet told.
+void programHeld(ReportGate& gate, FakeTarget& target) {
+    target.values[15] = 0.2;
+    gate.holdProgramValue(15, 0.5, 0.2);
+}
+
 const NewerCase kNewerCases[] = {
     {"host_after_restore", [](ReportGate& g, FakeTarget& t) { restoreOne(g, 15, 0.41, true, 5); hostSets(g, t, 0.7, 5); }, 0.7, 0},
     {"host_after_restore_and_block", [](ReportGate& g, FakeTarget& t) { restoreOne(g, 15, 0.41, true, 5); hostSets(g, t, 0.7, 6); }, 0.7, 0},
@@ -274,26 +280,10 @@ const NewerCase kNewerCases[] = {
      }, 0.7, 0},
     {"equal_restore_after_host_and_block", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); restoreOne(g, 15, 0.5, false, 6); }, 0.5, 1},
     {"changing_restore_after_host", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); restoreOne(g, 15, 0.41, true, 5); }, 0.41, 1},
-    {"equal_restore_after_program", [](ReportGate& g, FakeTarget& t) {
-         t.values[15] = 0.2;
-         g.holdProgramValue(15, 0.5, 0.2);
-         restoreOne(g, 15, 0.2, false, 6);
-     }, 0.2, 1},
-    {"equal_restore_before_the_program_plays", [](ReportGate& g, FakeTarget& t) {
-         t.values[15] = 0.2;
-         g.holdProgramValue(15, 0.5, 0.2);
-         restoreOne(g, 15, 0.5, false, 5);
-     }, 0.2, 1},
-    {"changing_restore_after_program", [](ReportGate& g, FakeTarget& t) {
-         t.values[15] = 0.2;
-         g.holdProgramValue(15, 0.5, 0.2);
-         restoreOne(g, 15, 0.41, true, 6);
-     }, 0.41, 1},
-    {"restore_equal_to_the_program", [](ReportGate& g, FakeTarget& t) {
-         t.values[15] = 0.2;
-         g.holdProgramValue(15, 0.5, 0.2);
-         restoreOne(g, 15, 0.2, true, 5);
-     }, 0.2, 1},
+    {"equal_restore_after_program", [](ReportGate& g, FakeTarget& t) { programHeld(g, t); restoreOne(g, 15, 0.2, false, 6); }, 0.2, 1},
+    {"equal_restore_before_the_program_plays", [](ReportGate& g, FakeTarget& t) { programHeld(g, t); restoreOne(g, 15, 0.5, false, 5); }, 0.2, 1},
+    {"changing_restore_after_program", [](ReportGate& g, FakeTarget& t) { programHeld(g, t); restoreOne(g, 15, 0.41, true, 6); }, 0.41, 1},
+    {"restore_equal_to_the_program", [](ReportGate& g, FakeTarget& t) { programHeld(g, t); restoreOne(g, 15, 0.2, true, 5); }, 0.2, 1},
 };
 
 class NewerValue : public GateFlush, public ::testing::WithParamInterface<NewerCase> {};
