@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-echo "== installing the build's packages from Debian (apt-get, about a minute on a new machine)"
+echo "== installing the build's packages from Debian (apt-get, quiet; about 1.5 minutes on a new machine)"
 # apt waits for another apt that holds one of its locks (an unattended
 # upgrade, a second build) instead of failing at once.
 . scripts/apt-wait.sh
@@ -25,7 +25,7 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     $SUDO locale-gen >/dev/null || true
 fi
 
-echo "== building Tolmer, its tests and benchmarks in build/ (Release, $(nproc) jobs; minutes on a new machine)"
+echo "== building Tolmer, its tests and benchmarks in build/ (Release, $(nproc) jobs; with an empty compiler cache about 8 minutes on 2 cores, 3 on 8)"
 # shellcheck disable=SC2086
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release ${TOLMER_CMAKE_ARGS:-}
 cmake --build build -j"$(nproc)"

@@ -8,20 +8,25 @@ Every kernel runs at the higher of a stage's two rates. Frequencies below are
 given as nu, relative to fN, the Nyquist frequency of the lower rate; at the
 kernel's rate fN is 0.5 / factor cycles per sample.
 
-Linear-phase kernels are designed as symmetric FIRs by linear programming: the
-amplitude response is linear in the taps, so the pass band, the fixed levels of
-the transition band, a monotonic fall through it, the stop-band bounds, the sum
-of the taps and (types 0 to 2) the sums of the polyphase branches are all linear
-constraints, and the stop-band level from 1.2 fN up is minimised.
+Linear-phase kernels are designed as symmetric FIRs: the amplitude response is
+linear in the taps, so the pass band, the fixed levels of the transition band,
+a monotonic fall through it, the stop-band bounds, the sum of the taps and
+(types 0 to 2) the sums of the polyphase branches are all linear constraints.
+A linear program finds the lowest stop-band level from 1.2 fN up that they
+allow; then, of the kernels whose floor lies within FLOOR_MARGIN_DB of it, the
+one of least energy is taken.
 
 Minimum-phase kernels start from a symmetric prototype designed the same way to
 the minimum-phase figures; its minimum-phase twin (same magnitude) comes from
 the folded real cepstrum, and is cut to the tap count.
 
-The output is deterministic: run the script again and it writes the same file,
-apart from the last digits where numpy and scipy load another BLAS or LAPACK
-(the tests compare the tables within a tolerance). The table records the
-SHA-256 of this script; the build runs the script again only when the two differ.
+Every design has one answer, so any machine writes the same table to within
+rounding: the lowest floor alone is reached by many sets of taps, and which of
+them a solver returned followed the machine's rounding; the least energy near
+it is reached by one (a strictly convex objective), found exactly by an
+active-set method. tools/measure_design_spread.py shows it. The table records
+the SHA-256 of this script; the build runs the script again only when the two
+differ.
 
 Usage: design_resampler_kernels.py [output path] [--report]
        design_resampler_kernels.py <path>.h
@@ -32,7 +37,7 @@ import os
 import sys
 
 import numpy as np
-from scipy.optimize import linprog
+from scipy.optimize import linprog, nnls
 
 # type, name, factor, taps, latency linear, latency minimum (the delay of the
 # kernel's peak, at the higher rate), whether an interpolating stage of the
@@ -45,7 +50,7 @@ TYPES = [
     (0, "Oversample2", 2, 64, 31, 2, False, 56, None),
     (1, "Oversample4", 4, 128, 63, 5, False, 108, None),
     (2, "Oversample8", 8, 256, 127, 10, False, 221, "nudge"),
-    (3, "Internal16", 16, 512, 255, 38, True, 511, None),
+    (3, "Internal16", 16, 512, 255, 38, True, 511, "reflect"),
     (4, "Internal8", 8, 256, 127, 19, True, 255, "reflect"),
     (5, "Internal4", 4, 128, 63, 9, True, 127, None),
     (6, "Internal2", 2, 64, 31, 4, True, 63, None),
@@ -87,6 +92,13 @@ NUDGE_LIMITS = [
 ]
 
 GRID_PER_TAP = 16
+# How far above the lowest reachable floor a design's floor may lie, so that
+# of the kernels within it the one of least energy is taken (see
+# design_symmetric).
+FLOOR_MARGIN_DB = 0.01
+# Points of the finer grid on which the floor is checked, per step of the
+# design's grid.
+FINE_STEPS = 8
 CEPSTRUM_FFT = 1 << 18
 
 
@@ -113,8 +125,58 @@ def amplitude_matrix(offsets, omega):
     return m
 
 
+def least_norm(g, h, e, f, weight):
+    """The x that minimises sum(weight * x**2) subject to g x <= h and e x = f.
+
+    The objective is strictly convex, so the answer is unique and moves only by
+    rounding when the data do: it is what makes every design here one answer
+    on every machine. Solved exactly (no iteration to a tolerance): the
+    equalities are eliminated through the null space of e, which makes it a
+    least-distance problem, solved through its dual by the active-set
+    non-negative least squares of Lawson and Hanson (Solving Least Squares
+    Problems, ch. 23)."""
+    n = g.shape[1]
+    root = np.sqrt(weight)
+    # x = x0 + null z, with e x0 = f (x0 the least-norm solution) and e null = 0.
+    _, sv, vt = np.linalg.svd(e)
+    rank = int((sv > sv[0] * n * np.finfo(float).eps).sum())
+    null = vt[rank:].T
+    x0 = np.linalg.lstsq(e, f, rcond=None)[0]
+    # |root (x0 + null z)|: with root null = q r, w = r z + q' root x0 is the
+    # distance left to minimise.
+    q, r = np.linalg.qr(root[:, None] * null)
+    shift = q.T @ (root * x0)
+    # g x <= h as p w >= s, each row scaled to unit length. A row that the
+    # equalities fix (a bound at the frequency of a fixed level) is left out
+    # once x0 meets it: it leaves the free directions nothing to bound.
+    p = -np.linalg.solve(r.T, (g @ null).T).T
+    s = -(h - g @ x0) + p @ shift
+    norms = np.linalg.norm(p, axis=1)
+    fixed = norms <= 1e-9 * np.linalg.norm(g, axis=1)
+    if (s[fixed] > 1e-9 * np.abs(h[fixed]).clip(1.0)).any():
+        raise RuntimeError("least-norm problem infeasible: the equalities break a bound")
+    p, s = p[~fixed] / norms[~fixed, None], s[~fixed] / norms[~fixed]
+    # Dual: u >= 0 minimising |[p'; s'] u - (0, .., 0, 1)|; the residual gives w.
+    k = p.shape[1]
+    rhs = np.zeros(k + 1)
+    rhs[k] = 1.0
+    u, _ = nnls(np.vstack([p.T, s]), rhs, maxiter=50 * (k + 1))
+    res = np.vstack([p.T, s]) @ u - rhs
+    if abs(res[k]) < 1e-12:
+        raise RuntimeError("least-norm problem infeasible")
+    w = -res[:k] / res[k]
+    return x0 + null @ np.linalg.solve(r, w - shift)
+
+
 def design_symmetric(length, factor, fig):
-    """Symmetric kernel of `length` taps meeting the figures in `fig`."""
+    """Symmetric kernel of `length` taps meeting the figures in `fig`.
+
+    Two stages: a linear program finds the lowest stop-band level from
+    floor_from up that the figures allow; of the kernels that keep within
+    FLOOR_MARGIN_DB of it, the one with the least energy is taken. The first
+    stage alone has many optima (the lowest floor is reached by many sets of
+    taps), and which one a solver lands on follows the rounding of the
+    machine; the second has one."""
     basis, offsets = symmetric_basis(length)
     n = basis.shape[1]
     total = fig["total"]
@@ -123,19 +185,14 @@ def design_symmetric(length, factor, fig):
     def amp(nu):
         return amplitude_matrix(offsets, np.pi * np.asarray(nu, dtype=float) / factor)
 
-    # Variables: the free taps, then t (stop-band level above floor_from).
     a_ub, b_ub, a_eq, b_eq = [], [], [], []
 
-    def ub(rows, bounds):
-        a_ub.append(np.hstack([rows, np.zeros((rows.shape[0], 1))]))
-        b_ub.append(bounds)
-
     # Sum of taps.
-    a_eq.append(np.hstack([amp([0.0]), [[0.0]]]))
+    a_eq.append(amp([0.0]))
     b_eq.append([total])
     # Levels at fixed frequencies.
     for nu, db in fig["points"]:
-        a_eq.append(np.hstack([amp([nu]), [[0.0]]]))
+        a_eq.append(amp([nu]))
         b_eq.append([total * 10.0 ** (db / 20.0)])
     # Polyphase branch sums.
     if "branch" in fig:
@@ -151,7 +208,7 @@ def design_symmetric(length, factor, fig):
         for i, r in enumerate(rows):
             if not any(np.allclose(r, rows[k]) for k in keep):
                 keep.append(i)
-        a_eq.append(np.hstack([np.array([rows[i] for i in keep]), np.zeros((len(keep), 1))]))
+        a_eq.append(np.array([rows[i] for i in keep]))
         b_eq.append([values[i] for i in keep])
 
     # Pass band.
@@ -159,72 +216,62 @@ def design_symmetric(length, factor, fig):
     m = amp(pb)
     hi = total * (10.0 ** (fig["pass_db"] / 20.0) - 1.0)
     lo = total * (1.0 - 10.0 ** (-fig["pass_db"] / 20.0))
-    ub(m / hi, np.full(len(pb), total / hi + 1.0))
-    ub(-m / lo, np.full(len(pb), -total / lo + 1.0))
+    a_ub += [m / hi, -m / lo]
+    b_ub += [np.full(len(pb), total / hi + 1.0), np.full(len(pb), -total / lo + 1.0)]
 
     # Transition: falls monotonically from the pass-band edge to the last fixed level.
     last = max(nu for nu, _ in fig["points"])
     tb = np.concatenate([[fig["pass_edge"]], grid[(grid > fig["pass_edge"]) & (grid < last)], [last]])
     m = amp(tb)
-    ub((m[1:] - m[:-1]) / total, np.zeros(len(tb) - 1))
+    a_ub.append((m[1:] - m[:-1]) / total)
+    b_ub.append(np.zeros(len(tb) - 1))
 
     # Stop-band bounds.
     for lo_nu, hi_nu, db in fig["stop"]:
         sb = grid[(grid >= lo_nu) & (grid < hi_nu)]
         m = amp(sb)
         bound = total * 10.0 ** (db / 20.0)
-        ub(m / bound, np.ones(len(sb)))
-        ub(-m / bound, np.ones(len(sb)))
-
-    # Minimised floor; rows scaled by a nominal level so the solver sees unit sizes.
-    sb = grid[grid >= fig["floor_from"]]
-    m = amp(sb)
-    scale = total * 1e-4
-    col = -np.ones((len(sb), 1))
-    a_ub.append(np.hstack([m / scale, col]))
-    b_ub.append(np.zeros(len(sb)))
-    a_ub.append(np.hstack([-m / scale, col]))
-    b_ub.append(np.zeros(len(sb)))
+        a_ub += [m / bound, -m / bound]
+        b_ub += [np.ones(len(sb)), np.ones(len(sb))]
 
     a_ub, b_ub = np.vstack(a_ub), np.concatenate(b_ub)
     a_eq, b_eq = np.vstack(a_eq), np.concatenate(b_eq)
 
-    def solve(c, t_bounds):
-        res = linprog(c, A_ub=a_ub, b_ub=b_ub, A_eq=a_eq, b_eq=b_eq,
-                      bounds=[(None, None)] * n + [t_bounds], method="highs")
-        if res.status != 0:
-            raise RuntimeError(f"design failed for {length} taps, factor {factor}: {res.message}")
-        return res.x
+    # The floor: |A| <= t from floor_from up, in units of a nominal level so
+    # that the solver sees unit sizes.
+    scale = total * 1e-4
+    # The floor's first point is floor_from itself: the grid need not hold it.
+    floor_nu = np.concatenate([[fig["floor_from"]], grid[grid > fig["floor_from"]]])
+    floor = amp(floor_nu) / scale
 
-    def exact(x):
-        # Put the sums exactly on their values (the solver meets them to its tolerance).
-        eq = a_eq[:, :n]
-        x = x[:n]
-        return basis @ (x + np.linalg.lstsq(eq, b_eq - eq @ x, rcond=None)[0])
-
+    # Stage 1: the lowest floor (variables: the free taps, then t).
+    col = -np.ones((floor.shape[0], 1))
+    lp_ub = np.vstack([np.hstack([a_ub, np.zeros((a_ub.shape[0], 1))]),
+                       np.hstack([floor, col]), np.hstack([-floor, col])])
+    lp_b = np.concatenate([b_ub, np.zeros(2 * floor.shape[0])])
     c = np.zeros(n + 1)
     c[-1] = 1.0
-    if "floor_db" not in fig:
-        return exact(solve(c, (None, None)))
+    res = linprog(c, A_ub=lp_ub, b_ub=lp_b, A_eq=np.hstack([a_eq, np.zeros((a_eq.shape[0], 1))]), b_eq=b_eq,
+                  bounds=[(None, None)] * (n + 1), method="highs")
+    if res.status != 0:
+        raise RuntimeError(f"design failed for {length} taps, factor {factor}: {res.message}")
+    t = res.x[-1] * 10.0 ** (FLOOR_MARGIN_DB / 20.0)
 
-    # Low delay: with the floor held at its bound, raise log |A| below the last
-    # fixed level, weighted as it enters the group delay at DC of the
-    # minimum-phase twin (1 / sin^2(w / 2)); the log is linearised about the
-    # previous solution.
-    t_bounds = (None, 10.0 ** (fig["floor_db"] / 20.0) / 1e-4)
-    lb = grid[(grid > 0.0) & (grid < last)]
-    m = amp(lb)
-    weight = 1.0 / np.sin(0.5 * np.pi * lb / factor) ** 2
-    weight /= weight.sum()
-    ref = np.full(len(lb), total)
-    x = None
-    for _ in range(3):
-        c = np.zeros(n + 1)
-        c[:n] = -(weight / ref) @ m
-        x = solve(c, t_bounds)
-        ref = np.maximum(m @ x[:n], total * 1e-3)
-    return exact(x)
-    return basis @ res.x[:n]
+    # Stage 2: the least energy (sum of h**2) with the floor held at t. The
+    # bound holds on the grid; where a lobe of the floor rises over it between
+    # the grid's points, its peak joins the bounds and the step runs again.
+    fine = grid[0] + (grid[1] - grid[0]) / FINE_STEPS * np.arange(FINE_STEPS * (len(grid) - 1) + 1)
+    fine = amp(np.concatenate([[fig["floor_from"]], fine[fine > fig["floor_from"]]])) / scale
+    weight = (basis ** 2).sum(axis=0)
+    for _ in range(4):
+        x = least_norm(np.vstack([a_ub, floor, -floor]), np.concatenate([b_ub, np.full(2 * floor.shape[0], t)]),
+                       a_eq, b_eq, weight)
+        level = np.abs(fine @ x)
+        peaks = np.flatnonzero((level[1:-1] > t) & (level[1:-1] >= level[:-2]) & (level[1:-1] >= level[2:])) + 1
+        if len(peaks) == 0:
+            break
+        floor = np.vstack([floor, fine[peaks]])
+    return basis @ x
 
 
 def minimum_phase(prototype, taps):
@@ -242,10 +289,10 @@ def minimum_phase(prototype, taps):
 
 
 def nudge_peak(h, factor, limits, peak, directions=6):
-    """Smallest change of the taps (largest single change minimised) that makes
-    tap `peak` the largest in magnitude, keeps the sum, and keeps the response
-    inside `limits`: every change of the response is held below the room the
-    kernel leaves to its bounds, so the bounds hold whatever the phase."""
+    """Smallest change of the taps (least energy) that makes tap `peak` the
+    largest in magnitude, keeps the sum, and keeps the response inside
+    `limits`: every change of the response is held below the room the kernel
+    leaves to its bounds, so the bounds hold whatever the phase."""
     taps = len(h)
     total = h.sum()
     nu = np.concatenate([
@@ -266,33 +313,24 @@ def nudge_peak(h, factor, limits, peak, directions=6):
     if (room < 0.0).any():
         raise RuntimeError("kernel outside its limits before the nudge")
     bounded = np.isfinite(room)
-    # Variables: the tap changes, then their largest magnitude u.
+    # Variables: the tap changes.
     rows, bounds = [], []
     for k in range(directions):
         turn = np.exp(-2j * np.pi * k / directions)
-        rows.append(np.hstack([(e[bounded] * turn).real, np.zeros((bounded.sum(), 1))]))
+        rows.append((e[bounded] * turn).real)
         bounds.append(0.9 * np.cos(np.pi / directions) * room[bounded])
-    eye = np.eye(taps)
-    rows += [np.hstack([eye, -np.ones((taps, 1))]), np.hstack([-eye, -np.ones((taps, 1))])]
-    bounds += [np.zeros(taps), np.zeros(taps)]
     margin = 1e-4 * abs(h[peak])
     for j in range(taps):
         if j == peak:
             continue
         for sign in (1.0, -1.0):
-            row = np.zeros((1, taps + 1))
+            row = np.zeros((1, taps))
             row[0, j] = sign
             row[0, peak] = -1.0
             rows.append(row)
             bounds.append([h[peak] - sign * h[j] - margin])
-    c = np.zeros(taps + 1)
-    c[-1] = 1.0
-    res = linprog(c, A_ub=np.vstack(rows), b_ub=np.concatenate(bounds),
-                  A_eq=np.hstack([np.ones((1, taps)), [[0.0]]]), b_eq=[0.0],
-                  bounds=[(None, None)] * taps + [(0.0, None)], method="highs-ipm")
-    if res.status != 0:
-        raise RuntimeError(f"nudge failed: {res.message}")
-    out = h + res.x[:taps]
+    change = least_norm(np.vstack(rows), np.concatenate(bounds), np.ones((1, taps)), np.zeros(1), np.ones(taps))
+    out = h + change
     return out * (total / out.sum())
 
 

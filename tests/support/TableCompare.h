@@ -2,7 +2,8 @@
 // text with every number replaced by a placeholder must be the same (same
 // names, same shapes), and every number must lie within a small fraction of
 // the largest magnitude in its array. The generators' last digits depend on
-// the BLAS and LAPACK that numpy and scipy load, so byte for byte is too strict.
+// the machine (its BLAS and LAPACK, their threads, the solvers' rounding), so
+// byte for byte is too strict.
 #pragma once
 
 #include <algorithm>
@@ -20,11 +21,10 @@
 namespace TestHost {
 
 // A table's numbers may differ by this share of the largest magnitude in
-// their array: -120 dB, far under anything a listener could hear and about
-// 16 float roundings of that value (the product runs on the float copies).
-// Other BLAS and LAPACK builds move the kernels by 5e-12 and the cabinet
-// tables (largest value 3.2) by 2.4e-7, a fortieth and a thirteenth of it;
-// one coefficient moved by 1e-4 is 30 times over it.
+// their array, unless the table names its own (GeneratorRerunTest.cpp):
+// -120 dB, far under anything a listener could hear and about 16 float
+// roundings of that value (the product runs on the float copies); one
+// coefficient moved by 1e-4 is 100 times over it.
 inline constexpr double kTableTolerance = 1e-6;
 
 // The line in which a table records the hash of the script that made it.
@@ -122,7 +122,8 @@ struct TableDifference {
     std::string shapeDifference;  // where the shapes first part, if they do
     double worst = 0;             // largest difference as a share of its array's largest magnitude
     std::string worstAt;          // where it is and its values
-    bool withinTolerance() const { return sameShape && worst <= kTableTolerance; }
+    double tolerance = kTableTolerance;
+    bool withinTolerance() const { return sameShape && worst <= tolerance; }
 };
 
 inline std::string excerptAround(const std::string& text, size_t at) {
@@ -133,8 +134,10 @@ inline std::string excerptAround(const std::string& text, size_t at) {
     return "\"" + s + "\"";
 }
 
-inline TableDifference compareTables(const std::string& committed, const std::string& produced) {
+inline TableDifference compareTables(const std::string& committed, const std::string& produced,
+                                     double tolerance = kTableTolerance) {
     TableDifference d;
+    d.tolerance = tolerance;
     const NumericText a = parseNumericText(committed);
     const NumericText b = parseNumericText(produced);
     const auto parted = std::mismatch(a.shape.begin(), a.shape.end(), b.shape.begin(), b.shape.end());
@@ -169,7 +172,7 @@ inline TableDifference compareTables(const std::string& committed, const std::st
 
 inline std::ostream& operator<<(std::ostream& out, const TableDifference& d) {
     if (!d.sameShape) return out << "the tables differ in shape at " << d.shapeDifference;
-    out << "worst difference " << d.worst << " of its array's largest magnitude (tolerance " << kTableTolerance
+    out << "worst difference " << d.worst << " of its array's largest magnitude (tolerance " << d.tolerance
         << ")";
     if (d.worst > 0) out << " at " << d.worstAt;
     return out;

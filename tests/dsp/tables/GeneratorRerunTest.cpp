@@ -1,8 +1,9 @@
 // The committed tables against their generators in tools/: each table records
 // the hash of the script that made it, which must be the script's hash now;
-// a rerun of the script must give the committed table within the tolerance
-// of TableCompare.h; and that comparison catches a change that matters while
-// it lets the last digits of another BLAS through.
+// a rerun of the script must give the committed table within its tolerance
+// (TableCompare.h) and, where the table holds designed kernels, meet the
+// figures they are designed to; and the comparison catches a change that
+// matters while it lets the last digits of another machine through.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "dsp/tables/ResamplerKernels.h"
+#include "support/ResamplerKernelFigures.h"
 #include "support/TableCompare.h"
 #include "support/TestPaths.h"
 
@@ -50,6 +53,45 @@ std::vector<GeneratedTable> designedTables() {
     for (const GeneratedTable& t : generatedTables())
         if (t.table.size() > 4 && t.table.compare(t.table.size() - 4, 4, ".cpp") == 0) out.push_back(t);
     return out;
+}
+
+// A table whose rerun may lie further from it than kTableTolerance, and why.
+// Every generator's spread is measured by tools/measure_design_spread.py
+// (its data rounded otherwise, scipy's other solvers, reference BLAS, ATLAS
+// and OpenBLAS on one thread and many); each tolerance is at least a hundred
+// times the widest spread it found.
+struct TableTolerance {
+    const char* table;
+    double tolerance;
+};
+constexpr TableTolerance kTableTolerances[] = {
+    // The head kernels come from 80 rounds of a magnitude fit, each a least-
+    // squares solve of normal equations: other BLAS builds move them by up to
+    // 2.4e-7 of the largest value (3.2). Still -80 dB.
+    {"CabinetTables.cpp", 1.5e-5},
+};
+
+double toleranceOf(const GeneratedTable& t) {
+    for (const TableTolerance& own : kTableTolerances)
+        if (t.table == own.table) return own.tolerance;
+    return TestHost::kTableTolerance;
+}
+
+// Each figure a rerun's resampler kernels miss (none for another table).
+std::vector<std::string> designFigureMisses(const GeneratedTable& t, const std::string& produced) {
+    if (t.table != "ResamplerKernels.cpp") return {};
+    TestHost::NumericText text = TestHost::parseNumericText(produced);
+    const auto table = std::max_element(text.arrays.begin(), text.arrays.end(),
+                                        [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    if (table == text.arrays.end() || table->size() != static_cast<size_t>(Tolmer::kResamplerKernelTableSize))
+        return {"the table does not hold " + std::to_string(Tolmer::kResamplerKernelTableSize) + " numbers"};
+    std::vector<std::string> misses;
+    for (const TestHost::KernelFigures& f : TestHost::resamplerKernelFigures()) {
+        const int32_t taps = Tolmer::kResamplerTypes[f.type].taps;
+        const double* kernel = table->data() + Tolmer::resamplerTableOffset(f.type) + (f.minimumPhase ? 0 : 3 * taps);
+        for (std::string& miss : TestHost::kernelFigureMisses(kernel, f)) misses.push_back(std::move(miss));
+    }
+    return misses;
 }
 
 std::string committedPath(const GeneratedTable& t) {
@@ -93,10 +135,17 @@ TEST_P(GeneratorRerun, ReproducesTheCommittedTable) {
     if (TestHost::recordedScriptHash(produced) != t.scriptHash)
         GTEST_SKIP() << generated << " comes from an older " << t.script
                      << ": build tolmer_generated_tables again and run this test again.";
-    const TestHost::TableDifference d = TestHost::compareTables(committed, produced);
+    const TestHost::TableDifference d = TestHost::compareTables(committed, produced, toleranceOf(t));
     std::printf("%s against %s: ", generated.c_str(), t.table.c_str());
     std::cout << d << std::endl;
-    EXPECT_TRUE(d.withinTolerance()) << generated << " differs from source/dsp/tables/" << t.table << ": " << d;
+    EXPECT_TRUE(d.withinTolerance())
+        << generated << " differs from source/dsp/tables/" << t.table << ": " << d
+        << ".\nThe script is the one that made the table, so its design gives another answer on this machine: "
+           "it is not unique, or it leans on the machine's rounding. Do not commit what this machine writes (the "
+           "next machine would fail the other way): make the design's answer unique, measure its spread with "
+           "tools/measure_design_spread.py, and set the tolerance in this file from it.";
+    for (const std::string& miss : designFigureMisses(t, produced))
+        ADD_FAILURE() << generated << " misses a figure its kernels are designed to: " << miss;
 }
 
 // A copy of a committed table with one change, and whether the comparison
@@ -184,7 +233,7 @@ TEST_P(TableComparison, CatchesChangesThatMatterAndLetsTheLastDigitsThrough) {
         ASSERT_GT(tableArray(copy).size(), 1000u);
         p.change(copy);
         const std::string perturbed = TestHost::formatNumericText(copy);
-        const TestHost::TableDifference d = TestHost::compareTables(committed, perturbed);
+        const TestHost::TableDifference d = TestHost::compareTables(committed, perturbed, toleranceOf(GetParam()));
         EXPECT_EQ(d.withinTolerance(), !p.caught) << d;
     }
 }
@@ -199,6 +248,20 @@ TEST(TableComparisonText, PlaceholdersKeepNamesAndSignsAndSeparateArrays) {
     EXPECT_EQ(t.arrays[1], (std::vector<double>{-1.5, 2e-3, 0.25, 7, -0.0}));
     EXPECT_EQ(t.arrays[2], (std::vector<double>{3, 4}));
     EXPECT_EQ(TestHost::parseNumericText(TestHost::formatNumericText(t)).arrays, t.arrays);
+}
+
+// The figure check that a rerun's kernels pass: the committed table meets
+// every figure, and a kernel moved off its design misses some.
+TEST(DesignFigures, CommittedKernelsMeetThemAndAMovedOneMisses) {
+    const GeneratedTable kernels{"ResamplerKernels.cpp", "", ""};
+    const std::string committed = TestHost::readFile(committedPath(kernels));
+    EXPECT_TRUE(designFigureMisses(kernels, committed).empty());
+    TestHost::NumericText moved = TestHost::parseNumericText(committed);
+    auto& table = tableArray(moved);
+    const int32_t peak = Tolmer::resamplerTableOffset(Tolmer::kOversample2) + Tolmer::kResamplerTypes[0].latencyMinimum;
+    table[static_cast<size_t>(peak)] *= 0.9;
+    EXPECT_FALSE(designFigureMisses(kernels, TestHost::formatNumericText(moved)).empty());
+    EXPECT_FALSE(designFigureMisses(kernels, "int a = {{ 1, 2, 3 }};").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, RecordedScriptHash, ::testing::ValuesIn(generatedTables()), tableName);
