@@ -30,10 +30,12 @@ The cabinet curve is a smooth interpolation (in log frequency) of the measured
 20-point response of the cabinet; both rate families are fitted to the same
 curve, so that they agree with each other.
 
-The output is deterministic: run the script again and it writes the same file,
-apart from the last digits where numpy and scipy load another BLAS or LAPACK
-(the tests compare the tables within a tolerance). The table records the
-SHA-256 of this script; the build runs the script again only when the two differ.
+The output is deterministic: every fit is a least-squares problem with one
+answer, solved through an orthogonal factorisation (the normal equations would
+square its condition and let another BLAS or LAPACK move the taps a hundred
+times more), so any machine writes the same table to within rounding
+(tools/measure_design_spread.py shows it). The table records the SHA-256 of
+this script; the build runs the script again only when the two differ.
 
 Usage: design_cabinet.py [output path] [--report]
 """
@@ -144,10 +146,17 @@ def late_penalty(n, start, scale):
     return np.where(k > start, ((k - start) / 50.0) ** 2, 0.0) * scale
 
 
-def solve_equality(normal, rhs, eq_rows, eq_values):
-    k = len(eq_values)
-    kkt = np.block([[normal, eq_rows.T], [eq_rows, np.zeros((k, k))]])
-    return np.linalg.solve(kkt, np.concatenate([rhs, eq_values]))[:normal.shape[0]]
+def solve_equality(rows, eq_rows, eq_values):
+    """The solver of least squares |rows h - rhs| with eq_rows h = eq_values,
+    as a function of rhs: through the null space of the equalities and an
+    orthogonal factorisation of the rows, made once (never the normal
+    equations, whose condition is the square of the rows')."""
+    _, sv, vt = np.linalg.svd(eq_rows)
+    null = vt[int((sv > sv[0] * 1e-12).sum()):].T
+    h0 = np.linalg.lstsq(eq_rows, eq_values, rcond=None)[0]
+    q, r = np.linalg.qr(rows @ null)
+    base = rows @ h0
+    return lambda rhs: h0 + null @ np.linalg.solve(r, q.T @ (rhs - base))
 
 
 def minimum_phase(f, rate, db, delay):
@@ -263,7 +272,8 @@ def design_head(fam, sections, tail, iterations=80):
     stop = stack(head_matrix(fs_, rate, n)) * 3000.0
     pen = late_penalty(n, 64, 1.0)
     fit_ri = stack(fit)
-    normal = fit_ri.T @ fit_ri + stop.T @ stop + np.diag(pen ** 2) + 1e-9 * np.eye(n)
+    rows = np.vstack([fit_ri, stop, np.diag(pen), np.sqrt(1e-9) * np.eye(n)])
+    padding = np.zeros(rows.shape[0] - fit_ri.shape[0])
     eq = np.ones((1, n))
     eq_values = np.array([fam.head_sum])
     phase = minimum_phase(f, rate, curve_db(f), fam.delay)
@@ -272,9 +282,10 @@ def design_head(fam, sections, tail, iterations=80):
     phase = np.angle((1 - blend) * np.exp(1j * low_phase) + blend * np.exp(1j * phase) + 1e-12)
     goal = mag * np.exp(1j * phase)
     h = None
+    solve = solve_equality(rows, eq, eq_values)
     for _ in range(iterations):
         b = stack(((goal - low) * weight)[:, None])[:, 0]
-        h = solve_equality(normal, fit_ri.T @ b, eq, eq_values)
+        h = solve(np.concatenate([b, padding]))
         total = head_matrix(f, rate, n) @ h + low
         goal = mag * total / np.abs(total)
     out = np.zeros(TAPS)

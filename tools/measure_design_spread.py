@@ -82,8 +82,9 @@ def apply_change(module, change):
         if hasattr(module, "solve_equality"):
             equality = module.solve_equality
 
-            def scaled_equality(normal, rhs, eq_rows, eq_values):
-                return equality(normal * factor, rhs * factor, eq_rows * factor, eq_values * factor)
+            def scaled_equality(rows, eq_rows, eq_values):
+                solve = equality(rows * factor, eq_rows * factor, eq_values * factor)
+                return lambda rhs: solve(rhs * factor)
             module.solve_equality = scaled_equality
     elif change in ("highs-ds", "highs-ipm"):
         solve = module.linprog

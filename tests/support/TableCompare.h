@@ -21,10 +21,13 @@
 namespace TestHost {
 
 // A table's numbers may differ by this share of the largest magnitude in
-// their array, unless the table names its own (GeneratorRerunTest.cpp):
-// -120 dB, far under anything a listener could hear and about 16 float
-// roundings of that value (the product runs on the float copies); one
-// coefficient moved by 1e-4 is 100 times over it.
+// their array: -120 dB, far under anything a listener could hear and about
+// 16 float roundings of that value (the product runs on the float copies);
+// one coefficient moved by 1e-4 is 30 to 100 times over it. Every generator
+// is designed to one answer; tools/measure_design_spread.py moved the tables
+// by at most 1.2e-9 of it (the cabinet's) and 2.7e-10 (the resampler
+// kernels'), with their data rounded otherwise, scipy's other solvers,
+// reference BLAS, ATLAS and OpenBLAS on one thread and many.
 inline constexpr double kTableTolerance = 1e-6;
 
 // The line in which a table records the hash of the script that made it.
@@ -122,8 +125,7 @@ struct TableDifference {
     std::string shapeDifference;  // where the shapes first part, if they do
     double worst = 0;             // largest difference as a share of its array's largest magnitude
     std::string worstAt;          // where it is and its values
-    double tolerance = kTableTolerance;
-    bool withinTolerance() const { return sameShape && worst <= tolerance; }
+    bool withinTolerance() const { return sameShape && worst <= kTableTolerance; }
 };
 
 inline std::string excerptAround(const std::string& text, size_t at) {
@@ -134,10 +136,8 @@ inline std::string excerptAround(const std::string& text, size_t at) {
     return "\"" + s + "\"";
 }
 
-inline TableDifference compareTables(const std::string& committed, const std::string& produced,
-                                     double tolerance = kTableTolerance) {
+inline TableDifference compareTables(const std::string& committed, const std::string& produced) {
     TableDifference d;
-    d.tolerance = tolerance;
     const NumericText a = parseNumericText(committed);
     const NumericText b = parseNumericText(produced);
     const auto parted = std::mismatch(a.shape.begin(), a.shape.end(), b.shape.begin(), b.shape.end());
@@ -172,7 +172,7 @@ inline TableDifference compareTables(const std::string& committed, const std::st
 
 inline std::ostream& operator<<(std::ostream& out, const TableDifference& d) {
     if (!d.sameShape) return out << "the tables differ in shape at " << d.shapeDifference;
-    out << "worst difference " << d.worst << " of its array's largest magnitude (tolerance " << d.tolerance
+    out << "worst difference " << d.worst << " of its array's largest magnitude (tolerance " << kTableTolerance
         << ")";
     if (d.worst > 0) out << " at " << d.worstAt;
     return out;

@@ -1,7 +1,7 @@
 // The committed tables against their generators in tools/: each table records
 // the hash of the script that made it, which must be the script's hash now;
-// a rerun of the script must give the committed table within its tolerance
-// (TableCompare.h) and, where the table holds designed kernels, meet the
+// a rerun of the script must give the committed table within the tolerance
+// of TableCompare.h and, where the table holds designed kernels, meet the
 // figures they are designed to; and the comparison catches a change that
 // matters while it lets the last digits of another machine through.
 #include <gtest/gtest.h>
@@ -53,28 +53,6 @@ std::vector<GeneratedTable> designedTables() {
     for (const GeneratedTable& t : generatedTables())
         if (t.table.size() > 4 && t.table.compare(t.table.size() - 4, 4, ".cpp") == 0) out.push_back(t);
     return out;
-}
-
-// A table whose rerun may lie further from it than kTableTolerance, and why.
-// Every generator's spread is measured by tools/measure_design_spread.py
-// (its data rounded otherwise, scipy's other solvers, reference BLAS, ATLAS
-// and OpenBLAS on one thread and many); each tolerance is at least a hundred
-// times the widest spread it found.
-struct TableTolerance {
-    const char* table;
-    double tolerance;
-};
-constexpr TableTolerance kTableTolerances[] = {
-    // The head kernels come from 80 rounds of a magnitude fit, each a least-
-    // squares solve of normal equations: other BLAS builds move them by up to
-    // 2.4e-7 of the largest value (3.2). Still -80 dB.
-    {"CabinetTables.cpp", 1.5e-5},
-};
-
-double toleranceOf(const GeneratedTable& t) {
-    for (const TableTolerance& own : kTableTolerances)
-        if (t.table == own.table) return own.tolerance;
-    return TestHost::kTableTolerance;
 }
 
 // Each figure a rerun's resampler kernels miss (none for another table).
@@ -135,15 +113,15 @@ TEST_P(GeneratorRerun, ReproducesTheCommittedTable) {
     if (TestHost::recordedScriptHash(produced) != t.scriptHash)
         GTEST_SKIP() << generated << " comes from an older " << t.script
                      << ": build tolmer_generated_tables again and run this test again.";
-    const TestHost::TableDifference d = TestHost::compareTables(committed, produced, toleranceOf(t));
+    const TestHost::TableDifference d = TestHost::compareTables(committed, produced);
     std::printf("%s against %s: ", generated.c_str(), t.table.c_str());
     std::cout << d << std::endl;
     EXPECT_TRUE(d.withinTolerance())
         << generated << " differs from source/dsp/tables/" << t.table << ": " << d
         << ".\nThe script is the one that made the table, so its design gives another answer on this machine: "
            "it is not unique, or it leans on the machine's rounding. Do not commit what this machine writes (the "
-           "next machine would fail the other way): make the design's answer unique, measure its spread with "
-           "tools/measure_design_spread.py, and set the tolerance in this file from it.";
+           "next machine would fail the other way): make the design's answer unique and measure its spread with "
+           "tools/measure_design_spread.py (TableCompare.h holds the tolerance and the spreads measured).";
     for (const std::string& miss : designFigureMisses(t, produced))
         ADD_FAILURE() << generated << " misses a figure its kernels are designed to: " << miss;
 }
@@ -233,7 +211,7 @@ TEST_P(TableComparison, CatchesChangesThatMatterAndLetsTheLastDigitsThrough) {
         ASSERT_GT(tableArray(copy).size(), 1000u);
         p.change(copy);
         const std::string perturbed = TestHost::formatNumericText(copy);
-        const TestHost::TableDifference d = TestHost::compareTables(committed, perturbed, toleranceOf(GetParam()));
+        const TestHost::TableDifference d = TestHost::compareTables(committed, perturbed);
         EXPECT_EQ(d.withinTolerance(), !p.caught) << d;
     }
 }
