@@ -19,8 +19,8 @@ depend on the machine that wrote it. The changes:
 - one BLAS thread and as many as the machine has.
 
 Usage: measure_design_spread.py [--jobs N] [--keep DIR] [--generator NAME ...]
-The runs take a few minutes each on one core; they run --jobs at a time
-(default: the number of cores).
+The runs take a few minutes each on one core (the bounded-variable least
+squares, some 20); they run --jobs at a time (default: the number of cores).
 """
 
 import argparse
