@@ -43,6 +43,23 @@ public:
         ReportGate::OwnCall call(controller.gate);
         controller.setParamNormalized(static_cast<ParamID>(id), normalized);
     }
+    size_t playedSince(uint64_t since, std::array<Played, kNumParameters>& played) override {
+        const auto processor = controller.linkedProcessor();
+        if (!processor || processor->newestChange() <= since) return 0;
+        size_t count = 0;
+        // The program-change parameter is no value to follow: its values are.
+        for (int32 id = 1; id < kNumParameters; ++id) {
+            const ProcessorLinkEnd::PlayedChange change = processor->playedChange(id);
+            if (change.stamp <= since) continue;
+            played[count++] = {id, controller.normalizedOf(static_cast<ParamID>(id), change.value), change.stamp};
+        }
+        return count;
+    }
+    double playing(int32_t id) override {
+        const auto processor = controller.linkedProcessor();
+        if (!processor) return std::numeric_limits<double>::quiet_NaN();
+        return controller.normalizedOf(static_cast<ParamID>(id), processor->playedChange(id).value);
+    }
     bool hostListens() const override { return controller.getComponentHandler() != nullptr; }
     std::optional<uint32_t> takeLatencyChange() override {
         auto processor = controller.linkedProcessor();
@@ -110,8 +127,6 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context) {
         addParameters();
         parametersAdded();
         addSettingParameters();
-        std::lock_guard<std::mutex> lock(parametersLock);
-        parametersReady = true;
         return kResultOk;
     } catch (...) {
         return kOutOfMemory;
@@ -141,12 +156,6 @@ tresult PLUGIN_API Controller::terminate() {
     gate.dropAll();
     if (auto processor = linkedProcessor()) processor->dropPendingReports();
     ProcessorLink::unlink(this);
-    {
-        // A restore on the processor's thread may be reading the parameters:
-        // it is through before they go, and none reads them after.
-        std::lock_guard<std::mutex> lock(parametersLock);
-        parametersReady = false;
-    }
     return EditControllerEx1::terminate();
 }
 
@@ -306,8 +315,7 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
         if (std::isnan(value)) return kResultFalse;
         tresult result = EditControllerEx1::setParamNormalized(tag, value);
         if (result != kResultOk) return result;
-        if (call.hostsCall())
-            gate.hostSetValue(static_cast<int32>(tag), EditControllerEx1::getParamNormalized(tag), blocksProcessed());
+        if (call.hostsCall()) hostSetValue(static_cast<int32>(tag), EditControllerEx1::getParamNormalized(tag));
         if (tag == kFactoryPresetListId) {
             hostOperationBegan();
             int32 index = presetIndexFromNormalized(value);
@@ -317,7 +325,8 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
         // A value that moves the latency is counted by the processor from now
         // on; the host is told through the gate, from the timer before the
         // block that brings it as a rule.
-        // (The controller's own value, not a restored one that waits.)
+        // (The controller's own value, not one of the processor's it has
+        // not yet followed.)
         const ParamValue now = EditControllerEx1::getParamNormalized(tag);
         if (auto processor = linkedProcessor()) processor->expectHostValue(tag, now);
         // An open editor's control and value texts follow.
@@ -353,7 +362,7 @@ tresult PLUGIN_API Controller::setKnobMode(KnobMode mode) {
 
 tresult Controller::performEdit(ParamID tag, ParamValue value) {
     // An edit of the user's is newer than what waits for its id.
-    if (tag < static_cast<ParamID>(kNumParameters)) gate.userEdited(static_cast<int32>(tag), value, blocksProcessed());
+    if (tag < static_cast<ParamID>(kNumParameters)) gate.userEdited(static_cast<int32>(tag), value, changeClock());
     const tresult result = EditControllerEx1::performEdit(tag, value);
     // Some hosts pass on no edits of parameters that cannot be automated, as
     // the settings cannot: the processor hears of a setting from here too,
@@ -386,7 +395,7 @@ void Controller::loadFactoryPreset(int32 index) {
             performEdit(tag, n);
             endEdit(tag);
         } else {
-            gate.holdProgramValue(id, before, n);
+            gate.holdProgramValue(id, before, n, changeClock());
         }
     }
 }
@@ -444,11 +453,52 @@ ParamValue PLUGIN_API Controller::normalizedParamToPlain(ParamID tag, ParamValue
 }
 
 ParamValue PLUGIN_API Controller::getParamNormalized(ParamID tag) {
-    // A getter changes nothing: the restored value that waits is applied
-    // only where the gate lets a channel send.
-    if (tag < static_cast<ParamID>(kNumParameters))
-        if (const std::optional<double> waiting = gate.waitingRestoredValue(static_cast<int32>(tag))) return *waiting;
+    // A getter changes nothing: what the processor applied is set only
+    // where the gate lets a channel send.
+    if (const std::optional<double> playing = playedValue(tag)) return *playing;
     return EditControllerEx1::getParamNormalized(tag);
+}
+
+std::optional<double> Controller::playedValue(ParamID tag) {
+    if (tag == kFactoryPresetListId || tag >= static_cast<ParamID>(kNumParameters)) return std::nullopt;
+    const int32 id = static_cast<int32>(tag);
+    const auto processor = linkedProcessor();
+    if (!processor) return std::nullopt;
+    const uint64 followed = gate.followedUpTo();
+    const bool handedBack = gate.handedBack(id);
+    if (!handedBack && processor->newestChange() <= followed) return std::nullopt;
+    const ProcessorLinkEnd::PlayedChange change = processor->playedChange(id);
+    if (!handedBack && (change.stamp <= followed || gate.controllerHoldsNewer(id, change.stamp))) return std::nullopt;
+    const double value = normalizedOf(tag, change.value);
+    if (std::isnan(value)) return std::nullopt;
+    return value;
+}
+
+double Controller::normalizedOf(ParamID tag, double plain) {
+    if (!getParameterObject(tag)) return std::numeric_limits<double>::quiet_NaN();
+    return plainParamToNormalized(tag, plain);
+}
+
+void Controller::hostSetValue(int32 id, ParamValue value) {
+    // Handed back: the value the id held before a restored state or a
+    // factory preset changed it in the processor, the host having handed
+    // the id nothing since.
+    std::optional<double> restoredBefore;
+    uint64 clock = 0;
+    if (auto processor = linkedProcessor()) {
+        clock = processor->changeClock();
+        const ProcessorLinkEnd::PlayedChange change = processor->playedChange(id);
+        if (change.replaced && change.stamp > gate.hostSetAt(id)) {
+            const double before = normalizedOf(static_cast<ParamID>(id), change.before);
+            if (!std::isnan(before)) restoredBefore = before;
+        }
+    }
+    gate.hostSetValue(id, value, clock, restoredBefore);
+}
+
+uint64 Controller::changeClock() const {
+    const auto processor = linkedProcessor();
+    return processor ? processor->changeClock() : 0;
 }
 
 IPlugView* PLUGIN_API Controller::createView(FIDString name) {
@@ -538,24 +588,6 @@ uint64 Controller::blocksProcessed() const {
 }
 
 void Controller::hostOperationBegan() { gate.hostOperationBegan(blocksProcessed()); }
-
-void Controller::processorRestored(const StateValues& values, const std::bitset<kNumParameters>& changed) {
-    RestoredValues restored;
-    restored.changed = changed;
-    restored.normalized.fill(std::numeric_limits<double>::quiet_NaN());
-    {
-        // The processor's thread reads the parameters while the host may
-        // terminate the controller on its own.
-        std::lock_guard<std::mutex> lock(parametersLock);
-        if (!parametersReady) return;
-        for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
-            const auto tag = static_cast<ParamID>(id);
-            if (getParameterObject(tag))
-                restored.normalized[static_cast<size_t>(id)] = plainParamToNormalized(tag, values[static_cast<size_t>(id)]);
-        }
-    }
-    gate.processorRestored(restored, blocksProcessed());
-}
 
 }  // namespace Vst
 }  // namespace Steinberg

@@ -131,8 +131,26 @@ public:
     // Called inside each restart, as a host calls back while it handles one.
     std::function<void()> inRestart;
 
+    // The processor's changes, as it stamped them.
+    std::vector<Played> changes;
+
     double value(int32_t id) const override { return values[static_cast<size_t>(id)]; }
     void setValue(int32_t id, double normalized) override { values[static_cast<size_t>(id)] = normalized; }
+    size_t playedSince(uint64_t since, std::array<Played, kNumParameters>& played) override {
+        // Each id's last change.
+        std::array<std::optional<Played>, kNumParameters> last{};
+        for (const Played& change : changes) last[static_cast<size_t>(change.id)] = change;
+        size_t count = 0;
+        for (const auto& change : last)
+            if (change && change->stamp > since) played[count++] = *change;
+        return count;
+    }
+    double playing(int32_t id) override {
+        double value = std::nan("");
+        for (const Played& change : changes)
+            if (change.id == id) value = change.value;
+        return value;
+    }
     bool hostListens() const override { return listens; }
     std::optional<uint32_t> takeLatencyChange() override {
         std::optional<uint32_t> mark;
@@ -154,16 +172,6 @@ protected:
     ReportGate gate;
     FakeTarget target;
 };
-
-// A state the processor restored with one value of `id` (the others are no
-// parameter of the controller's).
-void restoreOne(ReportGate& gate, int32_t id, double normalized, bool changed, uint64_t blocks) {
-    RestoredValues values;
-    values.normalized.fill(std::nan(""));
-    values.normalized[static_cast<size_t>(id)] = normalized;
-    values.changed.set(static_cast<size_t>(id), changed);
-    gate.processorRestored(values, blocks);
-}
 
 }  // namespace
 
@@ -189,18 +197,18 @@ TEST_F(GateFlush, ProgramValuesGoUnlessTheHostSetANewerOne) {
     target.values[15] = 0.3;
     target.values[16] = 0.5;
     target.values[17] = 0.3;
-    gate.holdProgramValue(15, 0.3, 0.2);
-    gate.holdProgramValue(16, 0.5, 0.7);
-    gate.holdProgramValue(17, 0.3, 0.6);
+    gate.holdProgramValue(15, 0.3, 0.2, 0);
+    gate.holdProgramValue(16, 0.5, 0.7, 0);
+    gate.holdProgramValue(17, 0.3, 0.6, 0);
     target.values[15] = 0.2;
     target.values[16] = 0.7;
     target.values[17] = 0.6;
-    gate.hostSetValue(15, 0.3, 0);  // handed back: what the host knew
+    gate.hostSetValue(15, 0.3, 0, std::nullopt);  // handed back: what the host knew
     target.values[15] = 0.3;
-    gate.hostSetValue(16, 0.41, 0);  // the host's own edit
+    gate.hostSetValue(16, 0.41, 0, std::nullopt);  // the host's own edit
     target.values[16] = 0.41;
     const double asFloat = static_cast<float>(0.3);
-    gate.hostSetValue(17, asFloat, 0);  // handed back through a float
+    gate.hostSetValue(17, asFloat, 0, std::nullopt);  // handed back through a float
     target.values[17] = asFloat;
     gate.flush(target);
     EXPECT_EQ(target.values[15], 0.2);
@@ -211,79 +219,79 @@ TEST_F(GateFlush, ProgramValuesGoUnlessTheHostSetANewerOne) {
     EXPECT_EQ(target.restarts.size(), 1u);
 }
 
-// A state the processor restored waits: a getter may read its values, from
-// any thread, but nothing is applied until a flush, which has the host read
-// every value once; where the host hands the controller the state itself,
-// nothing is taken or told, and a state equal to the controller's asks for
-// no reading.
-TEST_F(GateFlush, ARestoredStateWaitsForAFlush) {
+// What the processor applied reaches the controller at a flush, which has
+// the host read every value once; a change equal to the controller's value
+// (the host handed both sides the state, or the block brought the host's
+// own value) asks for no reading, and one already followed is not followed
+// again.
+TEST_F(GateFlush, TheControllerFollowsWhatTheProcessorApplied) {
     target.values[15] = 0.5;
-    restoreOne(gate, 15, 0.41, true, 0);
-    std::optional<double> read;
-    std::thread([&] { read = gate.waitingRestoredValue(15); }).join();
-    EXPECT_EQ(read, 0.41);
-    EXPECT_EQ(gate.waitingRestoredValue(16), std::nullopt);
-    EXPECT_EQ(target.values[15], 0.5);
+    target.values[16] = 0.3;
+    target.changes = {{15, 0.41, 1}, {16, 0.3, 1}};
     gate.flush(target);
     EXPECT_EQ(target.values[15], 0.41);
-    EXPECT_EQ(gate.waitingRestoredValue(15), std::nullopt);
+    EXPECT_EQ(target.values[16], 0.3);
     EXPECT_EQ(target.restarts, std::vector<int32_t>{kParamValuesChanged});
+    EXPECT_EQ(gate.followedUpTo(), 1u);
 
     target.restarts.clear();
-    restoreOne(gate, 15, 0.2, true, 0);
-    gate.controllerStateSet();
+    target.values[15] = 0.2;  // the controller moved on since; no new change
     gate.flush(target);
-    EXPECT_EQ(target.values[15], 0.41);
-    EXPECT_TRUE(target.restarts.empty());
-
-    restoreOne(gate, 15, 0.41, false, 0);
+    EXPECT_EQ(target.values[15], 0.2);
+    target.changes.push_back({15, 0.2, 2});
     gate.flush(target);
     EXPECT_TRUE(target.restarts.empty());
 }
 
-// One rule for programs, restores, the host's and the user's values: the
-// newer value wins. A restore that changes nothing the processor holds is
-// no newer than a value the host or the user set since the last block (one
-// no block has brought yet), and one that lands on a program not yet told
-// still has the host read the values.
+// One rule for programs, restores, blocks, the host's and the user's
+// values: the newer value wins. A value the host or the user set when the
+// processor's clock read C is newer than the processor's changes stamped up
+// to C; a program change of the host's too. A value handed back, equal to
+// what the id held before a restore changed it, is no newer.
 struct NewerCase {
     const char* name;
-    std::function<void(ReportGate&, FakeTarget&)> steps;  // id 15 starts at 0.5, 5 blocks processed
+    std::function<void(ReportGate&, FakeTarget&)> steps;  // id 15 starts at 0.5, the clock at 5
     double ends;                                          // the controller's value of id 15 after a flush
     size_t valuesRestarts;
 };
 
-void hostSets(ReportGate& gate, FakeTarget& target, double value, uint64_t blocks) {
+void hostSets(ReportGate& gate, FakeTarget& target, double value, uint64_t clock,
+              std::optional<double> restoredBefore = std::nullopt) {
     target.values[15] = value;
-    gate.hostSetValue(15, value, blocks);
+    gate.hostSetValue(15, value, clock, restoredBefore);
 }
 
+// The processor applied a value of id 15 at `stamp`.
+void plays(FakeTarget& target, double value, uint64_t stamp) { target.changes.push_back({15, value, stamp}); }
+
 // A program change of the host's set id 15 from 0.5 to 0.2, not yet told.
-void programHeld(ReportGate& gate, FakeTarget& target) {
+void programHeld(ReportGate& gate, FakeTarget& target, uint64_t clock) {
     target.values[15] = 0.2;
-    gate.holdProgramValue(15, 0.5, 0.2);
+    gate.holdProgramValue(15, 0.5, 0.2, clock);
 }
 
 const NewerCase kNewerCases[] = {
-    {"host_after_restore", [](ReportGate& g, FakeTarget& t) { restoreOne(g, 15, 0.41, true, 5); hostSets(g, t, 0.7, 5); }, 0.7, 0},
-    {"host_after_restore_and_block", [](ReportGate& g, FakeTarget& t) { restoreOne(g, 15, 0.41, true, 5); hostSets(g, t, 0.7, 6); }, 0.7, 0},
+    {"host_after_restore", [](ReportGate& g, FakeTarget& t) { plays(t, 0.41, 6); hostSets(g, t, 0.7, 6); }, 0.7, 0},
+    {"restore_after_host", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); plays(t, 0.41, 6); }, 0.41, 1},
     {"user_after_restore", [](ReportGate& g, FakeTarget& t) {
-         restoreOne(g, 15, 0.41, true, 5);
+         plays(t, 0.41, 6);
          t.values[15] = 0.7;
-         g.userEdited(15, 0.7, 5);
+         g.userEdited(15, 0.7, 6);
      }, 0.7, 0},
-    {"equal_restore_after_host", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); restoreOne(g, 15, 0.5, false, 5); }, 0.7, 0},
-    {"equal_restore_after_user", [](ReportGate& g, FakeTarget& t) {
-         t.values[15] = 0.7;
-         g.userEdited(15, 0.7, 5);
-         restoreOne(g, 15, 0.5, false, 5);
-     }, 0.7, 0},
-    {"equal_restore_after_host_and_block", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); restoreOne(g, 15, 0.5, false, 6); }, 0.5, 1},
-    {"changing_restore_after_host", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); restoreOne(g, 15, 0.41, true, 5); }, 0.41, 1},
-    {"equal_restore_after_program", [](ReportGate& g, FakeTarget& t) { programHeld(g, t); restoreOne(g, 15, 0.2, false, 6); }, 0.2, 1},
-    {"equal_restore_before_the_program_plays", [](ReportGate& g, FakeTarget& t) { programHeld(g, t); restoreOne(g, 15, 0.5, false, 5); }, 0.2, 1},
-    {"changing_restore_after_program", [](ReportGate& g, FakeTarget& t) { programHeld(g, t); restoreOne(g, 15, 0.41, true, 6); }, 0.41, 1},
-    {"restore_equal_to_the_program", [](ReportGate& g, FakeTarget& t) { programHeld(g, t); restoreOne(g, 15, 0.2, true, 5); }, 0.2, 1},
+    {"block_brings_the_hosts_value", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); plays(t, 0.7, 6); }, 0.7, 0},
+    {"handed_back_after_restore", [](ReportGate& g, FakeTarget& t) { plays(t, 0.41, 6); hostSets(g, t, 0.5, 6, 0.5); }, 0.41, 1},
+    {"handed_back_as_a_float_after_restore", [](ReportGate& g, FakeTarget& t) {
+         plays(t, 0.41, 6);
+         hostSets(g, t, static_cast<float>(0.3), 6, 0.3);
+     }, 0.41, 1},
+    {"handed_back_after_the_restore_was_followed", [](ReportGate& g, FakeTarget& t) {
+         plays(t, 0.41, 6);
+         g.flush(t);
+         hostSets(g, t, 0.5, 6, 0.5);
+     }, 0.41, 2},
+    {"program_then_its_block", [](ReportGate& g, FakeTarget& t) { programHeld(g, t, 5); plays(t, 0.2, 6); }, 0.2, 1},
+    {"program_after_a_change", [](ReportGate& g, FakeTarget& t) { plays(t, 0.41, 5); programHeld(g, t, 5); }, 0.2, 1},
+    {"change_after_program", [](ReportGate& g, FakeTarget& t) { programHeld(g, t, 5); plays(t, 0.41, 6); }, 0.41, 1},
 };
 
 class NewerValue : public GateFlush, public ::testing::WithParamInterface<NewerCase> {};
@@ -309,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NewerValue, ::testing::ValuesIn(kNewerCases),
 TEST_F(GateFlush, NothingIsToldThatNoHandlerHears) {
     target.listens = false;
     target.values[15] = 0.2;
-    gate.holdProgramValue(15, 0.5, 0.2);
+    gate.holdProgramValue(15, 0.5, 0.2, 0);
     target.latencyMark = 0;
     gate.flush(target);
     EXPECT_TRUE(target.restarts.empty());
