@@ -60,6 +60,7 @@ public:
         if (!processor) return std::numeric_limits<double>::quiet_NaN();
         return controller.normalizedOf(static_cast<ParamID>(id), processor->playedChange(id).value);
     }
+    uint64_t changeClock() override { return controller.changeClock(); }
     bool hostListens() const override { return controller.getComponentHandler() != nullptr; }
     std::optional<uint32_t> takeLatencyChange() override {
         auto processor = controller.linkedProcessor();
@@ -350,7 +351,13 @@ tresult PLUGIN_API Controller::setKnobMode(KnobMode mode) {
         if (!getParameterObject(kParamKnobMode)) return kResultFalse;
         const ParamValue value = plainParamToNormalized(kParamKnobMode, plain);
         if (EditControllerEx1::getParamNormalized(kParamKnobMode) == value) return kResultTrue;
-        if (setParamNormalized(kParamKnobMode, value) != kResultOk) return kResultFalse;
+        // Taken as a choice in the editor is: newer than what the processor
+        // played, never a value handed back.
+        gate.userEdited(kParamKnobMode, value, changeClock());
+        {
+            ReportGate::OwnCall call(gate);
+            if (setParamNormalized(kParamKnobMode, value) != kResultOk) return kResultFalse;
+        }
         // The processor keeps the setting in its state, as one chosen in the
         // editor; the host, which asked for it, is sent no edit.
         sendSettingMessage({kParamKnobMode, plain});
@@ -470,7 +477,10 @@ std::optional<double> Controller::playedValue(ParamID tag) {
     const ProcessorLinkEnd::PlayedChange change = processor->playedChange(id);
     if (!handedBack && (change.stamp <= followed || gate.controllerHoldsNewer(id, change.stamp))) return std::nullopt;
     const double value = normalizedOf(tag, change.value);
-    if (std::isnan(value)) return std::nullopt;
+    // The controller's own where it is the same at the precision hosts
+    // keep (the value back from the processor's plain form).
+    const double own = EditControllerEx1::getParamNormalized(tag);
+    if (std::isnan(value) || static_cast<float>(value) == static_cast<float>(own)) return std::nullopt;
     return value;
 }
 

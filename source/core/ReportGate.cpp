@@ -1,6 +1,5 @@
 #include "core/ReportGate.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -163,6 +162,7 @@ void ReportGate::flush(Target& target) {
     struct Waiting {
         int32_t id;
         double value;
+        bool exact;  // set where it differs at all (a program's, a value handed back)
     };
     std::array<Waiting, kNumParameters> waiting{};
     size_t count = 0;
@@ -171,23 +171,24 @@ void ReportGate::flush(Target& target) {
     // holds nothing newer: the controller follows what plays.
     std::array<Target::Played, kNumParameters> played{};
     const uint64_t since = followed.load();
+    // Read first: what is stamped below it now is complete.
+    const uint64_t clock = target.changeClock();
     const size_t playedCount = target.playedSince(since, played);
     {
         std::lock_guard<std::mutex> lock(waitingLock);
-        uint64_t newest = since;
         for (size_t k = 0; k < playedCount; ++k) {
             const Target::Played& p = played[k];
-            newest = std::max(newest, p.stamp);
             if (!validId(p.id) || std::isnan(p.value)) continue;
             Entry& entry = table[static_cast<size_t>(p.id)];
             if (newerThan(entry, p.stamp)) continue;
             // The processor played something after the program: the host
             // still reads the values, which end on what plays.
             if (entry.source == ValueSource::kProgram) reread = true;
-            if (entry.source == ValueSource::kProgram || entry.source == ValueSource::kHandedBack) entry = Entry{};
-            waiting[count++] = {p.id, p.value};
+            const bool replaces = entry.source == ValueSource::kProgram || entry.source == ValueSource::kHandedBack;
+            if (replaces) entry = Entry{};
+            waiting[count++] = {p.id, p.value, replaces};
         }
-        followed.store(newest);
+        if (clock > since + 1) followed.store(clock - 1);
         if (anyWaiting.load()) {
             for (size_t id = 0; id < table.size(); ++id) {
                 Entry& entry = table[id];
@@ -195,24 +196,29 @@ void ReportGate::flush(Target& target) {
                 // the controller the older one it knew: the controller, its
                 // editor and what the host reads end on the program.
                 if (entry.source == ValueSource::kProgram) {
-                    waiting[count++] = {static_cast<int32_t>(id), entry.value};
+                    waiting[count++] = {static_cast<int32_t>(id), entry.value, true};
                     reread = true;
                 }
                 // A value handed back: what the processor plays.
                 if (entry.source == ValueSource::kHandedBack)
-                    waiting[count++] = {static_cast<int32_t>(id), target.playing(static_cast<int32_t>(id))};
+                    waiting[count++] = {static_cast<int32_t>(id), target.playing(static_cast<int32_t>(id)), true};
                 if (entry.source == ValueSource::kProgram || entry.source == ValueSource::kHandedBack) entry = Entry{};
             }
             anyWaiting.store(false);
         }
     }
-    // A value that differs from the controller's, at the precision hosts
-    // keep, is set and has the host read the values.
+    // A value of the processor's that differs from the controller's at the
+    // precision hosts keep is set and has the host read the values (one that
+    // differs only below it is the same value, back from the processor's
+    // plain form); a program's value or one handed back is set exactly.
     for (size_t k = 0; k < count; ++k) {
         const Waiting& w = waiting[k];
-        if (std::isnan(w.value) || sameForAHost(target.value(w.id), w.value)) continue;
+        const double held = target.value(w.id);
+        if (std::isnan(w.value) || held == w.value) continue;
+        const bool differs = !sameForAHost(held, w.value);
+        if (!differs && !w.exact) continue;
         target.setValue(w.id, w.value);
-        reread = true;
+        reread = reread || differs;
     }
     // The host reads every value again (and hands the processor those that
     // differ from what it knew); no edit and no gesture, so nothing is

@@ -83,6 +83,9 @@ public:
         // What the processor plays of an id now, as the controller's
         // normalized value (not a number as above).
         virtual double playing(int32_t id) = 0;
+        // The processor's change clock now (0 unlinked): the changes stamped
+        // below it are complete, those stamped with it may still come.
+        virtual uint64_t changeClock() = 0;
         // Whether a component handler hears what is sent: without one,
         // nothing is sent, taken or marked as told.
         virtual bool hostListens() const = 0;
@@ -165,7 +168,8 @@ public:
     bool controllerHoldsNewer(int32_t id, uint64_t stamp);
     // The host handed the id back (kHandedBack) and no flush has followed.
     bool handedBack(int32_t id);
-    // The newest stamp of the processor's changes a flush has followed.
+    // The stamp up to which a flush has followed the processor's changes
+    // (it follows those of the clock's current stamp again at the next).
     uint64_t followedUpTo() const { return followed.load(); }
     // Drops everything that waits (the controller is going).
     void dropAll();

@@ -145,6 +145,9 @@ public:
             if (change && change->stamp > since) played[count++] = *change;
         return count;
     }
+    // The processor's clock: later than every change unless a test says.
+    uint64_t clock = 100;
+    uint64_t changeClock() override { return clock; }
     double playing(int32_t id) override {
         double value = std::nan("");
         for (const Played& change : changes)
@@ -232,15 +235,21 @@ TEST_F(GateFlush, TheControllerFollowsWhatTheProcessorApplied) {
     EXPECT_EQ(target.values[15], 0.41);
     EXPECT_EQ(target.values[16], 0.3);
     EXPECT_EQ(target.restarts, std::vector<int32_t>{kParamValuesChanged});
-    EXPECT_EQ(gate.followedUpTo(), 1u);
+    EXPECT_EQ(gate.followedUpTo(), 99u);
 
     target.restarts.clear();
     target.values[15] = 0.2;  // the controller moved on since; no new change
     gate.flush(target);
     EXPECT_EQ(target.values[15], 0.2);
-    target.changes.push_back({15, 0.2, 2});
+    target.changes.push_back({15, 0.2, 100});
     gate.flush(target);
     EXPECT_TRUE(target.restarts.empty());
+    // A change stamped with the clock as it reads may be followed by more of
+    // the same stamp: it is looked at again at the next flush.
+    target.changes.push_back({15, 0.3, 100});
+    gate.flush(target);
+    EXPECT_EQ(target.values[15], 0.3);
+    EXPECT_EQ(target.restarts, std::vector<int32_t>{kParamValuesChanged});
 }
 
 // One rule for programs, restores, blocks, the host's and the user's
