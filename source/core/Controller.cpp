@@ -153,7 +153,7 @@ tresult PLUGIN_API Controller::terminate() {
     terminated = true;
     // What the host has not been sent yet goes with the controller.
     reportTimer = nullptr;
-    gate.ownTimerRuns(false);
+    gate.controllerTimerRuns(false);
     gate.dropAll();
     if (auto processor = linkedProcessor()) processor->dropPendingReports();
     ProcessorLink::unlink(this);
@@ -161,7 +161,7 @@ tresult PLUGIN_API Controller::terminate() {
 }
 
 bool Controller::startReportTimer(FUnknown* host) {
-    std::unique_ptr<ReportTimer> timer = ReportTimer::start(host, [this] { reportTick(ownTimerCaller); });
+    std::unique_ptr<ReportTimer> timer = ReportTimer::start(host, [this] { reportTick(timerCaller); });
     if (!timer) return false;
     adoptReportTimer(std::move(timer));
     return true;
@@ -169,7 +169,7 @@ bool Controller::startReportTimer(FUnknown* host) {
 
 bool Controller::startStandInTimer() {
     if (reportTimer) return true;
-    std::unique_ptr<ReportTimer> timer = ReportTimer::startStandIn([this] { reportTick(ReportCaller::kPrivateTimer); });
+    std::unique_ptr<ReportTimer> timer = ReportTimer::startStandIn([this] { reportTick(ReportCaller::kOurTimer); });
     if (!timer) return false;
     adoptReportTimer(std::move(timer));
     return true;
@@ -180,21 +180,21 @@ void Controller::adoptReportTimer(std::unique_ptr<ReportTimer> timer) {
     // host offers from now on takes a stand-in's place): each kind keeps
     // itself alive through its tick.
     reportTimer = std::move(timer);
-    ownTimerCaller = reportTimer->ofOurOwn() ? ReportCaller::kPrivateTimer : ReportCaller::kOwnTimer;
+    timerCaller = reportTimer->ofOurOwn() ? ReportCaller::kOurTimer : ReportCaller::kHostRunLoopTimer;
     // A host's run loop runs its timers on its user-interface thread. One
     // of ours ticks on the thread that made it, whose messages or main
     // context nobody may handle (a host that sets the handler on a loader
     // thread): it counts once it has ticked on the user-interface thread,
     // and the display calls send until then.
     privateTimerTicked = false;
-    gate.ownTimerRuns(!reportTimer->ofOurOwn());
+    gate.controllerTimerRuns(!reportTimer->ofOurOwn());
 }
 
 void Controller::reportTick(ReportCaller timer) {
     // A host may terminate and release the controller from inside a call
     // the tick makes (restartComponent): it lives until the tick is through.
     addRef();
-    if (timer == ReportCaller::kPrivateTimer) {
+    if (timer == ReportCaller::kOurTimer) {
         privateTimerTick();
     } else {
         // A run loop's timers fire on the host's user-interface thread.
@@ -210,7 +210,7 @@ void Controller::privateTimerTick() {
     if (!gate.onUserInterfaceThread() || !reportTimer) return;
     if (!privateTimerTicked) {
         privateTimerTicked = true;
-        gate.ownTimerRuns(true);
+        gate.controllerTimerRuns(true);
     }
     // A host that offers its run loop once an editor of ours was open
     // (Ardour): its timer takes the stand-in's place.
@@ -218,7 +218,7 @@ void Controller::privateTimerTick() {
         askHandlerAgain = false;
         if (IComponentHandler* handler = getComponentHandler(); handler && startReportTimer(handler)) return;
     }
-    sendIfAllowed(ReportCaller::kPrivateTimer);
+    sendIfAllowed(ReportCaller::kOurTimer);
 }
 
 void Controller::editorTimerRuns(bool runs) {
@@ -238,7 +238,7 @@ tresult PLUGIN_API Controller::setComponentHandler(IComponentHandler* handler) {
     // thread that loaded the plug-in) is made again here.
     if (!gate.onUserInterfaceThread()) {
         reportTimer = nullptr;
-        gate.ownTimerRuns(false);
+        gate.controllerTimerRuns(false);
         contextAsked = false;
     }
     gate.userInterfaceThreadIs(std::this_thread::get_id());
@@ -577,10 +577,10 @@ void Controller::sendIfAllowed(ReportCaller caller) {
     // A host whose handler came before its main loop ran (a GTK host
     // loading a session at its start) runs it by its display calls.
     if (!reportTimer) startStandInTimer();
-    if (!gate.maySend(caller, blocksProcessed())) return;
+    if (!gate.admit(caller, blocksProcessed())) return;
     // A host may offer its run loop once it has shown an editor of ours
     // (Ardour does): its timer sends from then on.
-    if (askHandlerAgain && caller != ReportCaller::kOwnTimer && caller != ReportCaller::kPrivateTimer &&
+    if (askHandlerAgain && caller != ReportCaller::kHostRunLoopTimer && caller != ReportCaller::kOurTimer &&
         caller != ReportCaller::kEditorTimer) {
         askHandlerAgain = false;
         if (IComponentHandler* handler = getComponentHandler(); handler && startReportTimer(handler)) return;

@@ -163,7 +163,7 @@ private:
     Tolmer::ReportGate gate;
     std::unique_ptr<Tolmer::ReportTimer> reportTimer;
     // How the gate hears the timer's ticks: the host's run loop, or one of ours.
-    Tolmer::ReportCaller ownTimerCaller = Tolmer::ReportCaller::kOwnTimer;
+    Tolmer::ReportCaller timerCaller = Tolmer::ReportCaller::kHostRunLoopTimer;
     // A host is asked for its run loop once: its context at the first
     // component handler, each handler as it is set, and the handler once
     // more after an editor of ours was open (Ardour offers its run loop

@@ -26,9 +26,9 @@ ReportGate::OwnCall::~OwnCall() {
 
 bool ReportGate::insideOwnCall() const { return ownCalls(state.load()) > 0; }
 
-void ReportGate::ownTimerRuns(bool runs) {
-    if (runs) state.fetch_or(kOwnTimer);
-    else state.fetch_and(~kOwnTimer);
+void ReportGate::controllerTimerRuns(bool runs) {
+    if (runs) state.fetch_or(kTimerRuns);
+    else state.fetch_and(~kTimerRuns);
 }
 
 void ReportGate::editorTimerStarted() {
@@ -41,7 +41,7 @@ void ReportGate::editorTimerStopped() {
 
 ReportChannel ReportGate::channel() const {
     const uint64_t word = state.load();
-    if (word & kOwnTimer) return ReportChannel::kOwnTimer;
+    if (word & kTimerRuns) return ReportChannel::kControllerTimer;
     return editorTimers(word) > 0 ? ReportChannel::kEditorTimer : ReportChannel::kDisplayCalls;
 }
 
@@ -115,17 +115,17 @@ void ReportGate::dropAll() {
     anyWaiting.store(false);
 }
 
-bool ReportGate::maySend(ReportCaller caller, uint64_t blocks) {
+bool ReportGate::admit(ReportCaller caller, uint64_t blocks) {
     // Another thread's call touches nothing of the user-interface thread's.
     if (!onUserInterfaceThread()) return false;
     const uint64_t word = state.load();
     if (word & kInFlush) return false;
-    const bool ownTimer = (word & kOwnTimer) != 0;
+    const bool timerRuns = (word & kTimerRuns) != 0;
     switch (caller) {
-        case ReportCaller::kOwnTimer:
-            return ownTimer;
-        case ReportCaller::kPrivateTimer:
-            return ownTimer && !operationHolds(blocks);
+        case ReportCaller::kHostRunLoopTimer:
+            return timerRuns;
+        case ReportCaller::kOurTimer:
+            return timerRuns && !endOperationUnlessHeld(blocks);
         case ReportCaller::kEditorTimer:
             return editorTimers(word) > 0;
         case ReportCaller::kViewRequest:
@@ -134,13 +134,13 @@ bool ReportGate::maySend(ReportCaller caller, uint64_t blocks) {
             return channel() == ReportChannel::kDisplayCalls && !insideOwnCall();
         case ReportCaller::kTextRequest:
         case ReportCaller::kValueConversion:
-            if (insideOwnCall() || operationHolds(blocks)) return false;
+            if (insideOwnCall() || endOperationUnlessHeld(blocks)) return false;
             return channel() == ReportChannel::kDisplayCalls;
     }
     return false;
 }
 
-bool ReportGate::operationHolds(uint64_t blocks) {
+bool ReportGate::endOperationUnlessHeld(uint64_t blocks) {
     bool holds = false;
     update([&](uint64_t w) {
         // A host processes no block while it holds the lock of its operation.

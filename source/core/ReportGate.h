@@ -44,16 +44,25 @@
 
 namespace Tolmer {
 
-// The channel that sends (see above): the timers where one runs, else the
+// The channel that sends (see above): the controller's timer where one runs
+// (on the host's run loop, or one of ours), else an open editor's, else the
 // display calls.
-enum class ReportChannel : uint8_t { kOwnTimer, kEditorTimer, kDisplayCalls };
+enum class ReportChannel : uint8_t { kControllerTimer, kEditorTimer, kDisplayCalls };
 
-// What asks the gate to let what waits go. kOwnTimer is a timer on the run
-// loop the host offers; kPrivateTimer one of our own making on the host's
-// user-interface thread (a timer window on Windows, a source on the host's
-// main context), which may tick inside a host operation where the host
-// pumps its messages there: it waits, as the display calls do.
-enum class ReportCaller : uint8_t { kOwnTimer, kPrivateTimer, kEditorTimer, kViewRequest, kTextRequest, kValueConversion };
+// What asks the gate to let what waits go. kHostRunLoopTimer is the
+// controller's timer on the run loop the host offers; kOurTimer the
+// controller's timer of our own making on the host's user-interface thread
+// (a timer window on Windows, a source on the host's main context), which
+// may tick inside a host operation where the host pumps its messages there:
+// it waits, as the display calls do.
+enum class ReportCaller : uint8_t {
+    kHostRunLoopTimer,
+    kOurTimer,
+    kEditorTimer,
+    kViewRequest,
+    kTextRequest,
+    kValueConversion
+};
 
 // Where the controller's value of an id came from, as the table keeps it.
 // kHandedBack: the host handed back the value the id held before a restore
@@ -107,9 +116,9 @@ public:
     void userInterfaceThreadIs(std::thread::id id) { uiThread.store(id); }
     bool onUserInterfaceThread() const { return std::this_thread::get_id() == uiThread.load(); }
 
-    // --- Channels (user-interface thread). Editor timers are counted: one
-    // per open editor.
-    void ownTimerRuns(bool runs);
+    // --- Channels (user-interface thread): the controller's timer runs or
+    // not; editor timers are counted, one per open editor.
+    void controllerTimerRuns(bool runs);
     void editorTimerStarted();
     void editorTimerStopped();
     ReportChannel channel() const;
@@ -175,11 +184,12 @@ public:
     void dropAll();
 
     // --- Deciding and sending.
-    // Whether `caller` may send now, with `blocks` blocks processed so far:
-    // never from another thread than the user-interface thread, nor inside
-    // a flush; a text request or a conversion after the host's operation
-    // ends it once a block was processed since; a view request ends it.
-    bool maySend(ReportCaller caller, uint64_t blocks);
+    // Admits `caller` to send now, or not (false), with `blocks` blocks
+    // processed so far: never from another thread than the user-interface
+    // thread, nor inside a flush. It may end the host's operation: a text
+    // request or a conversion does once a block was processed since it
+    // began, a view request always does.
+    bool admit(ReportCaller caller, uint64_t blocks);
     // Sends what waits, each once, where a handler hears it: the
     // processor's changes followed and the program's values set, one
     // request to read every value again for both, then the latency where it
@@ -187,16 +197,16 @@ public:
     void flush(Target& target);
 
 private:
-    // Whether the host's operation still holds, with `blocks` processed so
-    // far; ends it once a block was processed since it began.
-    bool operationHolds(uint64_t blocks);
+    // Ends the host's operation once a block was processed since it began,
+    // with `blocks` processed so far; true while it still holds.
+    bool endOperationUnlessHeld(uint64_t blocks);
 
     // The gate's state, one word: the flags, the editor timers and our own
     // calls counted, and the blocks processed when the host's operation
     // began (its low bits).
     static constexpr uint64_t kOperation = 1u << 0;
     static constexpr uint64_t kInFlush = 1u << 1;
-    static constexpr uint64_t kOwnTimer = 1u << 2;
+    static constexpr uint64_t kTimerRuns = 1u << 2;  // the controller's timer
     static constexpr int kEditorTimersShift = 8;
     static constexpr int kOwnCallsShift = 16;
     static constexpr int kBlocksShift = 24;

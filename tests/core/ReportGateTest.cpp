@@ -24,7 +24,7 @@ namespace {
 
 // What happens to the gate before the caller asks.
 enum class Step {
-    kOwnTimerStarts,
+    kControllerTimerRuns,
     kEditorOpens,
     kEditorCloses,
     kOperationBegins,  // a restore, a program change, a set-up or an activation
@@ -49,7 +49,7 @@ const TransitionCase kTransitions[] = {
     {"new_instance_text", {}, C::kTextRequest, false, false},
     {"new_instance_conversion", {}, C::kValueConversion, false, false},
     {"new_instance_view", {}, C::kViewRequest, false, true},
-    {"new_instance_own_timer", {}, C::kOwnTimer, false, false},
+    {"new_instance_host_loop_timer", {}, C::kHostRunLoopTimer, false, false},
     {"block_then_text", {S::kBlock}, C::kTextRequest, false, true},
     {"block_then_conversion", {S::kBlock}, C::kValueConversion, false, true},
     {"view_then_text", {S::kViewRequest}, C::kTextRequest, false, true},
@@ -61,18 +61,18 @@ const TransitionCase kTransitions[] = {
     {"own_call_text", {S::kBlock}, C::kTextRequest, true, false},
     {"own_call_conversion", {S::kBlock}, C::kValueConversion, true, false},
     {"own_call_view", {S::kBlock}, C::kViewRequest, true, false},
-    {"own_timer", {S::kOwnTimerStarts}, C::kOwnTimer, false, true},
-    {"own_timer_inside_operation", {S::kOwnTimerStarts, S::kOperationBegins}, C::kOwnTimer, false, true},
-    {"own_timer_leaves_no_display_call", {S::kOwnTimerStarts, S::kBlock}, C::kTextRequest, false, false},
-    {"own_timer_leaves_no_view", {S::kOwnTimerStarts}, C::kViewRequest, false, false},
+    {"host_loop_timer", {S::kControllerTimerRuns}, C::kHostRunLoopTimer, false, true},
+    {"controller_timer_inside_operation", {S::kControllerTimerRuns, S::kOperationBegins}, C::kHostRunLoopTimer, false, true},
+    {"controller_timer_leaves_no_display_call", {S::kControllerTimerRuns, S::kBlock}, C::kTextRequest, false, false},
+    {"controller_timer_leaves_no_view", {S::kControllerTimerRuns}, C::kViewRequest, false, false},
     // A timer of our own may tick inside an operation where the host pumps
     // its messages: it waits for a block or a view request.
-    {"private_timer_new_instance", {S::kOwnTimerStarts}, C::kPrivateTimer, false, false},
-    {"private_timer_after_block", {S::kOwnTimerStarts, S::kBlock}, C::kPrivateTimer, false, true},
-    {"private_timer_inside_operation", {S::kOwnTimerStarts, S::kBlock, S::kOperationBegins}, C::kPrivateTimer, false, false},
-    {"private_timer_operation_block", {S::kOwnTimerStarts, S::kOperationBegins, S::kBlock}, C::kPrivateTimer, false, true},
-    {"private_timer_operation_view", {S::kOwnTimerStarts, S::kOperationBegins, S::kViewRequest}, C::kPrivateTimer, false, true},
-    {"no_private_timer_tick", {S::kBlock}, C::kPrivateTimer, false, false},
+    {"our_timer_new_instance", {S::kControllerTimerRuns}, C::kOurTimer, false, false},
+    {"our_timer_after_block", {S::kControllerTimerRuns, S::kBlock}, C::kOurTimer, false, true},
+    {"our_timer_inside_operation", {S::kControllerTimerRuns, S::kBlock, S::kOperationBegins}, C::kOurTimer, false, false},
+    {"our_timer_operation_block", {S::kControllerTimerRuns, S::kOperationBegins, S::kBlock}, C::kOurTimer, false, true},
+    {"our_timer_operation_view", {S::kControllerTimerRuns, S::kOperationBegins, S::kViewRequest}, C::kOurTimer, false, true},
+    {"no_our_timer_tick", {S::kBlock}, C::kOurTimer, false, false},
     {"editor_timer", {S::kEditorOpens}, C::kEditorTimer, false, true},
     {"editor_leaves_no_display_call", {S::kEditorOpens, S::kBlock}, C::kValueConversion, false, false},
     {"editor_closed_timer", {S::kEditorOpens, S::kEditorCloses}, C::kEditorTimer, false, false},
@@ -80,7 +80,7 @@ const TransitionCase kTransitions[] = {
     // Two editors open: closing one leaves the other's timer sending.
     {"second_editor_timer", {S::kEditorOpens, S::kEditorOpens, S::kEditorCloses}, C::kEditorTimer, false, true},
     {"second_editor_leaves_no_display_call", {S::kEditorOpens, S::kEditorOpens, S::kEditorCloses, S::kBlock}, C::kTextRequest, false, false},
-    {"no_own_timer_tick", {S::kBlock}, C::kOwnTimer, false, false},
+    {"no_host_loop_timer_tick", {S::kBlock}, C::kHostRunLoopTimer, false, false},
 };
 
 class GateTransitions : public ::testing::TestWithParam<TransitionCase> {};
@@ -92,12 +92,12 @@ TEST_P(GateTransitions, LetTheCallerSendOrNot) {
     uint64_t blocks = 0;
     for (Step step : c.steps) {
         switch (step) {
-            case Step::kOwnTimerStarts: gate.ownTimerRuns(true); break;
+            case Step::kControllerTimerRuns: gate.controllerTimerRuns(true); break;
             case Step::kEditorOpens: gate.editorTimerStarted(); break;
             case Step::kEditorCloses: gate.editorTimerStopped(); break;
             case Step::kOperationBegins: gate.hostOperationBegan(blocks); break;
             case Step::kBlock: ++blocks; break;
-            case Step::kViewRequest: gate.maySend(ReportCaller::kViewRequest, blocks); break;
+            case Step::kViewRequest: gate.admit(ReportCaller::kViewRequest, blocks); break;
         }
     }
     if (c.ownCall) {
@@ -106,13 +106,13 @@ TEST_P(GateTransitions, LetTheCallerSendOrNot) {
         ReportGate::OwnCall inner(gate);
         EXPECT_TRUE(call.hostsCall());
         EXPECT_FALSE(inner.hostsCall());
-        EXPECT_EQ(gate.maySend(c.caller, blocks), c.mays);
+        EXPECT_EQ(gate.admit(c.caller, blocks), c.mays);
     } else {
-        EXPECT_EQ(gate.maySend(c.caller, blocks), c.mays);
+        EXPECT_EQ(gate.admit(c.caller, blocks), c.mays);
     }
     // Another thread's call never sends, whatever the state.
     bool other = true;
-    std::thread([&] { other = gate.maySend(c.caller, blocks); }).join();
+    std::thread([&] { other = gate.admit(c.caller, blocks); }).join();
     EXPECT_FALSE(other);
 }
 
@@ -341,18 +341,18 @@ TEST_F(GateFlush, NothingIsToldThatNoHandlerHears) {
 // makes there (a reactivation as it handles a latency restart) has ended
 // when the flush returns.
 TEST_F(GateFlush, TheHostsCallsBackInsideAFlushSendNothing) {
-    gate.maySend(ReportCaller::kViewRequest, 0);
+    gate.admit(ReportCaller::kViewRequest, 0);
     std::vector<bool> letBack;
     target.inRestart = [&] {
-        letBack.push_back(gate.maySend(ReportCaller::kTextRequest, 1));
-        letBack.push_back(gate.maySend(ReportCaller::kViewRequest, 1));
+        letBack.push_back(gate.admit(ReportCaller::kTextRequest, 1));
+        letBack.push_back(gate.admit(ReportCaller::kViewRequest, 1));
         gate.hostOperationBegan(1);
     };
     target.latencyMark = 0;
     gate.flush(target);
     EXPECT_EQ(letBack, (std::vector<bool>{false, false}));
     EXPECT_FALSE(gate.hostOperationUnderWay());
-    EXPECT_TRUE(gate.maySend(ReportCaller::kTextRequest, 1));
+    EXPECT_TRUE(gate.admit(ReportCaller::kTextRequest, 1));
 }
 
 // The gate's state is one word changed atomically: an operation the host
@@ -385,10 +385,10 @@ TEST(GateState, AnOperationBegunOnAnotherThreadIsNeverErased) {
         gate.hostOperationBegan(2 * r);
         waitFor(ready, r);
         round.store(r);
-        gate.maySend(ReportCaller::kTextRequest, 2 * r + 1);  // ends the operation begun at 2r
+        gate.admit(ReportCaller::kTextRequest, 2 * r + 1);  // ends the operation begun at 2r
         waitFor(begun, r);
         // The operation begun at 2r + 1 holds: no block has run since.
-        if (gate.maySend(ReportCaller::kTextRequest, 2 * r + 1)) ++erased;
+        if (gate.admit(ReportCaller::kTextRequest, 2 * r + 1)) ++erased;
     }
     engine.join();
     EXPECT_EQ(erased, 0u);
