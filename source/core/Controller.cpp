@@ -43,6 +43,24 @@ public:
         ReportGate::OwnCall call(controller.gate);
         controller.setParamNormalized(static_cast<ParamID>(id), normalized);
     }
+    size_t playedSince(uint64_t since, std::array<Played, kNumParameters>& played) override {
+        const auto processor = controller.linkedProcessor();
+        if (!processor || processor->newestChange() <= since) return 0;
+        size_t count = 0;
+        // The program-change parameter is no value to follow: its values are.
+        for (int32 id = 1; id < kNumParameters; ++id) {
+            const ProcessorLinkEnd::PlayedChange change = processor->playedChange(id);
+            if (change.stamp <= since) continue;
+            played[count++] = {id, controller.normalizedOf(static_cast<ParamID>(id), change.value), change.stamp};
+        }
+        return count;
+    }
+    double playing(int32_t id) override {
+        const auto processor = controller.linkedProcessor();
+        if (!processor) return std::numeric_limits<double>::quiet_NaN();
+        return controller.normalizedOf(static_cast<ParamID>(id), processor->playedChange(id).value);
+    }
+    uint64_t changeClock() override { return controller.changeClock(); }
     bool hostListens() const override { return controller.getComponentHandler() != nullptr; }
     std::optional<uint32_t> takeLatencyChange() override {
         auto processor = controller.linkedProcessor();
@@ -110,8 +128,6 @@ tresult PLUGIN_API Controller::initialize(FUnknown* context) {
         addParameters();
         parametersAdded();
         addSettingParameters();
-        std::lock_guard<std::mutex> lock(parametersLock);
-        parametersReady = true;
         return kResultOk;
     } catch (...) {
         return kOutOfMemory;
@@ -137,21 +153,15 @@ tresult PLUGIN_API Controller::terminate() {
     terminated = true;
     // What the host has not been sent yet goes with the controller.
     reportTimer = nullptr;
-    gate.ownTimerRuns(false);
+    gate.controllerTimerRuns(false);
     gate.dropAll();
     if (auto processor = linkedProcessor()) processor->dropPendingReports();
     ProcessorLink::unlink(this);
-    {
-        // A restore on the processor's thread may be reading the parameters:
-        // it is through before they go, and none reads them after.
-        std::lock_guard<std::mutex> lock(parametersLock);
-        parametersReady = false;
-    }
     return EditControllerEx1::terminate();
 }
 
 bool Controller::startReportTimer(FUnknown* host) {
-    std::unique_ptr<ReportTimer> timer = ReportTimer::start(host, [this] { reportTick(ownTimerCaller); });
+    std::unique_ptr<ReportTimer> timer = ReportTimer::start(host, [this] { reportTick(timerCaller); });
     if (!timer) return false;
     adoptReportTimer(std::move(timer));
     return true;
@@ -159,7 +169,7 @@ bool Controller::startReportTimer(FUnknown* host) {
 
 bool Controller::startStandInTimer() {
     if (reportTimer) return true;
-    std::unique_ptr<ReportTimer> timer = ReportTimer::startStandIn([this] { reportTick(ReportCaller::kPrivateTimer); });
+    std::unique_ptr<ReportTimer> timer = ReportTimer::startStandIn([this] { reportTick(ReportCaller::kOurTimer); });
     if (!timer) return false;
     adoptReportTimer(std::move(timer));
     return true;
@@ -170,21 +180,21 @@ void Controller::adoptReportTimer(std::unique_ptr<ReportTimer> timer) {
     // host offers from now on takes a stand-in's place): each kind keeps
     // itself alive through its tick.
     reportTimer = std::move(timer);
-    ownTimerCaller = reportTimer->ofOurOwn() ? ReportCaller::kPrivateTimer : ReportCaller::kOwnTimer;
+    timerCaller = reportTimer->ofOurOwn() ? ReportCaller::kOurTimer : ReportCaller::kHostRunLoopTimer;
     // A host's run loop runs its timers on its user-interface thread. One
     // of ours ticks on the thread that made it, whose messages or main
     // context nobody may handle (a host that sets the handler on a loader
     // thread): it counts once it has ticked on the user-interface thread,
     // and the display calls send until then.
     privateTimerTicked = false;
-    gate.ownTimerRuns(!reportTimer->ofOurOwn());
+    gate.controllerTimerRuns(!reportTimer->ofOurOwn());
 }
 
 void Controller::reportTick(ReportCaller timer) {
     // A host may terminate and release the controller from inside a call
     // the tick makes (restartComponent): it lives until the tick is through.
     addRef();
-    if (timer == ReportCaller::kPrivateTimer) {
+    if (timer == ReportCaller::kOurTimer) {
         privateTimerTick();
     } else {
         // A run loop's timers fire on the host's user-interface thread.
@@ -200,7 +210,7 @@ void Controller::privateTimerTick() {
     if (!gate.onUserInterfaceThread() || !reportTimer) return;
     if (!privateTimerTicked) {
         privateTimerTicked = true;
-        gate.ownTimerRuns(true);
+        gate.controllerTimerRuns(true);
     }
     // A host that offers its run loop once an editor of ours was open
     // (Ardour): its timer takes the stand-in's place.
@@ -208,7 +218,7 @@ void Controller::privateTimerTick() {
         askHandlerAgain = false;
         if (IComponentHandler* handler = getComponentHandler(); handler && startReportTimer(handler)) return;
     }
-    sendIfAllowed(ReportCaller::kPrivateTimer);
+    sendIfAllowed(ReportCaller::kOurTimer);
 }
 
 void Controller::editorTimerRuns(bool runs) {
@@ -228,7 +238,7 @@ tresult PLUGIN_API Controller::setComponentHandler(IComponentHandler* handler) {
     // thread that loaded the plug-in) is made again here.
     if (!gate.onUserInterfaceThread()) {
         reportTimer = nullptr;
-        gate.ownTimerRuns(false);
+        gate.controllerTimerRuns(false);
         contextAsked = false;
     }
     gate.userInterfaceThreadIs(std::this_thread::get_id());
@@ -306,8 +316,7 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
         if (std::isnan(value)) return kResultFalse;
         tresult result = EditControllerEx1::setParamNormalized(tag, value);
         if (result != kResultOk) return result;
-        if (call.hostsCall())
-            gate.hostSetValue(static_cast<int32>(tag), EditControllerEx1::getParamNormalized(tag), blocksProcessed());
+        if (call.hostsCall()) hostSetValue(static_cast<int32>(tag), EditControllerEx1::getParamNormalized(tag));
         if (tag == kFactoryPresetListId) {
             hostOperationBegan();
             int32 index = presetIndexFromNormalized(value);
@@ -317,7 +326,8 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
         // A value that moves the latency is counted by the processor from now
         // on; the host is told through the gate, from the timer before the
         // block that brings it as a rule.
-        // (The controller's own value, not a restored one that waits.)
+        // (The controller's own value, not one of the processor's it has
+        // not yet followed.)
         const ParamValue now = EditControllerEx1::getParamNormalized(tag);
         if (auto processor = linkedProcessor()) processor->expectHostValue(tag, now);
         // An open editor's control and value texts follow.
@@ -341,7 +351,13 @@ tresult PLUGIN_API Controller::setKnobMode(KnobMode mode) {
         if (!getParameterObject(kParamKnobMode)) return kResultFalse;
         const ParamValue value = plainParamToNormalized(kParamKnobMode, plain);
         if (EditControllerEx1::getParamNormalized(kParamKnobMode) == value) return kResultTrue;
-        if (setParamNormalized(kParamKnobMode, value) != kResultOk) return kResultFalse;
+        // Taken as a choice in the editor is: newer than what the processor
+        // played, never a value handed back.
+        gate.userEdited(kParamKnobMode, value, changeClock());
+        {
+            ReportGate::OwnCall call(gate);
+            if (setParamNormalized(kParamKnobMode, value) != kResultOk) return kResultFalse;
+        }
         // The processor keeps the setting in its state, as one chosen in the
         // editor; the host, which asked for it, is sent no edit.
         sendSettingMessage({kParamKnobMode, plain});
@@ -353,7 +369,7 @@ tresult PLUGIN_API Controller::setKnobMode(KnobMode mode) {
 
 tresult Controller::performEdit(ParamID tag, ParamValue value) {
     // An edit of the user's is newer than what waits for its id.
-    if (tag < static_cast<ParamID>(kNumParameters)) gate.userEdited(static_cast<int32>(tag), value, blocksProcessed());
+    if (tag < static_cast<ParamID>(kNumParameters)) gate.userEdited(static_cast<int32>(tag), value, changeClock());
     const tresult result = EditControllerEx1::performEdit(tag, value);
     // Some hosts pass on no edits of parameters that cannot be automated, as
     // the settings cannot: the processor hears of a setting from here too,
@@ -386,7 +402,7 @@ void Controller::loadFactoryPreset(int32 index) {
             performEdit(tag, n);
             endEdit(tag);
         } else {
-            gate.holdProgramValue(id, before, n);
+            gate.holdProgramValue(id, before, n, changeClock());
         }
     }
 }
@@ -444,11 +460,55 @@ ParamValue PLUGIN_API Controller::normalizedParamToPlain(ParamID tag, ParamValue
 }
 
 ParamValue PLUGIN_API Controller::getParamNormalized(ParamID tag) {
-    // A getter changes nothing: the restored value that waits is applied
-    // only where the gate lets a channel send.
-    if (tag < static_cast<ParamID>(kNumParameters))
-        if (const std::optional<double> waiting = gate.waitingRestoredValue(static_cast<int32>(tag))) return *waiting;
+    // A getter changes nothing: what the processor applied is set only
+    // where the gate lets a channel send.
+    if (const std::optional<double> playing = playedValue(tag)) return *playing;
     return EditControllerEx1::getParamNormalized(tag);
+}
+
+std::optional<double> Controller::playedValue(ParamID tag) {
+    if (tag == kFactoryPresetListId || tag >= static_cast<ParamID>(kNumParameters)) return std::nullopt;
+    const int32 id = static_cast<int32>(tag);
+    const auto processor = linkedProcessor();
+    if (!processor) return std::nullopt;
+    const uint64 followed = gate.followedUpTo();
+    const bool handedBack = gate.handedBack(id);
+    if (!handedBack && processor->newestChange() <= followed) return std::nullopt;
+    const ProcessorLinkEnd::PlayedChange change = processor->playedChange(id);
+    if (!handedBack && (change.stamp <= followed || gate.controllerHoldsNewer(id, change.stamp))) return std::nullopt;
+    const double value = normalizedOf(tag, change.value);
+    // The controller's own where it is the same at the precision hosts
+    // keep (the value back from the processor's plain form).
+    const double own = EditControllerEx1::getParamNormalized(tag);
+    if (std::isnan(value) || static_cast<float>(value) == static_cast<float>(own)) return std::nullopt;
+    return value;
+}
+
+double Controller::normalizedOf(ParamID tag, double plain) {
+    if (!getParameterObject(tag)) return std::numeric_limits<double>::quiet_NaN();
+    return plainParamToNormalized(tag, plain);
+}
+
+void Controller::hostSetValue(int32 id, ParamValue value) {
+    // Handed back: the value the id held before a restored state or a
+    // factory preset changed it in the processor, the host having handed
+    // the id nothing since.
+    std::optional<double> restoredBefore;
+    uint64 clock = 0;
+    if (auto processor = linkedProcessor()) {
+        clock = processor->changeClock();
+        const ProcessorLinkEnd::PlayedChange change = processor->playedChange(id);
+        if (change.replaced && change.stamp > gate.hostSetAt(id)) {
+            const double before = normalizedOf(static_cast<ParamID>(id), change.before);
+            if (!std::isnan(before)) restoredBefore = before;
+        }
+    }
+    gate.hostSetValue(id, value, clock, restoredBefore);
+}
+
+uint64 Controller::changeClock() const {
+    const auto processor = linkedProcessor();
+    return processor ? processor->changeClock() : 0;
 }
 
 IPlugView* PLUGIN_API Controller::createView(FIDString name) {
@@ -517,10 +577,10 @@ void Controller::sendIfAllowed(ReportCaller caller) {
     // A host whose handler came before its main loop ran (a GTK host
     // loading a session at its start) runs it by its display calls.
     if (!reportTimer) startStandInTimer();
-    if (!gate.maySend(caller, blocksProcessed())) return;
+    if (!gate.admit(caller, blocksProcessed())) return;
     // A host may offer its run loop once it has shown an editor of ours
     // (Ardour does): its timer sends from then on.
-    if (askHandlerAgain && caller != ReportCaller::kOwnTimer && caller != ReportCaller::kPrivateTimer &&
+    if (askHandlerAgain && caller != ReportCaller::kHostRunLoopTimer && caller != ReportCaller::kOurTimer &&
         caller != ReportCaller::kEditorTimer) {
         askHandlerAgain = false;
         if (IComponentHandler* handler = getComponentHandler(); handler && startReportTimer(handler)) return;
@@ -538,24 +598,6 @@ uint64 Controller::blocksProcessed() const {
 }
 
 void Controller::hostOperationBegan() { gate.hostOperationBegan(blocksProcessed()); }
-
-void Controller::processorRestored(const StateValues& values, const std::bitset<kNumParameters>& changed) {
-    RestoredValues restored;
-    restored.changed = changed;
-    restored.normalized.fill(std::numeric_limits<double>::quiet_NaN());
-    {
-        // The processor's thread reads the parameters while the host may
-        // terminate the controller on its own.
-        std::lock_guard<std::mutex> lock(parametersLock);
-        if (!parametersReady) return;
-        for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
-            const auto tag = static_cast<ParamID>(id);
-            if (getParameterObject(tag))
-                restored.normalized[static_cast<size_t>(id)] = plainParamToNormalized(tag, values[static_cast<size_t>(id)]);
-        }
-    }
-    gate.processorRestored(restored, blocksProcessed());
-}
 
 }  // namespace Vst
 }  // namespace Steinberg

@@ -4,9 +4,8 @@
 #pragma once
 
 #include <atomic>
-#include <bitset>
 #include <memory>
-#include <mutex>
+#include <optional>
 
 #include "core/ComponentState.h"
 #include "core/EditorHooks.h"
@@ -39,10 +38,11 @@ public:
     //--- IEditController
     tresult PLUGIN_API setComponentState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API setParamNormalized(ParamID tag, ParamValue value) SMTG_OVERRIDE;
-    // The value of a state the processor restored, where one waits for the
-    // controller (the host handed it no state of its own); else the
-    // controller's. Changes nothing: what waits is applied where the report
-    // gate lets a channel send.
+    // What the processor plays, where it applied a change the controller
+    // has not yet followed and holds nothing newer of (a state it restored
+    // alone, a value a block brought); else the controller's. Changes
+    // nothing: the controller follows where the report gate lets a channel
+    // send.
     ParamValue PLUGIN_API getParamNormalized(ParamID tag) SMTG_OVERRIDE;
     tresult PLUGIN_API setComponentHandler(IComponentHandler* handler) SMTG_OVERRIDE;
     tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) SMTG_OVERRIDE;
@@ -105,11 +105,8 @@ public:
     void editorTimerRuns(bool runs);
     // Called by the linked processor from any thread: a state restore, a
     // set-up or an activation of the host's began (the host may hold a lock
-    // until it ends); the processor restored a state, whose values the
-    // controller takes where the host hands it no state of its own.
+    // until it ends).
     void hostOperationBegan();
-    // `changed`: the ids whose value the restore changed in the processor.
-    void processorRestored(const Tolmer::StateValues& values, const std::bitset<Tolmer::kNumParameters>& changed);
 
     // --- The link (written by ProcessorLink) ---------------------------------
     // The linked processor's words (the editor reads them on the
@@ -138,8 +135,18 @@ protected:
     bool startStandInTimer();
     // Sends what waits when the gate lets `caller` (user-interface thread only).
     void sendIfAllowed(Tolmer::ReportCaller caller);
-    // The blocks the linked processor has processed (0 unlinked).
+    // The blocks the linked processor has processed, and its change clock
+    // (0 unlinked).
     uint64 blocksProcessed() const;
+    uint64 changeClock() const;
+    // The host handed the controller a value (after it is set).
+    void hostSetValue(int32 id, ParamValue value);
+    // What the processor plays of an id the controller has not followed yet
+    // (see getParamNormalized); none where it follows all.
+    std::optional<double> playedValue(ParamID tag);
+    // A plain value as the controller's normalized one; not a number for an
+    // id it has no parameter of.
+    double normalizedOf(ParamID tag, double plain);
     void addSettingParameters();
     void sendAddressMessage();
     void sendClearMessage();
@@ -156,18 +163,13 @@ private:
     Tolmer::ReportGate gate;
     std::unique_ptr<Tolmer::ReportTimer> reportTimer;
     // How the gate hears the timer's ticks: the host's run loop, or one of ours.
-    Tolmer::ReportCaller ownTimerCaller = Tolmer::ReportCaller::kOwnTimer;
+    Tolmer::ReportCaller timerCaller = Tolmer::ReportCaller::kHostRunLoopTimer;
     // A host is asked for its run loop once: its context at the first
     // component handler, each handler as it is set, and the handler once
     // more after an editor of ours was open (Ardour offers its run loop
     // from its first plug-in window on).
     bool contextAsked = false;
     bool terminated = false;
-    // Held while the processor's thread converts a restored state's values
-    // with the parameters, which it does only while they are ready: from
-    // the end of initialize to the start of terminate.
-    std::mutex parametersLock;
-    bool parametersReady = false;
     bool askHandlerAgain = false;
     // A timer of ours has ticked on the user-interface thread: the gate
     // counts it as running from then on.

@@ -36,6 +36,7 @@ Processor::Processor()
     status = kStatusSampleRateOk;
     uiThread = std::this_thread::get_id();
     for (auto& value : expected) value = std::numeric_limits<double>::quiet_NaN();
+    for (size_t id = 0; id < played.size(); ++id) played[id].value = played[id].before = values[id];
 }
 
 Processor::~Processor() { ProcessorLink::unlink(this); }
@@ -240,7 +241,45 @@ void Processor::expectHostValue(ParamID id, double normalized) {
     const int32 slot = id < static_cast<ParamID>(kNumParameters) ? expectedSlot(static_cast<int32>(id)) : -1;
     if (slot < 0 || std::isnan(normalized)) return;
     const double plain = normalizedToPlain(parameterDefinitions[id], normalized);
+    // The block count first: a block that finds the new value finds its count.
+    expectedAt[static_cast<size_t>(slot)] = blockCount.load();
     if (expected[static_cast<size_t>(slot)].exchange(plain) != plain) latencyReportPending = true;
+}
+
+void Processor::dropUnbroughtExpectations(uint64 block) {
+    bool any = false;
+    for (size_t slot = 0; slot < expected.size(); ++slot)
+        any = any || (!std::isnan(expected[slot].load()) && expectedAt[slot].load() < block);
+    if (!any) return;
+    const uint32 before = latencyFigure();
+    for (size_t slot = 0; slot < expected.size(); ++slot) {
+        double handed = expected[slot].load();
+        // One handed again meanwhile (a later count) stays.
+        if (!std::isnan(handed) && expectedAt[slot].load() < block)
+            expected[slot].compare_exchange_strong(handed, std::numeric_limits<double>::quiet_NaN());
+    }
+    if (latencyFigure() != before) latencyReportPending = true;
+}
+
+Processor::PlayedChange Processor::playedChange(int32 id) const {
+    if (id < 0 || id >= kNumParameters) return {};
+    const PlayedSlot& slot = played[static_cast<size_t>(id)];
+    PlayedChange change;
+    change.stamp = slot.stamp.load();
+    change.value = slot.value.load();
+    change.before = slot.before.load();
+    change.replaced = slot.replaced.load();
+    return change;
+}
+
+void Processor::markPlayed(int32 id, double before, double now, bool replaced) {
+    PlayedSlot& slot = played[static_cast<size_t>(id)];
+    const uint64 stamp = clock.load();
+    slot.before = before;
+    slot.value = now;
+    slot.replaced = replaced;
+    slot.stamp = stamp;
+    if (newestStamp.load() < stamp) newestStamp = stamp;
 }
 
 void Processor::resetAndReportLatency() {
@@ -300,9 +339,9 @@ uint32 PLUGIN_API Processor::getLatencySamples() {
 }
 
 uint32 Processor::latencyFigure() const {
-    // A value the controller was handed and no block has brought yet counts
-    // as received: the host that handed it hands it to this side too (a
-    // renderer reads the latency before any block).
+    // A value the controller was handed counts as received until a block
+    // could have brought it: the host that handed it hands it to this side
+    // too, as a rule (a renderer reads the latency before any block).
     const double notification = expectedValue(kParamLatencyNotification);
     if ((std::isnan(notification) ? values[kParamLatencyNotification] : notification) == 0.0 ||
         !(status & kStatusSampleRateOk))

@@ -70,6 +70,9 @@ public:
     void dropPendingReports() SMTG_OVERRIDE { latencyReportPending = false; }
     void expectHostValue(ParamID id, double normalized) SMTG_OVERRIDE;
     uint64 blocksProcessed() const SMTG_OVERRIDE { return blockCount.load(std::memory_order_relaxed); }
+    PlayedChange playedChange(int32 id) const SMTG_OVERRIDE;
+    uint64 newestChange() const SMTG_OVERRIDE { return newestStamp.load(); }
+    uint64 changeClock() const SMTG_OVERRIDE { return clock.load(); }
 
     // The plain value of a parameter id (0..87), as a host would find it.
     double value(int32 id) const { return values[static_cast<size_t>(id)]; }
@@ -153,11 +156,32 @@ private:
     // Values (plain) of the ids that move the latency ("Bypass", "Up
     // Sampling", "SRC Phase", "Latency Notification") that the controller
     // has been handed and no block or message has brought yet; not a number
-    // where there is none.
+    // where there is none. Each counts until a block could have brought it:
+    // `expectedAt` holds the blocks processed when it was handed, and the
+    // first block after that drops it (a host that handed the controller
+    // alone a value plays on without it).
     std::array<std::atomic<double>, 4> expected{};
+    std::array<std::atomic<uint64>, 4> expectedAt{};
     // The slot of `expected` for an id; -1 for an id that moves no latency.
     static int32 expectedSlot(int32 id);
     double expectedValue(int32 id) const;
+    // Drops what a block started after it was handed did not bring; marks a
+    // latency change where that moves the figure (under the engine lock).
+    void dropUnbroughtExpectations(uint64 block);
+
+    // What the processor plays (ProcessorLinkEnd::playedChange), written
+    // under the engine lock as a value changes.
+    struct PlayedSlot {
+        std::atomic<double> value{0.0};
+        std::atomic<double> before{0.0};
+        std::atomic<uint64> stamp{0};
+        std::atomic<bool> replaced{false};
+    };
+    std::array<PlayedSlot, Tolmer::kNumParameters> played{};
+    std::atomic<uint64> clock{0};
+    std::atomic<uint64> newestStamp{0};
+    void markPlayed(int32 id, double before, double now, bool replaced = false);
+    bool applyingPreset = false;  // applyPreset's changes are marked replaced
     std::atomic<bool> processingStartPending{false};
     std::atomic<uint64> blockCount{0};
     std::atomic<bool> wordsHandOverPending{false};

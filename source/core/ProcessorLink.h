@@ -101,12 +101,29 @@ public:
     // The host handed the controller a value (normalized) of a parameter
     // that moves the latency ("Bypass", "Up Sampling", "SRC Phase", "Latency
     // Notification"): the processor counts it in the latency it reports
-    // until a block or a message brings that parameter, and
-    // marks a latency change when it differs from the value
-    // last handed. Lock-free: the user-interface thread calls it.
+    // until a block could have brought it (the next block to start), and
+    // marks a latency change when that moves the figure. Lock-free: the
+    // user-interface thread calls it.
     virtual void expectHostValue(ParamID id, double normalized) = 0;
     // How many blocks the host has had processed so far (any thread).
     virtual uint64 blocksProcessed() const = 0;
+
+    // What the processor plays, as it tells the controller (lock-free, any
+    // thread). Each change of a value it applies (from a block, a factory
+    // preset, a restored state, a setting's message) is stamped with its
+    // clock, which moves on at each block and each state restore: a value
+    // the host hands the controller when the clock reads C is newer than
+    // every change stamped up to C.
+    struct PlayedChange {
+        double value = 0.0;   // plain
+        double before = 0.0;  // plain: what it played before the change
+        uint64 stamp = 0;     // 0: never changed
+        bool replaced = false;  // a restored state or a factory preset changed it
+    };
+    virtual PlayedChange playedChange(int32 id) const = 0;
+    // The newest stamp of a change so far, and the clock.
+    virtual uint64 newestChange() const = 0;
+    virtual uint64 changeClock() const = 0;
 
     // The linked controller, kept alive while the result is held; null when
     // there is none. Never from a block of the audio thread (a lock).

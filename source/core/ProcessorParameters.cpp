@@ -48,8 +48,14 @@ void Processor::applyPlainValue(int32 id, double v) {
     // handed no longer stands in for it.
     if (movesLatency) expected[static_cast<size_t>(slot)] = std::numeric_limits<double>::quiet_NaN();
     if (v != current && !std::isnan(v) && !std::isnan(current)) {
+        markPlayed(id, current, v, applyingPreset);
         current = v;
         notifyCurrentDsp(id);
+    } else if (applyingPreset && !std::isnan(current)) {
+        // A program applies all its values: the controller takes each, the
+        // ones it already played too (what it played before its last change
+        // stays what a host may hand back).
+        markPlayed(id, played[static_cast<size_t>(id)].before.load(), current, true);
     }
     if (movesLatency && latencyFigure() != before) latencyReportPending = true;
 }
@@ -58,12 +64,15 @@ void Processor::applyPreset(double x) {
     if (x == 0.0 || std::isnan(x)) return;
     const int32 index = presetIndexFromNormalized(x);
     if (!isLoadablePreset(index)) return;
+    if (values[kParamFactoryPreset] != index) markPlayed(kParamFactoryPreset, values[kParamFactoryPreset], index);
     values[kParamFactoryPreset] = index;
     const FactoryPresetRow& row = factoryPresetTable()[static_cast<size_t>(index)];
+    applyingPreset = true;
     for (int32 id = 1; id < kNumPresetColumns; ++id) {
         if (!isPresetLoadedId(id)) continue;
         applyPlainValue(id, def(id).notAvailable ? def(id).defaultValue : row[static_cast<size_t>(id)]);
     }
+    applyingPreset = false;
 }
 
 void Processor::applyParameterQueues(IParameterChanges* changes, bool hold) {

@@ -2,7 +2,6 @@
 #include "core/Processor.h"
 
 #include <array>
-#include <bitset>
 #include <limits>
 
 #include "core/ComponentState.h"
@@ -32,28 +31,30 @@ tresult PLUGIN_API Processor::setState(IBStream* state) {
     if (auto controller = linkedController()) controller->hostOperationBegan();
     tresult result = kResultOk;
     StateValues stored{};
-    std::bitset<kNumParameters> changed;
     try {
         std::lock_guard<std::mutex> lock(engineLock);
         const uint32 latencyBefore = latencyFigure();
         const std::array<double, kNumParameters> before = values;
+        // What the restore changes is newer than every value handed so far.
+        clock.fetch_add(1);
         result = readState(state, stored);
-        for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
-            const bool differs = !(values[static_cast<size_t>(id)] == before[static_cast<size_t>(id)]);
-            changed.set(static_cast<size_t>(id), differs);
+        for (int32 id = kFirstStateId; id <= kLastStateId && result == kResultOk; ++id) {
+            const double was = before[static_cast<size_t>(id)];
+            const double now = values[static_cast<size_t>(id)];
+            if (now == was) continue;
+            // The controller follows what the processor plays, even in a
+            // host that hands it no state.
+            markPlayed(id, was, now, true);
             // A restore that changes a value is newer than one the controller
             // was handed for it; one that changes nothing is not (the host
             // brings that value with its next block).
-            if (const int32 slot = expectedSlot(id); differs && slot >= 0)
+            if (const int32 slot = expectedSlot(id); slot >= 0)
                 expected[static_cast<size_t>(slot)] = std::numeric_limits<double>::quiet_NaN();
         }
         if (latencyFigure() != latencyBefore) latencyReportPending = true;
     } catch (...) {
         result = kInternalError;
     }
-    // The controller follows, even in a host that hands it no state.
-    if (result == kResultOk)
-        if (auto controller = linkedController()) controller->processorRestored(stored, changed);
     return result;
 }
 

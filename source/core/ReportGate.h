@@ -1,6 +1,6 @@
 // The report gate: what waits for the host on the controller's side (the
-// values of a host's program change, the values of a state the processor
-// restored, a latency change the processor noticed) and when it may go.
+// values of a host's program change, the changes the processor applied, a
+// latency change the processor noticed) and when it may go.
 //
 // The host is called only from the user-interface thread, never from inside
 // one of its own operations (a state restore, a program change, a set-up, an
@@ -23,17 +23,18 @@
 // in one table under the gate's own lock, never held while the host is
 // called.
 //
-// What waits, per id, with where its value came from: a program change of
-// the host's, a state the processor alone restored, the host, or the user
-// (the editor). The newer value wins, for programs and restores alike; a
-// value the host or the user set is no value that waits (the controller
-// holds it already), but it stays newer than a later restore that changes
-// nothing the processor holds, until a block could have brought it.
+// The controller follows what the processor applies: each change the
+// processor makes (from a block, a factory preset, a restored state) is
+// stamped with its clock, and the flush sets the controller to every change
+// it has not yet seen, unless the controller holds a newer value of the id
+// (one the host or the user set when the clock had reached that stamp, or a
+// program change of the host's made then), and has the host read every
+// value again where one moved. What waits besides, per id: the values of a
+// host's program change not yet told.
 #pragma once
 
 #include <array>
 #include <atomic>
-#include <bitset>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -43,27 +44,31 @@
 
 namespace Tolmer {
 
-// The channel that sends (see above): the timers where one runs, else the
+// The channel that sends (see above): the controller's timer where one runs
+// (on the host's run loop, or one of ours), else an open editor's, else the
 // display calls.
-enum class ReportChannel : uint8_t { kOwnTimer, kEditorTimer, kDisplayCalls };
+enum class ReportChannel : uint8_t { kControllerTimer, kEditorTimer, kDisplayCalls };
 
-// What asks the gate to let what waits go. kOwnTimer is a timer on the run
-// loop the host offers; kPrivateTimer one of our own making on the host's
-// user-interface thread (a timer window on Windows, a source on the host's
-// main context), which may tick inside a host operation where the host
-// pumps its messages there: it waits, as the display calls do.
-enum class ReportCaller : uint8_t { kOwnTimer, kPrivateTimer, kEditorTimer, kViewRequest, kTextRequest, kValueConversion };
-
-// Where a value of the table of what waits came from.
-enum class ValueSource : uint8_t { kNone, kProgram, kRestored, kHost, kUser };
-
-// A state the processor restored, as the controller's normalized values
-// (not a number for an id the controller has no parameter of), and which
-// ids the restore changed in the processor.
-struct RestoredValues {
-    std::array<double, kNumParameters> normalized{};
-    std::bitset<kNumParameters> changed;
+// What asks the gate to let what waits go. kHostRunLoopTimer is the
+// controller's timer on the run loop the host offers; kOurTimer the
+// controller's timer of our own making on the host's user-interface thread
+// (a timer window on Windows, a source on the host's main context), which
+// may tick inside a host operation where the host pumps its messages there:
+// it waits, as the display calls do.
+enum class ReportCaller : uint8_t {
+    kHostRunLoopTimer,
+    kOurTimer,
+    kEditorTimer,
+    kViewRequest,
+    kTextRequest,
+    kValueConversion
 };
+
+// Where the controller's value of an id came from, as the table keeps it.
+// kHandedBack: the host handed back the value the id held before a restore
+// or a factory preset changed it; the controller takes what the processor
+// plays at the next flush.
+enum class ValueSource : uint8_t { kNone, kProgram, kHost, kUser, kHandedBack };
 
 class ReportGate {
 public:
@@ -75,6 +80,21 @@ public:
         // controller's own call (an open editor follows).
         virtual double value(int32_t id) const = 0;
         virtual void setValue(int32_t id, double normalized) = 0;
+        // What the processor applied with a stamp above `since`: each id's
+        // last change, as the controller's normalized value (not a number
+        // for an id the controller has no parameter of). Returns the count.
+        struct Played {
+            int32_t id;
+            double value;
+            uint64_t stamp;
+        };
+        virtual size_t playedSince(uint64_t since, std::array<Played, kNumParameters>& played) = 0;
+        // What the processor plays of an id now, as the controller's
+        // normalized value (not a number as above).
+        virtual double playing(int32_t id) = 0;
+        // The processor's change clock now (0 unlinked): the changes stamped
+        // below it are complete, those stamped with it may still come.
+        virtual uint64_t changeClock() = 0;
         // Whether a component handler hears what is sent: without one,
         // nothing is sent, taken or marked as told.
         virtual bool hostListens() const = 0;
@@ -96,9 +116,9 @@ public:
     void userInterfaceThreadIs(std::thread::id id) { uiThread.store(id); }
     bool onUserInterfaceThread() const { return std::this_thread::get_id() == uiThread.load(); }
 
-    // --- Channels (user-interface thread). Editor timers are counted: one
-    // per open editor.
-    void ownTimerRuns(bool runs);
+    // --- Channels (user-interface thread): the controller's timer runs or
+    // not; editor timers are counted, one per open editor.
+    void controllerTimerRuns(bool runs);
     void editorTimerStarted();
     void editorTimerStopped();
     ReportChannel channel() const;
@@ -131,58 +151,62 @@ public:
     };
     bool insideOwnCall() const;
 
-    // --- What waits (any thread).
+    // --- What waits (any thread). `clock` is the processor's change clock
+    // (ProcessorLinkEnd::changeClock) when the value was set.
     // A program change of the host's set `id` from `before` to `program`
     // (the controller holds the program's value).
-    void holdProgramValue(int32_t id, double before, double program);
-    // The host handed the controller a value, with `blocks` processed so
-    // far: newer than what waits for the id, unless it is the value the id
-    // had before a program change not yet told (a host hands back what it
-    // knew right after its own program change), compared at the precision
-    // hosts keep (float).
-    void hostSetValue(int32_t id, double value, uint64_t blocks);
+    void holdProgramValue(int32_t id, double before, double program, uint64_t clock);
+    // The host handed the controller a value: newer than what the processor
+    // applied up to `clock`, unless it hands back, at the precision hosts
+    // keep (float), what the id held before a program change not yet told,
+    // or before the processor's last change of it when a restored state or
+    // a factory preset made that change (`restoredBefore`: that value,
+    // normalized, where the host has handed the id nothing since). A value
+    // handed back has the controller take what the processor plays.
+    void hostSetValue(int32_t id, double value, uint64_t clock, std::optional<double> restoredBefore);
     // The user's own edit (the editor's): newer than what waits for the id.
-    void userEdited(int32_t id, double value, uint64_t blocks);
-    // The host handed the controller a whole state: it settles every value,
-    // and the host reads them itself (nothing waits any more).
+    void userEdited(int32_t id, double value, uint64_t clock);
+    // The host handed the controller a whole state: it settles every value
+    // the controller holds, and the host reads them itself (no program
+    // waits any more).
     void controllerStateSet() { dropAll(); }
-    // The processor restored a state, with `blocks` processed so far: its
-    // values wait for the controller and have the host read every value
-    // again where one differs, unless the host hands the controller the
-    // state itself (controllerStateSet). Per id the newer value wins: the
-    // restore, unless it changed nothing the processor holds and the host
-    // or the user set the id since the last block (a value no block has
-    // brought yet), or a program not yet told set it (the host still reads
-    // the program's values).
-    void processorRestored(const RestoredValues& values, uint64_t blocks);
-    // The restored value that waits for an id, if one does (a getter
-    // returns it; nothing is applied). Cheap when none waits.
-    std::optional<double> waitingRestoredValue(int32_t id);
+    // When the host or the user last set the id (0: never since the table
+    // was cleared), and whether a value of theirs or a program's is newer
+    // than a processor's change stamped `stamp`.
+    uint64_t hostSetAt(int32_t id);
+    bool controllerHoldsNewer(int32_t id, uint64_t stamp);
+    // The host handed the id back (kHandedBack) and no flush has followed.
+    bool handedBack(int32_t id);
+    // The stamp up to which a flush has followed the processor's changes
+    // (it follows those of the clock's current stamp again at the next).
+    uint64_t followedUpTo() const { return followed.load(); }
     // Drops everything that waits (the controller is going).
     void dropAll();
 
     // --- Deciding and sending.
-    // Whether `caller` may send now, with `blocks` blocks processed so far:
-    // never from another thread than the user-interface thread, nor inside
-    // a flush; a text request or a conversion after the host's operation
-    // ends it once a block was processed since; a view request ends it.
-    bool maySend(ReportCaller caller, uint64_t blocks);
-    // Sends what waits, each once, where a handler hears it: the restored
-    // and the program's values set, one request to read every value again
-    // for both, then the latency where it differs from what the host knows.
+    // Admits `caller` to send now, or not (false), with `blocks` blocks
+    // processed so far: never from another thread than the user-interface
+    // thread, nor inside a flush. It may end the host's operation: a text
+    // request or a conversion does once a block was processed since it
+    // began, a view request always does.
+    bool admit(ReportCaller caller, uint64_t blocks);
+    // Sends what waits, each once, where a handler hears it: the
+    // processor's changes followed and the program's values set, one
+    // request to read every value again for both, then the latency where it
+    // differs from what the host knows.
     void flush(Target& target);
 
 private:
-    // Whether the host's operation still holds, with `blocks` processed so
-    // far; ends it once a block was processed since it began.
-    bool operationHolds(uint64_t blocks);
+    // Ends the host's operation once a block was processed since it began,
+    // with `blocks` processed so far; true while it still holds.
+    bool endOperationUnlessHeld(uint64_t blocks);
 
     // The gate's state, one word: the flags, the editor timers and our own
     // calls counted, and the blocks processed when the host's operation
     // began (its low bits).
     static constexpr uint64_t kOperation = 1u << 0;
     static constexpr uint64_t kInFlush = 1u << 1;
-    static constexpr uint64_t kOwnTimer = 1u << 2;
+    static constexpr uint64_t kTimerRuns = 1u << 2;  // the controller's timer
     static constexpr int kEditorTimersShift = 8;
     static constexpr int kOwnCallsShift = 16;
     static constexpr int kBlocksShift = 24;
@@ -208,19 +232,17 @@ private:
         ValueSource source = ValueSource::kNone;
         double value = 0.0;
         double before = 0.0;  // a program's: the value the host knew before it
-        uint64_t blocks = 0;  // the host's or the user's: blocks processed when set
+        uint64_t clock = 0;   // the processor's change clock when set
     };
-    static bool waits(const Entry& entry) {
-        return entry.source == ValueSource::kProgram || entry.source == ValueSource::kRestored;
+    static bool newerThan(const Entry& entry, uint64_t stamp) {
+        return entry.source != ValueSource::kNone && entry.source != ValueSource::kHandedBack && entry.clock >= stamp;
     }
 
     std::mutex waitingLock;
     std::array<Entry, kNumParameters> table{};
-    // A program or a restored value waits; a restored one.
+    // A program's value, or a value handed back, waits.
     std::atomic<bool> anyWaiting{false};
-    std::atomic<bool> restoredWaiting{false};
-    // A restore landed on a program not yet told: the host reads the values.
-    bool programUntold = false;
+    std::atomic<uint64_t> followed{0};
 };
 
 }  // namespace Tolmer

@@ -27,7 +27,7 @@ public:
 
     // True for a timer of our own making (not the host's run loop): its
     // ticks may come inside a host operation where the host pumps messages
-    // there, and wait as the display calls do (ReportCaller::kPrivateTimer).
+    // there, and wait as the display calls do (ReportCaller::kOurTimer).
     virtual bool ofOurOwn() const = 0;
     // True for a timer that stands in for a run loop the host does not offer
     // (the GLib source): one the host offers later takes its place.

@@ -24,7 +24,7 @@ namespace {
 
 // What happens to the gate before the caller asks.
 enum class Step {
-    kOwnTimerStarts,
+    kControllerTimerRuns,
     kEditorOpens,
     kEditorCloses,
     kOperationBegins,  // a restore, a program change, a set-up or an activation
@@ -49,7 +49,7 @@ const TransitionCase kTransitions[] = {
     {"new_instance_text", {}, C::kTextRequest, false, false},
     {"new_instance_conversion", {}, C::kValueConversion, false, false},
     {"new_instance_view", {}, C::kViewRequest, false, true},
-    {"new_instance_own_timer", {}, C::kOwnTimer, false, false},
+    {"new_instance_host_loop_timer", {}, C::kHostRunLoopTimer, false, false},
     {"block_then_text", {S::kBlock}, C::kTextRequest, false, true},
     {"block_then_conversion", {S::kBlock}, C::kValueConversion, false, true},
     {"view_then_text", {S::kViewRequest}, C::kTextRequest, false, true},
@@ -61,18 +61,18 @@ const TransitionCase kTransitions[] = {
     {"own_call_text", {S::kBlock}, C::kTextRequest, true, false},
     {"own_call_conversion", {S::kBlock}, C::kValueConversion, true, false},
     {"own_call_view", {S::kBlock}, C::kViewRequest, true, false},
-    {"own_timer", {S::kOwnTimerStarts}, C::kOwnTimer, false, true},
-    {"own_timer_inside_operation", {S::kOwnTimerStarts, S::kOperationBegins}, C::kOwnTimer, false, true},
-    {"own_timer_leaves_no_display_call", {S::kOwnTimerStarts, S::kBlock}, C::kTextRequest, false, false},
-    {"own_timer_leaves_no_view", {S::kOwnTimerStarts}, C::kViewRequest, false, false},
+    {"host_loop_timer", {S::kControllerTimerRuns}, C::kHostRunLoopTimer, false, true},
+    {"controller_timer_inside_operation", {S::kControllerTimerRuns, S::kOperationBegins}, C::kHostRunLoopTimer, false, true},
+    {"controller_timer_leaves_no_display_call", {S::kControllerTimerRuns, S::kBlock}, C::kTextRequest, false, false},
+    {"controller_timer_leaves_no_view", {S::kControllerTimerRuns}, C::kViewRequest, false, false},
     // A timer of our own may tick inside an operation where the host pumps
     // its messages: it waits for a block or a view request.
-    {"private_timer_new_instance", {S::kOwnTimerStarts}, C::kPrivateTimer, false, false},
-    {"private_timer_after_block", {S::kOwnTimerStarts, S::kBlock}, C::kPrivateTimer, false, true},
-    {"private_timer_inside_operation", {S::kOwnTimerStarts, S::kBlock, S::kOperationBegins}, C::kPrivateTimer, false, false},
-    {"private_timer_operation_block", {S::kOwnTimerStarts, S::kOperationBegins, S::kBlock}, C::kPrivateTimer, false, true},
-    {"private_timer_operation_view", {S::kOwnTimerStarts, S::kOperationBegins, S::kViewRequest}, C::kPrivateTimer, false, true},
-    {"no_private_timer_tick", {S::kBlock}, C::kPrivateTimer, false, false},
+    {"our_timer_new_instance", {S::kControllerTimerRuns}, C::kOurTimer, false, false},
+    {"our_timer_after_block", {S::kControllerTimerRuns, S::kBlock}, C::kOurTimer, false, true},
+    {"our_timer_inside_operation", {S::kControllerTimerRuns, S::kBlock, S::kOperationBegins}, C::kOurTimer, false, false},
+    {"our_timer_operation_block", {S::kControllerTimerRuns, S::kOperationBegins, S::kBlock}, C::kOurTimer, false, true},
+    {"our_timer_operation_view", {S::kControllerTimerRuns, S::kOperationBegins, S::kViewRequest}, C::kOurTimer, false, true},
+    {"no_our_timer_tick", {S::kBlock}, C::kOurTimer, false, false},
     {"editor_timer", {S::kEditorOpens}, C::kEditorTimer, false, true},
     {"editor_leaves_no_display_call", {S::kEditorOpens, S::kBlock}, C::kValueConversion, false, false},
     {"editor_closed_timer", {S::kEditorOpens, S::kEditorCloses}, C::kEditorTimer, false, false},
@@ -80,7 +80,7 @@ const TransitionCase kTransitions[] = {
     // Two editors open: closing one leaves the other's timer sending.
     {"second_editor_timer", {S::kEditorOpens, S::kEditorOpens, S::kEditorCloses}, C::kEditorTimer, false, true},
     {"second_editor_leaves_no_display_call", {S::kEditorOpens, S::kEditorOpens, S::kEditorCloses, S::kBlock}, C::kTextRequest, false, false},
-    {"no_own_timer_tick", {S::kBlock}, C::kOwnTimer, false, false},
+    {"no_host_loop_timer_tick", {S::kBlock}, C::kHostRunLoopTimer, false, false},
 };
 
 class GateTransitions : public ::testing::TestWithParam<TransitionCase> {};
@@ -92,12 +92,12 @@ TEST_P(GateTransitions, LetTheCallerSendOrNot) {
     uint64_t blocks = 0;
     for (Step step : c.steps) {
         switch (step) {
-            case Step::kOwnTimerStarts: gate.ownTimerRuns(true); break;
+            case Step::kControllerTimerRuns: gate.controllerTimerRuns(true); break;
             case Step::kEditorOpens: gate.editorTimerStarted(); break;
             case Step::kEditorCloses: gate.editorTimerStopped(); break;
             case Step::kOperationBegins: gate.hostOperationBegan(blocks); break;
             case Step::kBlock: ++blocks; break;
-            case Step::kViewRequest: gate.maySend(ReportCaller::kViewRequest, blocks); break;
+            case Step::kViewRequest: gate.admit(ReportCaller::kViewRequest, blocks); break;
         }
     }
     if (c.ownCall) {
@@ -106,13 +106,13 @@ TEST_P(GateTransitions, LetTheCallerSendOrNot) {
         ReportGate::OwnCall inner(gate);
         EXPECT_TRUE(call.hostsCall());
         EXPECT_FALSE(inner.hostsCall());
-        EXPECT_EQ(gate.maySend(c.caller, blocks), c.mays);
+        EXPECT_EQ(gate.admit(c.caller, blocks), c.mays);
     } else {
-        EXPECT_EQ(gate.maySend(c.caller, blocks), c.mays);
+        EXPECT_EQ(gate.admit(c.caller, blocks), c.mays);
     }
     // Another thread's call never sends, whatever the state.
     bool other = true;
-    std::thread([&] { other = gate.maySend(c.caller, blocks); }).join();
+    std::thread([&] { other = gate.admit(c.caller, blocks); }).join();
     EXPECT_FALSE(other);
 }
 
@@ -131,8 +131,29 @@ public:
     // Called inside each restart, as a host calls back while it handles one.
     std::function<void()> inRestart;
 
+    // The processor's changes, as it stamped them.
+    std::vector<Played> changes;
+
     double value(int32_t id) const override { return values[static_cast<size_t>(id)]; }
     void setValue(int32_t id, double normalized) override { values[static_cast<size_t>(id)] = normalized; }
+    size_t playedSince(uint64_t since, std::array<Played, kNumParameters>& played) override {
+        // Each id's last change.
+        std::array<std::optional<Played>, kNumParameters> last{};
+        for (const Played& change : changes) last[static_cast<size_t>(change.id)] = change;
+        size_t count = 0;
+        for (const auto& change : last)
+            if (change && change->stamp > since) played[count++] = *change;
+        return count;
+    }
+    // The processor's clock: later than every change unless a test says.
+    uint64_t clock = 100;
+    uint64_t changeClock() override { return clock; }
+    double playing(int32_t id) override {
+        double value = std::nan("");
+        for (const Played& change : changes)
+            if (change.id == id) value = change.value;
+        return value;
+    }
     bool hostListens() const override { return listens; }
     std::optional<uint32_t> takeLatencyChange() override {
         std::optional<uint32_t> mark;
@@ -154,16 +175,6 @@ protected:
     ReportGate gate;
     FakeTarget target;
 };
-
-// A state the processor restored with one value of `id` (the others are no
-// parameter of the controller's).
-void restoreOne(ReportGate& gate, int32_t id, double normalized, bool changed, uint64_t blocks) {
-    RestoredValues values;
-    values.normalized.fill(std::nan(""));
-    values.normalized[static_cast<size_t>(id)] = normalized;
-    values.changed.set(static_cast<size_t>(id), changed);
-    gate.processorRestored(values, blocks);
-}
 
 }  // namespace
 
@@ -189,18 +200,18 @@ TEST_F(GateFlush, ProgramValuesGoUnlessTheHostSetANewerOne) {
     target.values[15] = 0.3;
     target.values[16] = 0.5;
     target.values[17] = 0.3;
-    gate.holdProgramValue(15, 0.3, 0.2);
-    gate.holdProgramValue(16, 0.5, 0.7);
-    gate.holdProgramValue(17, 0.3, 0.6);
+    gate.holdProgramValue(15, 0.3, 0.2, 0);
+    gate.holdProgramValue(16, 0.5, 0.7, 0);
+    gate.holdProgramValue(17, 0.3, 0.6, 0);
     target.values[15] = 0.2;
     target.values[16] = 0.7;
     target.values[17] = 0.6;
-    gate.hostSetValue(15, 0.3, 0);  // handed back: what the host knew
+    gate.hostSetValue(15, 0.3, 0, std::nullopt);  // handed back: what the host knew
     target.values[15] = 0.3;
-    gate.hostSetValue(16, 0.41, 0);  // the host's own edit
+    gate.hostSetValue(16, 0.41, 0, std::nullopt);  // the host's own edit
     target.values[16] = 0.41;
     const double asFloat = static_cast<float>(0.3);
-    gate.hostSetValue(17, asFloat, 0);  // handed back through a float
+    gate.hostSetValue(17, asFloat, 0, std::nullopt);  // handed back through a float
     target.values[17] = asFloat;
     gate.flush(target);
     EXPECT_EQ(target.values[15], 0.2);
@@ -211,79 +222,85 @@ TEST_F(GateFlush, ProgramValuesGoUnlessTheHostSetANewerOne) {
     EXPECT_EQ(target.restarts.size(), 1u);
 }
 
-// A state the processor restored waits: a getter may read its values, from
-// any thread, but nothing is applied until a flush, which has the host read
-// every value once; where the host hands the controller the state itself,
-// nothing is taken or told, and a state equal to the controller's asks for
-// no reading.
-TEST_F(GateFlush, ARestoredStateWaitsForAFlush) {
+// What the processor applied reaches the controller at a flush, which has
+// the host read every value once; a change equal to the controller's value
+// (the host handed both sides the state, or the block brought the host's
+// own value) asks for no reading, and one already followed is not followed
+// again.
+TEST_F(GateFlush, TheControllerFollowsWhatTheProcessorApplied) {
     target.values[15] = 0.5;
-    restoreOne(gate, 15, 0.41, true, 0);
-    std::optional<double> read;
-    std::thread([&] { read = gate.waitingRestoredValue(15); }).join();
-    EXPECT_EQ(read, 0.41);
-    EXPECT_EQ(gate.waitingRestoredValue(16), std::nullopt);
-    EXPECT_EQ(target.values[15], 0.5);
+    target.values[16] = 0.3;
+    target.changes = {{15, 0.41, 1}, {16, 0.3, 1}};
     gate.flush(target);
     EXPECT_EQ(target.values[15], 0.41);
-    EXPECT_EQ(gate.waitingRestoredValue(15), std::nullopt);
+    EXPECT_EQ(target.values[16], 0.3);
     EXPECT_EQ(target.restarts, std::vector<int32_t>{kParamValuesChanged});
+    EXPECT_EQ(gate.followedUpTo(), 99u);
 
     target.restarts.clear();
-    restoreOne(gate, 15, 0.2, true, 0);
-    gate.controllerStateSet();
+    target.values[15] = 0.2;  // the controller moved on since; no new change
     gate.flush(target);
-    EXPECT_EQ(target.values[15], 0.41);
-    EXPECT_TRUE(target.restarts.empty());
-
-    restoreOne(gate, 15, 0.41, false, 0);
+    EXPECT_EQ(target.values[15], 0.2);
+    target.changes.push_back({15, 0.2, 100});
     gate.flush(target);
     EXPECT_TRUE(target.restarts.empty());
+    // A change stamped with the clock as it reads may be followed by more of
+    // the same stamp: it is looked at again at the next flush.
+    target.changes.push_back({15, 0.3, 100});
+    gate.flush(target);
+    EXPECT_EQ(target.values[15], 0.3);
+    EXPECT_EQ(target.restarts, std::vector<int32_t>{kParamValuesChanged});
 }
 
-// One rule for programs, restores, the host's and the user's values: the
-// newer value wins. A restore that changes nothing the processor holds is
-// no newer than a value the host or the user set since the last block (one
-// no block has brought yet), and one that lands on a program not yet told
-// still has the host read the values.
+// One rule for programs, restores, blocks, the host's and the user's
+// values: the newer value wins. A value the host or the user set when the
+// processor's clock read C is newer than the processor's changes stamped up
+// to C; a program change of the host's too. A value handed back, equal to
+// what the id held before a restore changed it, is no newer.
 struct NewerCase {
     const char* name;
-    std::function<void(ReportGate&, FakeTarget&)> steps;  // id 15 starts at 0.5, 5 blocks processed
+    std::function<void(ReportGate&, FakeTarget&)> steps;  // id 15 starts at 0.5, the clock at 5
     double ends;                                          // the controller's value of id 15 after a flush
     size_t valuesRestarts;
 };
 
-void hostSets(ReportGate& gate, FakeTarget& target, double value, uint64_t blocks) {
+void hostSets(ReportGate& gate, FakeTarget& target, double value, uint64_t clock,
+              std::optional<double> restoredBefore = std::nullopt) {
     target.values[15] = value;
-    gate.hostSetValue(15, value, blocks);
+    gate.hostSetValue(15, value, clock, restoredBefore);
 }
 
+// The processor applied a value of id 15 at `stamp`.
+void plays(FakeTarget& target, double value, uint64_t stamp) { target.changes.push_back({15, value, stamp}); }
+
 // A program change of the host's set id 15 from 0.5 to 0.2, not yet told.
-void programHeld(ReportGate& gate, FakeTarget& target) {
+void programHeld(ReportGate& gate, FakeTarget& target, uint64_t clock) {
     target.values[15] = 0.2;
-    gate.holdProgramValue(15, 0.5, 0.2);
+    gate.holdProgramValue(15, 0.5, 0.2, clock);
 }
 
 const NewerCase kNewerCases[] = {
-    {"host_after_restore", [](ReportGate& g, FakeTarget& t) { restoreOne(g, 15, 0.41, true, 5); hostSets(g, t, 0.7, 5); }, 0.7, 0},
-    {"host_after_restore_and_block", [](ReportGate& g, FakeTarget& t) { restoreOne(g, 15, 0.41, true, 5); hostSets(g, t, 0.7, 6); }, 0.7, 0},
+    {"host_after_restore", [](ReportGate& g, FakeTarget& t) { plays(t, 0.41, 6); hostSets(g, t, 0.7, 6); }, 0.7, 0},
+    {"restore_after_host", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); plays(t, 0.41, 6); }, 0.41, 1},
     {"user_after_restore", [](ReportGate& g, FakeTarget& t) {
-         restoreOne(g, 15, 0.41, true, 5);
+         plays(t, 0.41, 6);
          t.values[15] = 0.7;
-         g.userEdited(15, 0.7, 5);
+         g.userEdited(15, 0.7, 6);
      }, 0.7, 0},
-    {"equal_restore_after_host", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); restoreOne(g, 15, 0.5, false, 5); }, 0.7, 0},
-    {"equal_restore_after_user", [](ReportGate& g, FakeTarget& t) {
-         t.values[15] = 0.7;
-         g.userEdited(15, 0.7, 5);
-         restoreOne(g, 15, 0.5, false, 5);
-     }, 0.7, 0},
-    {"equal_restore_after_host_and_block", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); restoreOne(g, 15, 0.5, false, 6); }, 0.5, 1},
-    {"changing_restore_after_host", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); restoreOne(g, 15, 0.41, true, 5); }, 0.41, 1},
-    {"equal_restore_after_program", [](ReportGate& g, FakeTarget& t) { programHeld(g, t); restoreOne(g, 15, 0.2, false, 6); }, 0.2, 1},
-    {"equal_restore_before_the_program_plays", [](ReportGate& g, FakeTarget& t) { programHeld(g, t); restoreOne(g, 15, 0.5, false, 5); }, 0.2, 1},
-    {"changing_restore_after_program", [](ReportGate& g, FakeTarget& t) { programHeld(g, t); restoreOne(g, 15, 0.41, true, 6); }, 0.41, 1},
-    {"restore_equal_to_the_program", [](ReportGate& g, FakeTarget& t) { programHeld(g, t); restoreOne(g, 15, 0.2, true, 5); }, 0.2, 1},
+    {"block_brings_the_hosts_value", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); plays(t, 0.7, 6); }, 0.7, 0},
+    {"handed_back_after_restore", [](ReportGate& g, FakeTarget& t) { plays(t, 0.41, 6); hostSets(g, t, 0.5, 6, 0.5); }, 0.41, 1},
+    {"handed_back_as_a_float_after_restore", [](ReportGate& g, FakeTarget& t) {
+         plays(t, 0.41, 6);
+         hostSets(g, t, static_cast<float>(0.3), 6, 0.3);
+     }, 0.41, 1},
+    {"handed_back_after_the_restore_was_followed", [](ReportGate& g, FakeTarget& t) {
+         plays(t, 0.41, 6);
+         g.flush(t);
+         hostSets(g, t, 0.5, 6, 0.5);
+     }, 0.41, 2},
+    {"program_then_its_block", [](ReportGate& g, FakeTarget& t) { programHeld(g, t, 5); plays(t, 0.2, 6); }, 0.2, 1},
+    {"program_after_a_change", [](ReportGate& g, FakeTarget& t) { plays(t, 0.41, 5); programHeld(g, t, 5); }, 0.2, 1},
+    {"change_after_program", [](ReportGate& g, FakeTarget& t) { programHeld(g, t, 5); plays(t, 0.41, 6); }, 0.41, 1},
 };
 
 class NewerValue : public GateFlush, public ::testing::WithParamInterface<NewerCase> {};
@@ -309,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NewerValue, ::testing::ValuesIn(kNewerCases),
 TEST_F(GateFlush, NothingIsToldThatNoHandlerHears) {
     target.listens = false;
     target.values[15] = 0.2;
-    gate.holdProgramValue(15, 0.5, 0.2);
+    gate.holdProgramValue(15, 0.5, 0.2, 0);
     target.latencyMark = 0;
     gate.flush(target);
     EXPECT_TRUE(target.restarts.empty());
@@ -324,18 +341,18 @@ TEST_F(GateFlush, NothingIsToldThatNoHandlerHears) {
 // makes there (a reactivation as it handles a latency restart) has ended
 // when the flush returns.
 TEST_F(GateFlush, TheHostsCallsBackInsideAFlushSendNothing) {
-    gate.maySend(ReportCaller::kViewRequest, 0);
+    gate.admit(ReportCaller::kViewRequest, 0);
     std::vector<bool> letBack;
     target.inRestart = [&] {
-        letBack.push_back(gate.maySend(ReportCaller::kTextRequest, 1));
-        letBack.push_back(gate.maySend(ReportCaller::kViewRequest, 1));
+        letBack.push_back(gate.admit(ReportCaller::kTextRequest, 1));
+        letBack.push_back(gate.admit(ReportCaller::kViewRequest, 1));
         gate.hostOperationBegan(1);
     };
     target.latencyMark = 0;
     gate.flush(target);
     EXPECT_EQ(letBack, (std::vector<bool>{false, false}));
     EXPECT_FALSE(gate.hostOperationUnderWay());
-    EXPECT_TRUE(gate.maySend(ReportCaller::kTextRequest, 1));
+    EXPECT_TRUE(gate.admit(ReportCaller::kTextRequest, 1));
 }
 
 // The gate's state is one word changed atomically: an operation the host
@@ -368,10 +385,10 @@ TEST(GateState, AnOperationBegunOnAnotherThreadIsNeverErased) {
         gate.hostOperationBegan(2 * r);
         waitFor(ready, r);
         round.store(r);
-        gate.maySend(ReportCaller::kTextRequest, 2 * r + 1);  // ends the operation begun at 2r
+        gate.admit(ReportCaller::kTextRequest, 2 * r + 1);  // ends the operation begun at 2r
         waitFor(begun, r);
         // The operation begun at 2r + 1 holds: no block has run since.
-        if (gate.maySend(ReportCaller::kTextRequest, 2 * r + 1)) ++erased;
+        if (gate.admit(ReportCaller::kTextRequest, 2 * r + 1)) ++erased;
     }
     engine.join();
     EXPECT_EQ(erased, 0u);

@@ -438,12 +438,19 @@ void Plugin::rereadValues() {
         controller->normalizedParamToPlain(info.id, value);
         values.emplace_back(info.id, value);
     }
+    // Its controls hold what it read: a value set lazily is handed no more.
+    lazy.clear();
     if (hostEdits == HostEdits::kRecorded) return;
     std::lock_guard<std::mutex> lock(passedLock);
     for (const auto& [id, value] : values) {
-        auto it = std::find_if(passed.begin(), passed.end(), [id = id](const auto& edit) { return edit.first == id; });
-        if (it != passed.end()) it->second = value;
-        else passed.emplace_back(id, value);
+        // Every value of the id on its way is the one read now.
+        bool found = false;
+        for (auto& edit : passed)
+            if (edit.first == id) {
+                edit.second = value;
+                found = true;
+            }
+        if (!found) passed.emplace_back(id, value);
     }
 }
 
@@ -530,6 +537,8 @@ tresult Plugin::setParam(ParamID id, ParamValue value) {
         std::lock_guard<std::mutex> lock(passedLock);
         passed.emplace_back(id, value);
     }
+    // The host's control holds this value now: its next poll hands none older.
+    lazy.erase(std::remove_if(lazy.begin(), lazy.end(), [id](const auto& entry) { return entry.first == id; }), lazy.end());
     return controller->setParamNormalized(id, value);
 }
 
@@ -656,17 +665,26 @@ void Plugin::setLazily(ParamID id, ParamValue value) {
         std::lock_guard<std::mutex> lock(passedLock);
         passed.emplace_back(id, value);
     }
+    // The host's control holds one value: the poll hands the last.
+    for (auto& entry : lazy)
+        if (entry.first == id) {
+            entry.second = value;
+            return;
+        }
     lazy.emplace_back(id, value);
 }
 
 void Plugin::poll() {
     Call call(*this, false);
     displayCall = true;
-    for (const auto& [id, value] : lazy) {
+    // One at a time: a reread the plug-in asks for on the way sets the
+    // host's controls, and the values not yet handed go with it.
+    while (!lazy.empty()) {
+        const auto [id, value] = lazy.front();
+        lazy.erase(lazy.begin());
         controller->setParamNormalized(id, value);
         controller->normalizedParamToPlain(id, value);
     }
-    lazy.clear();
     for (int32 i = 0; i < controller->getParameterCount(); ++i) {
         ParameterInfo info{};
         if (controller->getParameterInfo(i, info) == kResultOk) controller->getParamNormalized(info.id);

@@ -301,7 +301,8 @@ public:
     // is handed the value at once, the processor with the next block.
     tresult selectProgram(int32 program);
     // A parameter value the host sets (its own control, automation): handed
-    // to the controller at once and to the processor with the next block.
+    // to the controller at once and to the processor with the next block (a
+    // value set lazily before it, not yet polled, is no longer handed).
     tresult setParam(ParamID id, ParamValue value);
 
     // The host's user-interface thread goes idle and its event loop turns:
@@ -381,7 +382,9 @@ private:
     uint32 readLatency();
     // What a host does for a restart for changed values (as Ardour does,
     // under its lock): reads every value, converts each for its display,
-    // and hands the processor those values with the next block.
+    // and hands the processor those values with the next block; its
+    // controls hold them (no value set lazily is handed to the controller
+    // after it).
     void rereadValues();
     // A call of the host's into the plug-in: counted while it runs, and,
     // for the kinds of call a locking host makes under its lock, the lock held.
