@@ -518,10 +518,14 @@ void Controller::editorValueChanged(ParamID tag) {
         std::lock_guard<std::mutex> lock(editorChangesLock);
         editorValuesChanged.set(tag);
     }
-    applyEditorChanges();
+    // A value may be set from inside the editor's opening (a report sent
+    // as it asks for a value text), before its panel is whole: only values
+    // reach it here, as they always did; the processor's words, which
+    // rebuild views, wait for the next tick.
+    applyEditorChanges(false);
 }
 
-void Controller::applyEditorChanges() {
+void Controller::applyEditorChanges(bool words) {
     if (!onEditorThread()) return;
     std::bitset<kNumParameters> values;
     bool buses = false;
@@ -529,8 +533,10 @@ void Controller::applyEditorChanges() {
     {
         std::lock_guard<std::mutex> lock(editorChangesLock);
         std::swap(values, editorValuesChanged);
-        std::swap(buses, editorBusesChanged);
-        std::swap(status, editorStatusChanged);
+        if (words) {
+            std::swap(buses, editorBusesChanged);
+            std::swap(status, editorStatusChanged);
+        }
     }
     // A closed editor reads everything as it opens: what was marked goes.
     // Each change may close the editor (a host that removes the view as it

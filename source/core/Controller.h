@@ -100,8 +100,8 @@ public:
     void processorStatusChanged();
     // On the editor's thread: what calls on other threads changed for the
     // open editor (values, the bus arrangement, the status word) reaches
-    // it; elsewhere nothing is done.
-    void applyEditorChanges();
+    // it; elsewhere nothing is done. Without `words`, only the values.
+    void applyEditorChanges(bool words = true);
 
     // A tick of a timer on the user-interface thread (the controller's own,
     // or the open editor's): sends the host what waits, as the report gate
