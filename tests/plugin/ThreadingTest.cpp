@@ -148,7 +148,7 @@ TEST(ThreadingTest, EditorReadsTheBusWordWhileTheFirstBlockDerivesIt) {
 namespace {
 
 // Where the editor is open: off screen, its timer on the host frame's run
-// loop; or in a real X11 window (skipped without a display, and on Windows).
+// loop; or in a real X11 window (Linux; skipped without a display).
 enum class EditorPlace { kOffScreen, kX11Window };
 
 // The controller's editor, open, while the calls of a host's engine thread
@@ -157,17 +157,16 @@ enum class EditorPlace { kOffScreen, kX11Window };
 class EditorUnderEngineCallsTest : public ::testing::TestWithParam<EditorPlace> {
 protected:
     void SetUp() override {
+#if !defined(_WIN32)
         if (GetParam() == EditorPlace::kX11Window) {
-#if defined(_WIN32)
-            GTEST_SKIP() << "X11 windows are Linux's";
-#else
             if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the X11 window case needs an X server";
             holdDisplayOpen();
             window = std::make_unique<X11HostWindow>();
             ASSERT_TRUE(window->ok()) << "cannot open the display";
-#endif
         }
+#endif
         VSTGUI::CBitmap::setResourceDirectory(sourcePath("resource"));
+        resourcesSet = true;
         factory = owned(Tolmer::getPluginFactory());
         plugin = std::make_unique<Plugin>(factory, HostKind{HostLocking::kNone, HostRunLoop::kContext, true});
         ASSERT_TRUE(plugin->ok());
@@ -197,7 +196,7 @@ protected:
         }
         plugin.reset();
         window.reset();
-        VSTGUI::CBitmap::setResourceDirectory("");
+        if (resourcesSet) VSTGUI::CBitmap::setResourceDirectory("");
     }
 
     // The editor's thread turns its run loop: the editor's timer fires at
@@ -276,6 +275,7 @@ protected:
     IPlugView* view = nullptr;
     TolmerGUIEditor* editor = nullptr;
     bool attached = false;
+    bool resourcesSet = false;
 };
 
 constexpr ParamID kBass = 15;
@@ -342,8 +342,13 @@ TEST_P(EditorUnderEngineCallsTest, TheEditorFollowsOnItsOwnThread) {
     writeRender("stereo_accepted");
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, EditorUnderEngineCallsTest,
-                         ::testing::Values(EditorPlace::kOffScreen, EditorPlace::kX11Window),
+// (X11 windows are Linux's.)
+#if defined(_WIN32)
+#define TOLMER_EDITOR_PLACES ::testing::Values(EditorPlace::kOffScreen)
+#else
+#define TOLMER_EDITOR_PLACES ::testing::Values(EditorPlace::kOffScreen, EditorPlace::kX11Window)
+#endif
+INSTANTIATE_TEST_SUITE_P(Places, EditorUnderEngineCallsTest, TOLMER_EDITOR_PLACES,
                          [](const ::testing::TestParamInfo<EditorPlace>& info) {
                              return info.param == EditorPlace::kX11Window ? std::string("X11Window")
                                                                           : std::string("OffScreen");
