@@ -196,6 +196,7 @@ qemuSkipped32=(
     "ModuleReload.FiveLoadsEachWithTheEditorOpened: Wine's Direct2D set-up crashes in its OpenGL probe"
     "ModuleReload.ClassesLeftRegisteredAreReplaced: Wine's Direct2D set-up crashes in its OpenGL probe"
     "ThreadingTest.EditorReadsTheBusWordWhileTheFirstBlockDerivesIt: Wine's Direct2D set-up (an editor opened off screen) crashes in its OpenGL probe"
+    "Places/EditorUnderEngineCallsTest.TheEditorFollowsOnItsOwnThread/OffScreen: Wine's Direct2D set-up (an editor opened off screen) crashes in its OpenGL probe"
     "BothSettingsBothPhases/AutomatedLatency.*: time (two minutes through qemu)"
     "Settings/LazyHost.*: time (six minutes through qemu)"
 )

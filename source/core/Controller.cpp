@@ -161,6 +161,8 @@ tresult PLUGIN_API Controller::terminate() {
 }
 
 bool Controller::startReportTimer(FUnknown* host) {
+    // A terminated controller has no timer until it is initialised again.
+    if (terminated) return false;
     std::unique_ptr<ReportTimer> timer = ReportTimer::start(host, [this] { reportTick(timerCaller); });
     if (!timer) return false;
     adoptReportTimer(std::move(timer));
@@ -168,6 +170,7 @@ bool Controller::startReportTimer(FUnknown* host) {
 }
 
 bool Controller::startStandInTimer() {
+    if (terminated) return false;
     if (reportTimer) return true;
     std::unique_ptr<ReportTimer> timer = ReportTimer::startStandIn([this] { reportTick(ReportCaller::kOurTimer); });
     if (!timer) return false;
@@ -194,6 +197,9 @@ void Controller::reportTick(ReportCaller timer) {
     // A host may terminate and release the controller from inside a call
     // the tick makes (restartComponent): it lives until the tick is through.
     addRef();
+    // What other threads changed for the open editor reaches it here, on
+    // its thread (ticks elsewhere leave it).
+    applyEditorChanges();
     if (timer == ReportCaller::kOurTimer) {
         privateTimerTick();
     } else {
@@ -231,16 +237,18 @@ void Controller::editorTimerRuns(bool runs) {
 }
 
 tresult PLUGIN_API Controller::setComponentHandler(IComponentHandler* handler) {
-    const tresult result = EditControllerEx1::setComponentHandler(handler);
-    if (!handler) return result;
     // The host's user-interface calls come from here on this thread. A
     // timer of ours made on another (a host that set a handler first on the
-    // thread that loaded the plug-in) is made again here.
-    if (!gate.onUserInterfaceThread()) {
+    // thread that loaded the plug-in) is made again here; it goes first, so
+    // that a tick of it under way there is through (its destruction waits
+    // for it) before the handler it may be using changes.
+    if (handler && !gate.onUserInterfaceThread()) {
         reportTimer = nullptr;
         gate.controllerTimerRuns(false);
         contextAsked = false;
     }
+    const tresult result = EditControllerEx1::setComponentHandler(handler);
+    if (!handler) return result;
     gate.userInterfaceThreadIs(std::this_thread::get_id());
     // A host may offer its run loop through its context or its component
     // handler (Linux); on Windows the timer is the controller's own, made on
@@ -330,9 +338,8 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
         // not yet followed.)
         const ParamValue now = EditControllerEx1::getParamNormalized(tag);
         if (auto processor = linkedProcessor()) processor->expectHostValue(tag, now);
-        // An open editor's control and value texts follow.
-        if (tag < static_cast<ParamID>(kNumPresetColumns) || isSettingId(tag))
-            if (EditorHooks* hooks = editorHooks()) hooks->parameterChanged(static_cast<int32>(tag), now);
+        // An open editor's control and value texts follow, on its thread.
+        editorValueChanged(tag);
         return kResultOk;
     } catch (...) {
         return kInternalError;
@@ -396,7 +403,9 @@ void Controller::loadFactoryPreset(int32 index) {
         // them. A program change of the host's is a call of the host's: the
         // gate asks the host to read the values again, which records no
         // automation and lets it take them as its own program's.
-        const EditorHooks* hooks = editorHooks();
+        // (Only the editor's thread chooses in the editor; another thread
+        // reads nothing of it.)
+        const EditorHooks* hooks = onEditorThread() ? editorHooks() : nullptr;
         if (hooks && hooks->choosingPreset()) {
             beginEdit(tag);
             performEdit(tag, n);
@@ -444,7 +453,18 @@ bool Controller::isEditorViewName(FIDString name) {
 
 EditorView* Controller::createEditor(FIDString name) {
     if (!isEditorViewName(name)) return nullptr;
-    editor = createBaseEditor(this);
+    return keepEditor(createBaseEditor(this));
+}
+
+EditorView* Controller::keepEditor(EditorView* made) {
+    editorThread = std::this_thread::get_id();
+    editor = made;
+    // The new editor reads every value and word as it opens: nothing marked
+    // before is news to it.
+    std::lock_guard<std::mutex> lock(editorChangesLock);
+    editorValuesChanged.reset();
+    editorBusesChanged = false;
+    editorStatusChanged = false;
     return editor;
 }
 
@@ -533,17 +553,75 @@ void Controller::editorDestroyed(EditorView* destroyed) {
     if (editor == destroyed) editor = nullptr;
 }
 
+// The processor calls these on the host's thread, which may be another than
+// the editor's (an engine thread's set-up): the editor, its views and the
+// controller's editor pointer are left to the editor's thread.
 void Controller::processorBusesChanged() {
-    // An open editor rebuilds its input-source control and its status overlay.
-    EditorHooks* hooks = editorHooks();
-    if (!hooks || !hooks->hasFrame()) return;
-    hooks->removeInputSourceControl();
-    hooks->createInputSourceControl();
-    hooks->updateInvalidOverlay();
+    {
+        std::lock_guard<std::mutex> lock(editorChangesLock);
+        editorBusesChanged = true;
+    }
+    applyEditorChanges();
 }
 
 void Controller::processorStatusChanged() {
-    if (EditorHooks* hooks = editorHooks()) hooks->updateInvalidOverlay();
+    {
+        std::lock_guard<std::mutex> lock(editorChangesLock);
+        editorStatusChanged = true;
+    }
+    applyEditorChanges();
+}
+
+void Controller::editorValueChanged(ParamID tag) {
+    if (tag >= static_cast<ParamID>(kNumPresetColumns) && !isSettingId(tag)) return;
+    {
+        std::lock_guard<std::mutex> lock(editorChangesLock);
+        editorValuesChanged.set(tag);
+    }
+    // A value may be set from inside the editor's opening (a report sent
+    // as it asks for a value text), before its panel is whole: only values
+    // reach it here, as they always did; the processor's words, which
+    // rebuild views, wait for the next tick.
+    applyEditorChanges(false);
+}
+
+void Controller::applyEditorChanges(bool words) {
+    if (!onEditorThread()) return;
+    std::bitset<kNumParameters> values;
+    bool buses = false;
+    bool status = false;
+    {
+        std::lock_guard<std::mutex> lock(editorChangesLock);
+        std::swap(values, editorValuesChanged);
+        if (words) {
+            std::swap(buses, editorBusesChanged);
+            std::swap(status, editorStatusChanged);
+        }
+    }
+    // A closed editor reads everything as it opens: what was marked goes.
+    // Each change may close the editor (a host that removes the view as it
+    // resizes): nothing more reaches it then.
+    auto openHooks = [this]() -> EditorHooks* {
+        EditorHooks* hooks = editorHooks();
+        return hooks && hooks->hasFrame() ? hooks : nullptr;
+    };
+    // The controls and value texts show the values as they are now.
+    for (int32 id = 0; id < kNumParameters; ++id) {
+        if (!values.test(static_cast<size_t>(id))) continue;
+        EditorHooks* hooks = openHooks();
+        if (!hooks) return;
+        hooks->parameterChanged(id, EditControllerEx1::getParamNormalized(static_cast<ParamID>(id)));
+    }
+    // Then the processor's words: a new arrangement rebuilds the
+    // input-source control (which reads its value as it is made), and either
+    // word the status overlay (which shows the tooltips it needs).
+    EditorHooks* hooks = openHooks();
+    if (!hooks) return;
+    if (buses) {
+        hooks->removeInputSourceControl();
+        hooks->createInputSourceControl();
+    }
+    if (buses || status) hooks->updateInvalidOverlay();
 }
 
 void Controller::sendAddressMessage() {
@@ -572,8 +650,9 @@ void Controller::sendSettingMessage(const SettingValue& setting) {
 }
 
 void Controller::sendIfAllowed(ReportCaller caller) {
-    // Another thread's call touches nothing of the controller's.
-    if (!gate.onUserInterfaceThread()) return;
+    // Another thread's call touches nothing of the controller's; a
+    // terminated controller has nothing to send, and attaches no timer.
+    if (!gate.onUserInterfaceThread() || terminated) return;
     // A host whose handler came before its main loop ran (a GTK host
     // loading a session at its start) runs it by its display calls.
     if (!reportTimer) startStandInTimer();

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "core/ComponentState.h"
 #include "core/EditorHooks.h"
@@ -90,10 +93,17 @@ public:
     // host to read every value again (restartComponent(kParamValuesChanged)).
     void loadFactoryPreset(int32 index);
 
-    // Called by the linked processor on the user-interface thread after a new
-    // bus arrangement, and after a set-up that changed its status word.
+    // Called by the linked processor, on whichever thread the host called
+    // it, after a new bus arrangement, and after a set-up that changed its
+    // status word. An open editor follows on its own thread: at once when
+    // that is the calling thread, else at the next tick there (its timer's,
+    // or the controller's).
     void processorBusesChanged();
     void processorStatusChanged();
+    // On the editor's thread: what calls on other threads changed for the
+    // open editor (values, the bus arrangement, the status word) reaches
+    // it; elsewhere nothing is done. Without `words`, only the values.
+    void applyEditorChanges(bool words = true);
 
     // A tick of a timer on the user-interface thread (the controller's own,
     // or the open editor's): sends the host what waits, as the report gate
@@ -112,9 +122,11 @@ public:
     // The linked processor's words (the editor reads them on the
     // user-interface thread), null when there is none.
     std::atomic<const Tolmer::BusFlagsWord*> processorBusFlags{nullptr};
-    std::atomic<const int32*> processorStatus{nullptr};
+    std::atomic<const Tolmer::StatusWord*> processorStatus{nullptr};
     int32 processingFlags = 0;
-    EditorView* editor = nullptr;  // the editor most recently created, null when none
+    // The editor most recently created, null when none; read and written on
+    // the editor's thread alone.
+    EditorView* editor = nullptr;
     // The linked processor, kept alive while the result is held; null when
     // there is none.
     LinkedRef<ProcessorLinkEnd> linkedProcessor() const { return ProcessorLink::processorOf(*this); }
@@ -133,6 +145,9 @@ protected:
     // Where no timer runs: one of ours on the GLib main context the calling
     // thread runs (Linux; ReportTimer::startStandIn); false when none.
     bool startStandInTimer();
+    // Keeps a new editor as the controller's (createEditor): the calling
+    // thread is the editor's from now on.
+    EditorView* keepEditor(EditorView* made);
     // Sends what waits when the gate lets `caller` (user-interface thread only).
     void sendIfAllowed(Tolmer::ReportCaller caller);
     // The blocks the linked processor has processed, and its change clock
@@ -175,6 +190,20 @@ private:
     // counts it as running from then on.
     bool privateTimerTicked = false;
 
+    // What the host changed for the open editor from other threads than its
+    // own, until its thread applies it (applyEditorChanges); under
+    // editorChangesLock. Only ids the editor shows are marked.
+    std::mutex editorChangesLock;
+    std::bitset<Tolmer::kNumParameters> editorValuesChanged;
+    bool editorBusesChanged = false;
+    bool editorStatusChanged = false;
+    // The thread the editor was made on, which VSTGUI runs it on.
+    std::atomic<std::thread::id> editorThread{};
+
+    bool onEditorThread() const { return editorThread.load() == std::this_thread::get_id(); }
+    // Marks a value for the open editor (ids it shows), and applies what is
+    // marked where this is the editor's thread.
+    void editorValueChanged(ParamID tag);
     void adoptReportTimer(std::unique_ptr<Tolmer::ReportTimer> timer);
     void privateTimerTick();
 };

@@ -1,8 +1,10 @@
 // The report timer where the host offers no run loop: a timeout source on
 // GLib's default main context, which GTK hosts (and Qt hosts with GLib's
-// event dispatcher) run on their user-interface thread. The module links no
-// GLib for it: the functions are looked up where the process has the
-// library loaded already, and the source is attached only where the calling
+// event dispatcher) run on their user-interface thread. The functions are
+// looked up in the GLib the process has loaded, which is always the case
+// once the module is: the module links GLib itself (the editor's text goes
+// through pango and GObject), so the look-up finds it in any host. What
+// decides is the context: the source is attached only where the calling
 // thread owns the default context (it is inside the context's loop, which a
 // host with no GLib main loop never is), so its ticks come on that thread.
 #include <dlfcn.h>
@@ -52,12 +54,12 @@ int onTimeout(void* data) {
 
 void releaseBox(void* data) { delete static_cast<TickBox*>(data); }
 
-// GLib's functions, looked up once, where the process has the library
-// loaded; held until the module unloads.
+// GLib's functions, looked up once in the library the process has loaded
+// (the module's own dependency; RTLD_NOLOAD finds it and loads nothing
+// else); held until the module unloads.
 class GLib {
 public:
     GLib() {
-        // Never loads GLib: only where the process has it already.
         library = dlopen("libglib-2.0.so.0", RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
         if (!library) return;
         found = lookUp(library, "g_main_context_default", calls.mainContextDefault) &&

@@ -85,7 +85,7 @@ public:
 
     // --- State, as the rest of the plug-in sees it --------------------------
     bool busFlagsKnown = false;
-    int32 status = 0;    // StatusBits
+    Tolmer::StatusWord status{0};  // StatusBits
     Tolmer::BusFlagsWord busFlags{0};  // BusFlags
     int32 silence = 0;   // SilenceBits handed through each block
     int64 gapDivisor = 0;

@@ -114,7 +114,7 @@ LinkedRef<ProcessorLinkEnd> ProcessorLink::processorOf(const Controller& control
 }
 
 void ProcessorLink::handOverWords(const ProcessorLinkEnd& processor, const Tolmer::BusFlagsWord* busFlags,
-                                  const int32* status, bool processing) {
+                                  const Tolmer::StatusWord* status, bool processing) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     Controller* controller = processor.peer;

@@ -160,7 +160,7 @@ public:
     // words where it has none yet; with `processing`, marks that processing
     // has started. The words stay the controller's until the link goes.
     static void handOverWords(const ProcessorLinkEnd& processor, const Tolmer::BusFlagsWord* busFlags,
-                              const int32* status, bool processing);
+                              const Tolmer::StatusWord* status, bool processing);
 
 private:
     // The caller holds the registry's lock.

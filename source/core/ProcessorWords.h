@@ -20,5 +20,8 @@ enum BusFlags : int32_t {
 // The bus word: the first block sets it on the audio thread when no bus
 // arrangement came, while the editor reads it on the user-interface thread.
 using BusFlagsWord = std::atomic<int32_t>;
+// The status word: a set-up sets it on the host's thread, while the editor
+// reads it on its own and the audio thread in its blocks.
+using StatusWord = std::atomic<int32_t>;
 
 }  // namespace Tolmer

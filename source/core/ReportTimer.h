@@ -41,9 +41,9 @@ public:
 
     // Where the host offers no run loop: calls tick every kReportTimerMs from
     // the GLib main context that the calling thread owns (it runs the
-    // context's loop, as GTK hosts do on their user-interface thread), looked
-    // up only where the process has GLib loaded. Null where the calling
-    // thread owns no such context, and on Windows (start's timer is ours).
+    // context's loop, as GTK hosts do on their user-interface thread), in the
+    // GLib the module links. Null where the calling thread owns no such
+    // context, and on Windows (start's timer is ours).
     static std::unique_ptr<ReportTimer> startStandIn(std::function<void()> tick);
 };
 

@@ -43,8 +43,7 @@ void TolmerController::addParameters() {
 
 EditorView* TolmerController::createEditor(FIDString name) {
     if (!isEditorViewName(name)) return nullptr;
-    editor = createProductEditor(this);
-    return editor;
+    return keepEditor(createProductEditor(this));
 }
 
 }  // namespace Vst

@@ -63,7 +63,7 @@ CView* createBitmapView(const CResourceDescription& bitmapName, CViewContainer* 
     return view;
 }
 
-GUIEditor::GUIEditor(EditController* c, const Tolmer::BusFlagsWord* words, const int32* statusWord)
+GUIEditor::GUIEditor(EditController* c, const Tolmer::BusFlagsWord* words, const Tolmer::StatusWord* statusWord)
     : VSTGUIEditor(c, nullptr), busFlags(words), status(statusWord) {
     clearViewTable();
     const ParamValue z = c ? c->getParamNormalized(kParamZoom) : 0.0;
@@ -111,7 +111,7 @@ const Tolmer::BusFlagsWord* GUIEditor::currentBusFlags() const {
     return busFlags;
 }
 
-const int32* GUIEditor::currentStatus() const {
+const Tolmer::StatusWord* GUIEditor::currentStatus() const {
     if (auto* link = dynamic_cast<Controller*>(controller)) return link->processorStatus;
     return status;
 }

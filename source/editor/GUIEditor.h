@@ -42,7 +42,7 @@ public:
 
     // `busFlags` and `status` are the processor's words as the controller had
     // them at creation (either may be null).
-    GUIEditor(EditController* controller, const Tolmer::BusFlagsWord* busFlags, const int32* status);
+    GUIEditor(EditController* controller, const Tolmer::BusFlagsWord* busFlags, const Tolmer::StatusWord* status);
     ~GUIEditor() override;
 
     bool open(void* parent, const VSTGUI::PlatformType& type = VSTGUI::PlatformType::kDefaultNative) override;
@@ -98,7 +98,7 @@ public:
     // The processor's words, read through the controller's link at the
     // moment of use: null when no processor is linked (or it is gone).
     const Tolmer::BusFlagsWord* currentBusFlags() const;
-    const int32* currentStatus() const;
+    const Tolmer::StatusWord* currentStatus() const;
 
     // The view table: plain pointers to views the frame owns.
     std::array<VSTGUI::CControl*, kNumControlIds> controls{};
@@ -129,7 +129,7 @@ protected:
     void addToFrame(VSTGUI::CView* view);
 
     const Tolmer::BusFlagsWord* busFlags;
-    const int32* status;
+    const Tolmer::StatusWord* status;
     VSTGUI::CView* overlayLabel = nullptr;
     VSTGUI::CView* overlayView = nullptr;
     VSTGUI::RunLoopTimer* reportPoll = nullptr;  // while open on a run loop
@@ -144,7 +144,7 @@ VSTGUI::CView* createBitmapView(const VSTGUI::CResourceDescription& bitmap, VSTG
 // tooltip and the status code in a small label at its top-left corner, both
 // added to `container` (below `below` when that is one of its views).
 // Returns the image and hands the label back; null for both otherwise.
-VSTGUI::CView* createInvalidOverlayView(const VSTGUI::CResourceDescription& bitmap, const int32* status,
+VSTGUI::CView* createInvalidOverlayView(const VSTGUI::CResourceDescription& bitmap, const Tolmer::StatusWord* status,
                                         VSTGUI::CView*& label, int32 language, VSTGUI::CViewContainer* container,
                                         VSTGUI::CView* below = nullptr);
 

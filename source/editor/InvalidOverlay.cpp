@@ -16,12 +16,14 @@ using namespace Tolmer;
 const Tolmer::TextPair invalidSampleRateMessage = {"Detected invalid sampling rate.\n",
                                                    "無効なサンプリングレートです。\n"};
 
-CView* createInvalidOverlayView(const CResourceDescription& bitmap, const int32* status, CView*& label,
+CView* createInvalidOverlayView(const CResourceDescription& bitmap, const Tolmer::StatusWord* status, CView*& label,
                                 int32 language, CViewContainer* container, CView* below) {
     label = nullptr;
-    if (!container || !status || (*status & kStatusSampleRateOk)) return nullptr;
+    // Read once: a set-up on another thread may change it meanwhile.
+    const int32 word = status ? status->load() : 0;
+    if (!container || !status || (word & kStatusSampleRateOk)) return nullptr;
     CView* image = createBitmapView(bitmap, nullptr, CPoint(0, 0));
-    auto* code = new CTextLabel(CRect(0, 0, 30, 16), (*status & kStatusSampleRateOk) ? "1" : "0", nullptr, 0);
+    auto* code = new CTextLabel(CRect(0, 0, 30, 16), (word & kStatusSampleRateOk) ? "1" : "0", nullptr, 0);
     code->setFont(kNormalFont);
     code->setFontColor(CColor{255, 255, 255, 255});
     code->setBackColor(CColor{255, 255, 255, 0});

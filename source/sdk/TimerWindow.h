@@ -17,11 +17,13 @@ public:
 
     // Null when the class or the window cannot be made.
     static TimerWindow* create(const wchar_t* className, void* owner, Fire fire);
-    // On the thread that made it, the window goes at once. A window belongs
-    // to its thread, which alone may destroy it: from another thread (a host
-    // that moved its user-interface calls to another thread) the function is
-    // no longer called, and the window goes when its thread next handles
-    // its messages, or ends.
+    // On the thread that made it, the window goes at once (from inside the
+    // function too). A window belongs to its thread, which alone may destroy
+    // it: from another thread (a host that moved its user-interface calls to
+    // another thread) the function is no longer called, a call under way
+    // there ends before this returns (so what it reaches may go after), and
+    // the window goes when its thread next handles its messages, or ends.
+    // The function must therefore not wait on the destroying thread.
     ~TimerWindow();
     TimerWindow(const TimerWindow&) = delete;
     TimerWindow& operator=(const TimerWindow&) = delete;

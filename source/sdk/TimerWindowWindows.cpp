@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <condition_variable>
 #include <cwchar>
 #include <mutex>
 #include <new>
@@ -27,6 +28,15 @@ struct TimerWindow::Shared {
     bool destroying = false;
     // The window counts among its class's windows alive.
     bool counted = false;
+    // Ticks under way on the window's thread (a tick may pump messages, and
+    // so nest).
+    int firing = 0;
+    // A TimerWindow going on another thread waits for them: the window's
+    // destruction meanwhile leaves this to it.
+    bool waited = false;
+    // The TimerWindow went from inside a tick on this thread: the tick's end
+    // frees this.
+    bool released = false;
 };
 
 namespace {
@@ -37,6 +47,8 @@ constexpr UINT kDestroyMessage = WM_APP + 1;
 // Guards the classes and every Shared's fields: a TimerWindow may go on
 // another thread than its window's.
 std::mutex lock;
+// Signalled, under the lock, when a tick ends.
+std::condition_variable tickEnded;
 
 // The classes registered and their windows alive.
 struct ClassUse {
@@ -84,15 +96,30 @@ TimerWindow::Shared* sharedOf(HWND window) {
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_TIMER: {
-            // The function may destroy the TimerWindow (its owner going):
-            // nothing of it is touched after the call.
+            // The function may destroy the TimerWindow (its owner going),
+            // on this thread: nothing of it is touched after the call. The
+            // shared part lives on: only this thread frees it while the
+            // window exists. A TimerWindow going on another thread waits
+            // for the call to end, so that its owner outlives it.
             TimerWindow::Shared* shared = nullptr;
+            TimerWindow::Fire fire = nullptr;
+            void* owner = nullptr;
             {
                 std::lock_guard<std::mutex> guard(lock);
                 shared = sharedOf(window);
-                if (shared && shared->orphaned) shared = nullptr;
+                if (!shared || shared->orphaned) return 0;
+                ++shared->firing;
+                fire = shared->fire;
+                owner = shared->owner;
             }
-            if (shared) shared->fire(shared->owner, static_cast<uintptr_t>(wParam));
+            fire(owner, static_cast<uintptr_t>(wParam));
+            bool release = false;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                release = --shared->firing == 0 && shared->released;
+            }
+            tickEnded.notify_all();
+            if (release) delete shared;
             return 0;
         }
         case kDestroyMessage: {
@@ -122,10 +149,11 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                     shared->window = nullptr;
                     // Destroyed by the system as its thread ended: the
                     // class stays registered until a later load or window
-                    // of it replaces it (sdk/WindowClass.h).
+                    // of it replaces it (sdk/WindowClass.h). A TimerWindow
+                    // still waiting on another thread frees the shared part.
                     if (!shared->destroying) {
                         dropUse(*shared);
-                        if (shared->orphaned) orphan = shared;
+                        if (shared->orphaned && !shared->waited) orphan = shared;
                     }
                 }
             }
@@ -194,27 +222,36 @@ TimerWindow* TimerWindow::create(const wchar_t* className, void* owner, Fire fir
 TimerWindow::TimerWindow(Shared* s) : shared(s) {}
 
 TimerWindow::~TimerWindow() {
-    HWND window = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        window = shared->window;
-        // Gone with its thread, without its procedure hearing of it.
-        if (window && !IsWindow(window)) window = nullptr;
-        if (window && shared->thread != GetCurrentThreadId()) {
-            // Not this thread's to destroy: its own thread does, and frees
-            // the shared part then. Where that thread has ended, the system
-            // has destroyed the window already (window is null).
-            shared->orphaned = true;
-            PostMessageW(window, kDestroyMessage, 0, 0);
+    std::unique_lock<std::mutex> guard(lock);
+    if (shared->window && shared->thread != GetCurrentThreadId()) {
+        // Not this thread's to destroy. No tick starts from now on, and one
+        // under way there ends first: its function reaches the owner, which
+        // goes once this returns.
+        shared->orphaned = true;
+        shared->waited = true;
+        tickEnded.wait(guard, [this] { return shared->firing == 0; });
+        shared->waited = false;
+        // Its own thread destroys the window, and frees the shared part then.
+        if (shared->window && IsWindow(shared->window) && PostMessageW(shared->window, kDestroyMessage, 0, 0))
             return;
-        }
-        shared->destroying = true;
+        // That thread has ended: the system has destroyed the window.
+        shared->window = nullptr;
     }
+    HWND window = shared->window;
+    // Gone with its thread, without its procedure hearing of it.
+    if (window && !IsWindow(window)) window = nullptr;
+    shared->destroying = true;
+    guard.unlock();
     if (window) DestroyWindow(window);
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        dropUse(*shared);
+    guard.lock();
+    dropUse(*shared);
+    // Destroyed from inside a tick of its own: the tick frees the shared
+    // part as it ends.
+    if (shared->firing > 0) {
+        shared->released = true;
+        return;
     }
+    guard.unlock();
     delete shared;
 }
 

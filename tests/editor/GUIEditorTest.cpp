@@ -200,7 +200,7 @@ TEST_F(GUIEditorTest, FactoriesAndTheControllerKeepControlsAndTextsInStep) {
 }
 
 TEST_F(GUIEditorTest, ProcessorWordsAreReadThroughTheLinkAtTheMomentOfUse) {
-    int32 status = 0;
+    StatusWord status{0};
     BusFlagsWord busFlags{1};
     GUIEditor* early = makeEditor(0);  // made before the processor linked
     EXPECT_EQ(early->currentStatus(), nullptr);

@@ -435,7 +435,7 @@ TEST_F(TolmerPanelTest, MonoAndStereoInputSwapTheControlWhileOpen) {
 // after a status change. The panel shows the about box alone throughout.
 TEST_F(TolmerPanelTest, RebuiltViewsStayBelowTheAboutBox) {
     BusFlagsWord busFlags{kBusInputStereo};
-    int32 status = kStatusSampleRateOk;
+    StatusWord status{kStatusSampleRateOk};
     controller->processorBusFlags = &busFlags;
     controller->processorStatus = &status;
     open();

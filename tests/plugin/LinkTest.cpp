@@ -819,6 +819,25 @@ TEST_F(GtkHostWithoutARunLoop, ARunLoopOfferedAfterAnEditorTakesTheSourcesPlace)
     EXPECT_EQ(told(plugin, kParamValuesChanged), 1);
     EXPECT_TRUE(plugin.refusedCalls().empty());
 }
+
+// A host that goes on calling a controller it has terminated (for its
+// display, a view, a handler) inside its main loop: nothing of ours is
+// attached to its main context, where the source would tick into a
+// controller that has nothing to send.
+TEST_F(GtkHostWithoutARunLoop, ATerminatedControllerAttachesNothing) {
+    Module module;
+    Plugin plugin(module, kGtkHost);
+    ASSERT_NO_FATAL_FAILURE(startPlaying(plugin));
+    ASSERT_EQ(plugin.controller->terminate(), kResultOk);
+    const guint firstId = nextSourceId();
+    String128 text{};
+    plugin.controller->getParamStringByValue(Tolmer::kParamBass, 0.5, text);
+    plugin.controller->normalizedParamToPlain(Tolmer::kParamBass, 0.5);
+    EXPECT_EQ(plugin.controller->createView(ViewType::kEditor), nullptr);
+    plugin.controller->setComponentHandler(&plugin.handler);
+    plugin.redraw();
+    EXPECT_EQ(sourcesLeftSince(firstId), 0);
+}
 #endif
 
 // An automated setting as a host plays it: the controller's

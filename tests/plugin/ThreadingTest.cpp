@@ -1,6 +1,8 @@
 // State restore, "Clear", "Setting" and set-up calls on the user-interface
 // thread while the audio thread runs blocks; the open editor reading the
-// processor's bus word while the first block derives it; the host's calls
+// processor's bus word while the first block derives it; the open editor
+// (in an X11 window and off screen) while an engine thread arranges buses,
+// sets rates up and sets values; the host's calls
 // for its display from a thread of its own and from its user-interface
 // thread, where that is not the thread that created the plug-in; one side of
 // the processor-controller link coming and going while the other is called
@@ -10,19 +12,32 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "core/Controller.h"
 #include "core/ModuleFactory.h"
 #include "core/PluginIds.h"
 #include "core/ProcessorWords.h"
+#include "editor/TolmerGUIEditor.h"
 #include "editor/vstgui/CBitmap.h"
+#include "editor/vstgui/CFrame.h"
+#include "editor/vstgui/CKnob.h"
+#include "editor/vstgui/COptionMenu.h"
+#include "editor/vstgui/CTabView.h"
+#include "editor/vstgui/CTextLabel.h"
 #include "editor/vstgui/VSTGUIEditor.h"
+#include "params/ParameterDefinitions.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "support/FakePlugFrame.h"
+#include "support/ImageCompare.h"
 #include "support/TestHost.h"
 #include "support/TestPaths.h"
 
 using namespace TestHost;
+using Tolmer::kParamInputSource;
 
 TEST(ThreadingTest, StateAndClearWhileBlocksRun) {
     Module module;
@@ -129,6 +144,215 @@ TEST(ThreadingTest, EditorReadsTheBusWordWhileTheFirstBlockDerivesIt) {
     plugin.component->setActive(false);
     VSTGUI::CBitmap::setResourceDirectory("");
 }
+
+namespace {
+
+// Where the editor is open: off screen, its timer on the host frame's run
+// loop; or in a real X11 window (Linux; skipped without a display).
+enum class EditorPlace { kOffScreen, kX11Window };
+
+// The controller's editor, open, while the calls of a host's engine thread
+// come from another thread. The objects are this program's own, so that the
+// test reads the editor's views.
+class EditorUnderEngineCallsTest : public ::testing::TestWithParam<EditorPlace> {
+protected:
+    void SetUp() override {
+#if !defined(_WIN32)
+        if (GetParam() == EditorPlace::kX11Window) {
+            if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the X11 window case needs an X server";
+            holdDisplayOpen();
+            window = std::make_unique<X11HostWindow>();
+            ASSERT_TRUE(window->ok()) << "cannot open the display";
+        }
+#endif
+        VSTGUI::CBitmap::setResourceDirectory(sourcePath("resource"));
+        resourcesSet = true;
+        factory = owned(Tolmer::getPluginFactory());
+        plugin = std::make_unique<Plugin>(factory, HostKind{HostLocking::kNone, HostRunLoop::kContext, true});
+        ASSERT_TRUE(plugin->ok());
+        ASSERT_EQ(plugin->syncController(), kResultOk);
+        ASSERT_EQ(plugin->arrange(SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+        ASSERT_EQ(plugin->setup(48000.0, kSample32, 128), kResultOk);
+        view = plugin->controller->createView("editor");
+        editor = dynamic_cast<TolmerGUIEditor*>(view);
+        ASSERT_NE(editor, nullptr);
+#if !defined(_WIN32)
+        if (window) {
+            ASSERT_EQ(view->setFrame(&window->plugFrame()), kResultOk);
+            ASSERT_EQ(view->attached(window->parent(), kPlatformTypeX11EmbedWindowID), kResultOk);
+            attached = true;
+            return;
+        }
+#endif
+        ASSERT_EQ(view->setFrame(&plugFrame), kResultOk);
+        ASSERT_TRUE(editor->open(nullptr, VSTGUI::PlatformType::kOffscreen));
+    }
+    void TearDown() override {
+        if (view) {
+            if (attached) view->removed();
+            else if (editor) editor->close();
+            view->setFrame(nullptr);
+            view->release();
+        }
+        plugin.reset();
+        window.reset();
+        if (resourcesSet) VSTGUI::CBitmap::setResourceDirectory("");
+    }
+
+    // The editor's thread turns its run loop: the editor's timer fires at
+    // least once (and, in the window, X events are handled).
+    void turn() {
+#if !defined(_WIN32)
+        if (window) {
+            window->pump(4);
+            return;
+        }
+#endif
+        plugFrame.runLoop.advance(GUIEditor::kReportPollMs);
+    }
+    // The panel drawn anew.
+    void redraw() {
+#if !defined(_WIN32)
+        if (window) {
+            window->expose();
+            window->pump(1);
+            return;
+        }
+#endif
+        editor->getFrame()->snapshot();
+    }
+    // The engine thread's calls: a bus arrangement with a mono or stereo
+    // input, a set-up at a refused or an accepted rate.
+    void arrange(bool monoInput) {
+        SpeakerArrangement in = monoInput ? SpeakerArr::kMono : SpeakerArr::kStereo;
+        SpeakerArrangement out = SpeakerArr::kStereo;
+        plugin->processor->setBusArrangements(&in, 1, &out, 1);
+    }
+    void setUp(bool refusedRate) {
+        ProcessSetup setup{kRealtime, kSample32, 128, refusedRate ? 1000.0 : 48000.0};
+        plugin->processor->setupProcessing(setup);
+    }
+    // What the panel shows of the processor's words: "Mono" or the
+    // input-source menu, and the invalid-rate overlay (full-panel images
+    // above the background).
+    bool showsMono() const {
+        auto* label = dynamic_cast<VSTGUI::CTextLabel*>(editor->controls[kParamInputSource]);
+        return label && label->getText() == "Mono";
+    }
+    VSTGUI::COptionMenu* inputMenu() const {
+        return dynamic_cast<VSTGUI::COptionMenu*>(editor->controls[kParamInputSource]);
+    }
+    int overlays() const {
+        int n = 0;
+        VSTGUI::CFrame* f = editor->getFrame();
+        for (int32 i = 1; i < f->getNbViews(); ++i)
+            n += dynamic_cast<VSTGUI::CTabView*>(f->getView(i)) &&
+                 f->getView(i)->getViewSize() == VSTGUI::CRect(0, 0, 720, 500);
+        return n;
+    }
+    std::string renderName(const char* what) const {
+        return std::string(GetParam() == EditorPlace::kX11Window ? "threads_window_" : "threads_offscreen_") + what +
+               ".png";
+    }
+    void writeRender(const char* what) {
+#if !defined(_WIN32)
+        if (window) {
+            window->screenshot(editorOutputPath(renderName(what)));
+            return;
+        }
+#endif
+        writePng(editor->getFrame()->snapshot(), renderName(what));
+    }
+
+    IPtr<IPluginFactory> factory;
+    std::unique_ptr<Plugin> plugin;
+#if !defined(_WIN32)
+    std::unique_ptr<X11HostWindow> window;
+#else
+    std::unique_ptr<int> window;
+#endif
+    FakePlugFrame plugFrame;
+    IPlugView* view = nullptr;
+    TolmerGUIEditor* editor = nullptr;
+    bool attached = false;
+    bool resourcesSet = false;
+};
+
+constexpr ParamID kBass = 15;
+
+}  // namespace
+
+// The engine thread toggles the input between mono and stereo and the rate
+// between a refused and an accepted one, while the user-interface thread
+// sets "Input Source" and "BASS", lets the editor's timer run and redraws:
+// nothing of the editor is touched on the engine thread (ThreadSanitizer
+// sees it; before, the user-interface thread called into an input-source
+// menu the engine thread had freed). Once the editor's timer has run, the
+// panel shows the last arrangement and rate; values the engine thread sets
+// reach the panel the same way.
+TEST_P(EditorUnderEngineCallsTest, TheEditorFollowsOnItsOwnThread) {
+    // The last round: a mono input at a refused rate.
+    constexpr int kRounds = 62;
+    std::atomic<bool> uiRuns{false};
+    std::atomic<bool> engineDone{false};
+    std::thread engine([&] {
+        while (!uiRuns) std::this_thread::yield();
+        for (int i = 0; i < kRounds; ++i) {
+            arrange(i % 2 == 1);
+            setUp(i % 3 == 1);
+        }
+        engineDone = true;
+    });
+    uiRuns = true;
+    for (int i = 0; i < 20 || !engineDone; ++i) {
+        EXPECT_EQ(plugin->controller->setParamNormalized(kParamInputSource, (i % 4) / 3.0), kResultOk);
+        EXPECT_EQ(plugin->controller->setParamNormalized(kBass, (i % 11) / 10.0), kResultOk);
+        turn();
+        if (i % 4 == 0) redraw();
+    }
+    engine.join();
+    const ParamValue inputSource = plugin->controller->getParamNormalized(kParamInputSource);
+    turn();
+    EXPECT_TRUE(showsMono());
+    EXPECT_EQ(overlays(), 1);
+    redraw();
+    writeRender("mono_refused");
+
+    // One more round on the engine thread, with values: the panel is as it
+    // was until its timer runs on its own thread.
+    auto* bass = dynamic_cast<VSTGUI::CKnob*>(editor->controls[kBass]);
+    ASSERT_NE(bass, nullptr);
+    const float bassBefore = bass->getValueNormalized();
+    std::thread([&] {
+        arrange(false);
+        setUp(false);
+        plugin->controller->setParamNormalized(kBass, bassBefore > 0.5f ? 0.2 : 0.8);
+        plugin->controller->setParamNormalized(kParamInputSource, inputSource == 1.0 ? 0.0 : 1.0);
+    }).join();
+    EXPECT_TRUE(showsMono());
+    EXPECT_EQ(overlays(), 1);
+    EXPECT_FLOAT_EQ(bass->getValueNormalized(), bassBefore);
+    turn();
+    EXPECT_EQ(overlays(), 0);
+    ASSERT_NE(inputMenu(), nullptr);
+    EXPECT_EQ(inputMenu()->getValue(), inputSource == 1.0 ? 0.f : 3.f);
+    ASSERT_EQ(editor->controls[kBass], bass);
+    EXPECT_FLOAT_EQ(bass->getValueNormalized(), bassBefore > 0.5f ? 0.2f : 0.8f);
+    redraw();
+    writeRender("stereo_accepted");
+}
+
+// (X11 windows are Linux's.)
+#if defined(_WIN32)
+#define TOLMER_EDITOR_PLACES ::testing::Values(EditorPlace::kOffScreen)
+#else
+#define TOLMER_EDITOR_PLACES ::testing::Values(EditorPlace::kOffScreen, EditorPlace::kX11Window)
+#endif
+INSTANTIATE_TEST_SUITE_P(Places, EditorUnderEngineCallsTest, TOLMER_EDITOR_PLACES,
+                         [](const ::testing::TestParamInfo<EditorPlace>& info) {
+                             return info.param == EditorPlace::kX11Window ? std::string("X11Window")
+                                                                          : std::string("OffScreen");
+                         });
 
 namespace {
 
