@@ -21,6 +21,7 @@
 
 #include "params/ParameterDefinitions.h"
 #include "support/CaseNames.h"
+#include "support/HostCases.h"
 #include "support/TestHost.h"
 
 using namespace TestHost;
@@ -34,20 +35,6 @@ constexpr ParamID kBypass = 1, kUpSampling = 4, kChannelMode = 12, kBass = 15, k
                   kLatencyNotification = 86;
 
 size_t stateOffset(ParamID id) { return 8 + 8 * (id - 1); }
-
-struct HostCase {
-    const char* name;
-    HostKind kind;
-};
-
-const HostCase kHosts[] = {
-    {"plain", {HostLocking::kNone, HostRunLoop::kContext, true}},
-    {"locked", {HostLocking::kLocked, HostRunLoop::kContext, true}},
-    {"locked_handler_loop", {HostLocking::kLocked, HostRunLoop::kHandler, true}},
-    {"locked_no_loop", {HostLocking::kLocked, HostRunLoop::kNone, true}},
-};
-
-std::string hostName(const ::testing::TestParamInfo<HostCase>& info) { return info.param.name; }
 
 // A linked plug-in that passes the host's edits on, set up at 48 kHz and
 // playing.

@@ -13,6 +13,7 @@
 #include "core/Controller.h"
 #include "core/ModuleFactory.h"
 #include "support/CaseNames.h"
+#include "support/HostCases.h"
 #include "support/TestHost.h"
 
 using namespace TestHost;
@@ -20,24 +21,6 @@ using namespace TestHost;
 namespace {
 
 constexpr int32 kBlock = 256;
-
-// The hosts a report must reach without a call back from inside the host's
-// own call: one that holds nothing across its calls; one that holds a lock
-// as Ardour does, offering its run loop through its context or through its
-// component handler; and one that holds that lock and offers no run loop
-// at all (a Linux host with no editor open), where what is held goes at its
-// display's next redraw.
-struct HostCase {
-    const char* name;
-    HostKind kind;
-};
-
-const HostCase kHosts[] = {
-    {"plain", {HostLocking::kNone, HostRunLoop::kContext, true}},
-    {"locked", {HostLocking::kLocked, HostRunLoop::kContext, true}},
-    {"locked_handler_loop", {HostLocking::kLocked, HostRunLoop::kHandler, true}},
-    {"locked_no_loop", {HostLocking::kLocked, HostRunLoop::kNone, true}},
-};
 
 class LinkTest : public ::testing::Test {
 protected:
@@ -97,7 +80,6 @@ protected:
     EveryHost() : LinkTest(GetParam().kind) {}
 };
 
-std::string hostName(const ::testing::TestParamInfo<HostCase>& info) { return info.param.name; }
 
 }  // namespace
 
