@@ -43,24 +43,15 @@ public:
         ReportGate::OwnCall call(controller.gate);
         controller.setParamNormalized(static_cast<ParamID>(id), normalized);
     }
-    size_t playedSince(uint64_t since, std::array<Played, kNumParameters>& played) override {
-        const auto processor = controller.linkedProcessor();
-        if (!processor || processor->newestChange() <= since) return 0;
-        size_t count = 0;
-        // The program-change parameter is no value to follow: its values are.
-        for (int32 id = 1; id < kNumParameters; ++id) {
-            const ProcessorLinkEnd::PlayedChange change = processor->playedChange(id);
-            if (change.stamp <= since) continue;
-            played[count++] = {id, controller.normalizedOf(static_cast<ParamID>(id), change.value), change.stamp};
-        }
-        return count;
-    }
     double playing(int32_t id) override {
         const auto processor = controller.linkedProcessor();
         if (!processor) return std::numeric_limits<double>::quiet_NaN();
-        return controller.normalizedOf(static_cast<ParamID>(id), processor->playedChange(id).value);
+        return controller.normalizedOf(static_cast<ParamID>(id), processor->playing(id));
     }
-    uint64_t changeClock() override { return controller.changeClock(); }
+    uint64_t blocksApplied() override {
+        const auto processor = controller.linkedProcessor();
+        return processor ? processor->blocksApplied() : 0;
+    }
     bool hostListens() const override { return controller.getComponentHandler() != nullptr; }
     std::optional<uint32_t> takeLatencyChange() override {
         auto processor = controller.linkedProcessor();
@@ -277,11 +268,15 @@ tresult PLUGIN_API Controller::disconnect(IConnectionPoint* other) {
 
 tresult PLUGIN_API Controller::setComponentState(IBStream* state) {
     try {
-        // A state restore of the host's. The state settles every value:
-        // what a program change before it held is older (Ardour restores a
-        // session so: the program recorded with it, then the state that
-        // holds the later tweaks), and the host reads the values itself.
-        hostOperationBegan();
+        // A state restore of the host's. The state settles every value (the
+        // host reads them itself): a reread a program change before it owed
+        // is dropped (Ardour restores a session so: the program recorded
+        // with it, then the state that holds the later tweaks).
+        gate.restoreCallBegan();
+        struct Ended {
+            ReportGate& gate;
+            ~Ended() { gate.restoreCallEnded(); }
+        } ended{gate};
         gate.controllerStateSet();
         if (!linkedProcessor()) sendAddressMessage();
         return readComponentState(state);
@@ -302,8 +297,12 @@ tresult Controller::readComponentState(IBStream* state) {
 bool Controller::applyStateValues(const StateValues& stored) {
     ReportGate::OwnCall call(gate);
     bool differed = false;
+    const uint64 blocks = blocksProcessed();
     for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
         const auto tag = static_cast<ParamID>(id);
+        // Handed to the controller: provisional, as any value is, until a
+        // block could have brought the same state to the processor.
+        gate.handed(id, blocks);
         const ParamValue value = plainParamToNormalized(tag, stored[static_cast<size_t>(id)]);
         if (getParameterObject(tag) && EditControllerEx1::getParamNormalized(tag) != value) differed = true;
         setParamNormalized(tag, value);
@@ -324,9 +323,10 @@ tresult PLUGIN_API Controller::setParamNormalized(ParamID tag, ParamValue value)
         if (std::isnan(value)) return kResultFalse;
         tresult result = EditControllerEx1::setParamNormalized(tag, value);
         if (result != kResultOk) return result;
-        if (call.hostsCall()) hostSetValue(static_cast<int32>(tag), EditControllerEx1::getParamNormalized(tag));
+        // The host's value (or the user's, from the editor): provisional
+        // until a block could have brought it.
+        if (call.hostsCall()) gate.handed(static_cast<int32>(tag), blocksProcessed());
         if (tag == kFactoryPresetListId) {
-            hostOperationBegan();
             int32 index = presetIndexFromNormalized(value);
             if (index > kNumPrograms - 1) index = kNumPrograms - 1;
             if (index >= 0 && index < kNumFactoryPresets) loadFactoryPreset(index);
@@ -358,9 +358,9 @@ tresult PLUGIN_API Controller::setKnobMode(KnobMode mode) {
         if (!getParameterObject(kParamKnobMode)) return kResultFalse;
         const ParamValue value = plainParamToNormalized(kParamKnobMode, plain);
         if (EditControllerEx1::getParamNormalized(kParamKnobMode) == value) return kResultTrue;
-        // Taken as a choice in the editor is: newer than what the processor
-        // played, never a value handed back.
-        gate.userEdited(kParamKnobMode, value, changeClock());
+        // Taken as a choice in the editor is: provisional until a block
+        // could have brought the message below.
+        gate.handed(kParamKnobMode, blocksProcessed());
         {
             ReportGate::OwnCall call(gate);
             if (setParamNormalized(kParamKnobMode, value) != kResultOk) return kResultFalse;
@@ -375,8 +375,8 @@ tresult PLUGIN_API Controller::setKnobMode(KnobMode mode) {
 }
 
 tresult Controller::performEdit(ParamID tag, ParamValue value) {
-    // An edit of the user's is newer than what waits for its id.
-    if (tag < static_cast<ParamID>(kNumParameters)) gate.userEdited(static_cast<int32>(tag), value, changeClock());
+    // The user's edit is provisional until a block could have brought it.
+    if (tag < static_cast<ParamID>(kNumParameters)) gate.handed(static_cast<int32>(tag), blocksProcessed());
     const tresult result = EditControllerEx1::performEdit(tag, value);
     // Some hosts pass on no edits of parameters that cannot be automated, as
     // the settings cannot: the processor hears of a setting from here too,
@@ -396,8 +396,9 @@ void Controller::loadFactoryPreset(int32 index) {
         if (!isPresetLoadedId(id) || def(id).notAvailable) continue;
         const auto tag = static_cast<ParamID>(id);
         const ParamValue n = plainParamToNormalized(tag, row[static_cast<size_t>(id)]);
-        const ParamValue before = EditControllerEx1::getParamNormalized(tag);
         setParamNormalized(tag, n);
+        // Provisional until the block that brings the program to the processor.
+        gate.handed(id, blocksProcessed());
         // Chosen in the editor (a user's action, not a host's call), each
         // value goes at once in a gesture of its own id, as hosts record
         // them. A program change of the host's is a call of the host's: the
@@ -411,7 +412,7 @@ void Controller::loadFactoryPreset(int32 index) {
             performEdit(tag, n);
             endEdit(tag);
         } else {
-            gate.holdProgramValue(id, before, n, changeClock());
+            gate.owesReread();
         }
     }
 }
@@ -480,8 +481,8 @@ ParamValue PLUGIN_API Controller::normalizedParamToPlain(ParamID tag, ParamValue
 }
 
 ParamValue PLUGIN_API Controller::getParamNormalized(ParamID tag) {
-    // A getter changes nothing: what the processor applied is set only
-    // where the gate lets a channel send.
+    // A getter changes nothing: what the processor plays is set only where
+    // the gate lets a channel send.
     if (const std::optional<double> playing = playedValue(tag)) return *playing;
     return EditControllerEx1::getParamNormalized(tag);
 }
@@ -490,13 +491,8 @@ std::optional<double> Controller::playedValue(ParamID tag) {
     if (tag == kFactoryPresetListId || tag >= static_cast<ParamID>(kNumParameters)) return std::nullopt;
     const int32 id = static_cast<int32>(tag);
     const auto processor = linkedProcessor();
-    if (!processor) return std::nullopt;
-    const uint64 followed = gate.followedUpTo();
-    const bool handedBack = gate.handedBack(id);
-    if (!handedBack && processor->newestChange() <= followed) return std::nullopt;
-    const ProcessorLinkEnd::PlayedChange change = processor->playedChange(id);
-    if (!handedBack && (change.stamp <= followed || gate.controllerHoldsNewer(id, change.stamp))) return std::nullopt;
-    const double value = normalizedOf(tag, change.value);
+    if (!processor || gate.provisional(id, processor->blocksApplied())) return std::nullopt;
+    const double value = normalizedOf(tag, processor->playing(id));
     // The controller's own where it is the same at the precision hosts
     // keep (the value back from the processor's plain form).
     const double own = EditControllerEx1::getParamNormalized(tag);
@@ -507,28 +503,6 @@ std::optional<double> Controller::playedValue(ParamID tag) {
 double Controller::normalizedOf(ParamID tag, double plain) {
     if (!getParameterObject(tag)) return std::numeric_limits<double>::quiet_NaN();
     return plainParamToNormalized(tag, plain);
-}
-
-void Controller::hostSetValue(int32 id, ParamValue value) {
-    // Handed back: the value the id held before a restored state or a
-    // factory preset changed it in the processor, the host having handed
-    // the id nothing since.
-    std::optional<double> restoredBefore;
-    uint64 clock = 0;
-    if (auto processor = linkedProcessor()) {
-        clock = processor->changeClock();
-        const ProcessorLinkEnd::PlayedChange change = processor->playedChange(id);
-        if (change.replaced && change.stamp > gate.hostSetAt(id)) {
-            const double before = normalizedOf(static_cast<ParamID>(id), change.before);
-            if (!std::isnan(before)) restoredBefore = before;
-        }
-    }
-    gate.hostSetValue(id, value, clock, restoredBefore);
-}
-
-uint64 Controller::changeClock() const {
-    const auto processor = linkedProcessor();
-    return processor ? processor->changeClock() : 0;
 }
 
 IPlugView* PLUGIN_API Controller::createView(FIDString name) {
@@ -676,7 +650,12 @@ uint64 Controller::blocksProcessed() const {
     return processor ? processor->blocksProcessed() : 0;
 }
 
-void Controller::hostOperationBegan() { gate.hostOperationBegan(blocksProcessed()); }
+void Controller::processorRestoreBegan() {
+    gate.restoreCallBegan();
+    gate.hostOperationBegan(blocksProcessed());
+}
+
+void Controller::processorRestoreEnded() { gate.restoreCallEnded(); }
 
 }  // namespace Vst
 }  // namespace Steinberg

@@ -41,11 +41,11 @@ public:
     //--- IEditController
     tresult PLUGIN_API setComponentState(IBStream* state) SMTG_OVERRIDE;
     tresult PLUGIN_API setParamNormalized(ParamID tag, ParamValue value) SMTG_OVERRIDE;
-    // What the processor plays, where it applied a change the controller
-    // has not yet followed and holds nothing newer of (a state it restored
-    // alone, a value a block brought); else the controller's. Changes
-    // nothing: the controller follows where the report gate lets a channel
-    // send.
+    // What the processor plays, where the controller's own value is no
+    // longer provisional (a block could have brought it) and differs (a
+    // state the processor restored alone, a value a block brought); else the
+    // controller's. Changes nothing: the controller follows where the
+    // report gate lets a channel send.
     ParamValue PLUGIN_API getParamNormalized(ParamID tag) SMTG_OVERRIDE;
     tresult PLUGIN_API setComponentHandler(IComponentHandler* handler) SMTG_OVERRIDE;
     tresult PLUGIN_API getParameterInfo(int32 paramIndex, ParameterInfo& info) SMTG_OVERRIDE;
@@ -113,10 +113,11 @@ public:
     // An open editor's timer runs on its frame's run loop, or has stopped
     // (each editor's counted).
     void editorTimerRuns(bool runs);
-    // Called by the linked processor from any thread: a state restore, a
-    // set-up or an activation of the host's began (the host may hold a lock
-    // until it ends).
-    void hostOperationBegan();
+    // Called by the linked processor from any thread: the host's restore of
+    // its state began, and its call has returned (the host may hold a lock
+    // beyond it: core/ReportGate.h).
+    void processorRestoreBegan();
+    void processorRestoreEnded();
 
     // --- The link (written by ProcessorLink) ---------------------------------
     // The linked processor's words (the editor reads them on the
@@ -150,14 +151,11 @@ protected:
     EditorView* keepEditor(EditorView* made);
     // Sends what waits when the gate lets `caller` (user-interface thread only).
     void sendIfAllowed(Tolmer::ReportCaller caller);
-    // The blocks the linked processor has processed, and its change clock
-    // (0 unlinked).
+    // The blocks the linked processor has processed (0 unlinked).
     uint64 blocksProcessed() const;
-    uint64 changeClock() const;
-    // The host handed the controller a value (after it is set).
-    void hostSetValue(int32 id, ParamValue value);
-    // What the processor plays of an id the controller has not followed yet
-    // (see getParamNormalized); none where it follows all.
+    // What the processor plays of an id where it differs from the
+    // controller's value and that value is not provisional (see
+    // getParamNormalized); none otherwise.
     std::optional<double> playedValue(ParamID tag);
     // A plain value as the controller's normalized one; not a number for an
     // id it has no parameter of.

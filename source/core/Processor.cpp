@@ -36,7 +36,7 @@ Processor::Processor()
     status = kStatusSampleRateOk;
     uiThread = std::this_thread::get_id();
     for (auto& value : expected) value = std::numeric_limits<double>::quiet_NaN();
-    for (size_t id = 0; id < played.size(); ++id) played[id].value = played[id].before = values[id];
+    for (size_t id = 0; id < played.size(); ++id) played[id] = values[id];
 }
 
 Processor::~Processor() { ProcessorLink::unlink(this); }
@@ -108,7 +108,6 @@ tresult PLUGIN_API Processor::canProcessSampleSize(int32 symbolicSampleSize) {
 tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup) {
     // Blocks of no samples at most would all be silence: refused, nothing changes.
     if (setup.maxSamplesPerBlock <= 0) return kResultFalse;
-    if (auto controller = linkedController()) controller->hostOperationBegan();
     tresult result = kResultFalse;
     bool statusChanged = false;
     try {
@@ -145,7 +144,6 @@ tresult PLUGIN_API Processor::setupProcessing(ProcessSetup& setup) {
 }
 
 tresult PLUGIN_API Processor::setActive(TBool state) {
-    if (auto controller = linkedController()) controller->hostOperationBegan();
     tresult result = kResultOk;
     try {
         std::lock_guard<std::mutex> lock(engineLock);
@@ -261,25 +259,9 @@ void Processor::dropUnbroughtExpectations(uint64 block) {
     if (latencyFigure() != before) latencyReportPending = true;
 }
 
-Processor::PlayedChange Processor::playedChange(int32 id) const {
-    if (id < 0 || id >= kNumParameters) return {};
-    const PlayedSlot& slot = played[static_cast<size_t>(id)];
-    PlayedChange change;
-    change.stamp = slot.stamp.load();
-    change.value = slot.value.load();
-    change.before = slot.before.load();
-    change.replaced = slot.replaced.load();
-    return change;
-}
-
-void Processor::markPlayed(int32 id, double before, double now, bool replaced) {
-    PlayedSlot& slot = played[static_cast<size_t>(id)];
-    const uint64 stamp = clock.load();
-    slot.before = before;
-    slot.value = now;
-    slot.replaced = replaced;
-    slot.stamp = stamp;
-    if (newestStamp.load() < stamp) newestStamp = stamp;
+double Processor::playing(int32 id) const {
+    if (id < 0 || id >= kNumParameters) return std::numeric_limits<double>::quiet_NaN();
+    return played[static_cast<size_t>(id)].load();
 }
 
 void Processor::resetAndReportLatency() {
@@ -320,7 +302,7 @@ tresult PLUGIN_API Processor::notify(IMessage* message) {
             if (!setting) return kInvalidArgument;
             {
                 std::lock_guard<std::mutex> lock(engineLock);
-                applyPlainValue(setting->id, setting->plain);
+                applyPlainValue(setting->id, setting->plain, true);
             }
             return kResultOk;
         }

@@ -70,9 +70,8 @@ public:
     void dropPendingReports() SMTG_OVERRIDE { latencyReportPending = false; }
     void expectHostValue(ParamID id, double normalized) SMTG_OVERRIDE;
     uint64 blocksProcessed() const SMTG_OVERRIDE { return blockCount.load(std::memory_order_relaxed); }
-    PlayedChange playedChange(int32 id) const SMTG_OVERRIDE;
-    uint64 newestChange() const SMTG_OVERRIDE { return newestStamp.load(); }
-    uint64 changeClock() const SMTG_OVERRIDE { return clock.load(); }
+    double playing(int32 id) const SMTG_OVERRIDE;
+    uint64 blocksApplied() const SMTG_OVERRIDE { return appliedBlock.load(); }
 
     // The plain value of a parameter id (0..87), as a host would find it.
     double value(int32 id) const { return values[static_cast<size_t>(id)]; }
@@ -113,13 +112,17 @@ private:
     void startProcessing();
     void deriveBusFlagsFromBuses();
 
-    // A normalized value of a parameter id (the factory preset's included).
+    // A normalized value of a parameter id from the block's input changes
+    // (the factory preset's included): the host's own.
     void applyParameterChange(int32 id, double x);
-    // A new plain value of an id after the factory preset, from the host, a preset or the
-    // message "Setting"; the same value again changes nothing. A change of
-    // the reported latency is marked for takeLatencyChange.
-    void applyPlainValue(int32 id, double v);
+    // A new plain value of an id, from the host (`own` false), or applied by
+    // the processor itself (a factory preset, the message "Setting"); the
+    // same value again changes nothing. A change of the reported latency is
+    // marked for takeLatencyChange.
+    void applyPlainValue(int32 id, double v, bool own);
     void applyPreset(double x);
+    // A block's input changes: a program first, then the other values, so
+    // that a value the host sends with a program is the one that plays.
     void applyParameterQueues(IParameterChanges* changes, bool hold);
     void applyHeldChanges();
     void checkHostTimeGap(const ProcessContext* context);
@@ -169,19 +172,21 @@ private:
     // latency change where that moves the figure (under the engine lock).
     void dropUnbroughtExpectations(uint64 block);
 
-    // What the processor plays (ProcessorLinkEnd::playedChange), written
-    // under the engine lock as a value changes.
-    struct PlayedSlot {
-        std::atomic<double> value{0.0};
-        std::atomic<double> before{0.0};
-        std::atomic<uint64> stamp{0};
-        std::atomic<bool> replaced{false};
-    };
-    std::array<PlayedSlot, Tolmer::kNumParameters> played{};
-    std::atomic<uint64> clock{0};
-    std::atomic<uint64> newestStamp{0};
-    void markPlayed(int32 id, double before, double now, bool replaced = false);
-    bool applyingPreset = false;  // applyPreset's changes are marked replaced
+    // What the processor plays (ProcessorLinkEnd::playing): each id's plain
+    // value, one atomic word each, stored as `values` changes.
+    std::array<std::atomic<double>, Tolmer::kNumParameters> played{};
+    std::atomic<uint64> appliedBlock{0};
+    // The ids whose value the processor applied on its own (a program, a
+    // restored state, a setting's message), for the next block's output
+    // parameter changes; under the engine lock. An id the block's own input
+    // changes set is the host's already.
+    std::array<bool, Tolmer::kNumParameters> outgoing{};
+    bool anyOutgoing = false;
+    // Sets an id's value (under the engine lock) and what the controller
+    // reads of it; `own` marks it for the output changes.
+    void setValue(int32 id, double v, bool own);
+    // The output changes of a block: every id marked, with its value now.
+    void writeOutgoing(IParameterChanges* out);
     std::atomic<bool> processingStartPending{false};
     std::atomic<uint64> blockCount{0};
     std::atomic<bool> wordsHandOverPending{false};

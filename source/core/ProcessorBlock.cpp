@@ -151,8 +151,6 @@ void Processor::checkHostTimeGap(const ProcessContext* context) {
 
 tresult PLUGIN_API Processor::process(ProcessData& data) {
     const uint64 block = blockCount.fetch_add(1, std::memory_order_relaxed) + 1;
-    // What the block applies is newer than every value handed before it.
-    clock.fetch_add(1);
     std::unique_lock<std::mutex> lock(engineLock, std::try_to_lock);
     if (!lock.owns_lock()) {
         // The user-interface thread is changing the engine: this block is
@@ -166,7 +164,11 @@ tresult PLUGIN_API Processor::process(ProcessData& data) {
         if (processingStartPending.exchange(false)) startProcessing();
         applyHeldChanges();
         applyParameterQueues(data.inputParameterChanges, false);
+        appliedBlock.store(block);
         dropUnbroughtExpectations(block);
+        // The host hears what the processor applied on its own, in the block
+        // that applies it or, applied between blocks, in the next one.
+        writeOutgoing(data.outputParameterChanges);
         if (data.symbolicSampleSize != processSetup.symbolicSampleSize) {
             // Samples of another size than the set-up's: nothing to run them through.
             writeSilence(data);

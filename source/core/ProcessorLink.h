@@ -108,22 +108,14 @@ public:
     // How many blocks the host has had processed so far (any thread).
     virtual uint64 blocksProcessed() const = 0;
 
-    // What the processor plays, as it tells the controller (lock-free, any
-    // thread). Each change of a value it applies (from a block, a factory
-    // preset, a restored state, a setting's message) is stamped with its
-    // clock, which moves on at each block and each state restore: a value
-    // the host hands the controller when the clock reads C is newer than
-    // every change stamped up to C.
-    struct PlayedChange {
-        double value = 0.0;   // plain
-        double before = 0.0;  // plain: what it played before the change
-        uint64 stamp = 0;     // 0: never changed
-        bool replaced = false;  // a restored state or a factory preset changed it
-    };
-    virtual PlayedChange playedChange(int32 id) const = 0;
-    // The newest stamp of a change so far, and the clock.
-    virtual uint64 newestChange() const = 0;
-    virtual uint64 changeClock() const = 0;
+    // What the processor plays of an id now (plain; not a number for an
+    // unknown id), each value one atomic word, whichever thread reads it.
+    virtual double playing(int32 id) const = 0;
+    // The number of the last block whose parameter changes the processor
+    // has applied (0 before any): a value handed to the controller when
+    // blocksProcessed() read B has been brought, or not, once this reaches
+    // B + 1.
+    virtual uint64 blocksApplied() const = 0;
 
     // The linked controller, kept alive while the result is held; null when
     // there is none. Never from a block of the audio thread (a lock).

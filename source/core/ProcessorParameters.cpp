@@ -1,7 +1,7 @@
 // The processor's parameter changes: the host's queues, the factory presets
-// and the changes held while the engine was busy (audio thread), and the
+// and the changes held while the engine was busy (audio thread), the
 // settings of the message "Setting" (user-interface thread), all under the
-// engine lock.
+// engine lock, and what goes out in a block's output changes.
 #include "core/Processor.h"
 
 #include <cmath>
@@ -33,11 +33,11 @@ void Processor::applyParameterChange(int32 id, double x) {
         applyPreset(x);
         return;
     }
-    applyPlainValue(id, normalizedToPlain(def(id), x));
+    applyPlainValue(id, normalizedToPlain(def(id), x), false);
 }
 
-void Processor::applyPlainValue(int32 id, double v) {
-    double& current = values[static_cast<size_t>(id)];
+void Processor::applyPlainValue(int32 id, double v, bool own) {
+    const double current = values[static_cast<size_t>(id)];
     // The host hears of a new latency from the user-interface thread. The
     // engine flags its own change again when it applies it at the fade's
     // bottom; "Latency Notification" moves only the figure told.
@@ -48,14 +48,11 @@ void Processor::applyPlainValue(int32 id, double v) {
     // handed no longer stands in for it.
     if (movesLatency) expected[static_cast<size_t>(slot)] = std::numeric_limits<double>::quiet_NaN();
     if (v != current && !std::isnan(v) && !std::isnan(current)) {
-        markPlayed(id, current, v, applyingPreset);
-        current = v;
+        setValue(id, v, own);
         notifyCurrentDsp(id);
-    } else if (applyingPreset && !std::isnan(current)) {
-        // A program applies all its values: the controller takes each, the
-        // ones it already played too (what it played before its last change
-        // stays what a host may hand back).
-        markPlayed(id, played[static_cast<size_t>(id)].before.load(), current, true);
+    } else if (!own) {
+        // The host sent the value it holds: it knows it.
+        outgoing[static_cast<size_t>(id)] = false;
     }
     if (movesLatency && latencyFigure() != before) latencyReportPending = true;
 }
@@ -64,37 +61,61 @@ void Processor::applyPreset(double x) {
     if (x == 0.0 || std::isnan(x)) return;
     const int32 index = presetIndexFromNormalized(x);
     if (!isLoadablePreset(index)) return;
-    if (values[kParamFactoryPreset] != index) markPlayed(kParamFactoryPreset, values[kParamFactoryPreset], index);
-    values[kParamFactoryPreset] = index;
+    // The program's index came with the block; its values are the processor's own.
+    setValue(kParamFactoryPreset, index, false);
     const FactoryPresetRow& row = factoryPresetTable()[static_cast<size_t>(index)];
-    applyingPreset = true;
     for (int32 id = 1; id < kNumPresetColumns; ++id) {
         if (!isPresetLoadedId(id)) continue;
-        applyPlainValue(id, def(id).notAvailable ? def(id).defaultValue : row[static_cast<size_t>(id)]);
+        applyPlainValue(id, def(id).notAvailable ? def(id).defaultValue : row[static_cast<size_t>(id)], true);
     }
-    applyingPreset = false;
 }
 
 void Processor::applyParameterQueues(IParameterChanges* changes, bool hold) {
     if (!changes) return;
     const int32 count = changes->getParameterCount();
-    for (int32 i = 0; i < count; ++i) {
-        IParamValueQueue* queue = changes->getParameterData(i);
-        if (!queue) continue;
-        const int32 points = queue->getPointCount();
-        if (points <= 0) continue;
-        int32 offset = 0;
-        ParamValue x = 0.0;
-        if (queue->getPoint(points - 1, offset, x) != kResultOk) continue;
-        const int32 id = idOfTag(queue->getParameterId());
-        if (id < 0) continue;
-        if (!hold) {
-            applyParameterChange(id, x);
-            continue;
+    // Two passes: the program first, then the values.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int32 i = 0; i < count; ++i) {
+            IParamValueQueue* queue = changes->getParameterData(i);
+            if (!queue) continue;
+            const int32 id = idOfTag(queue->getParameterId());
+            if (id < 0 || (id == kParamFactoryPreset) != (pass == 0)) continue;
+            const int32 points = queue->getPointCount();
+            if (points <= 0) continue;
+            int32 offset = 0;
+            ParamValue x = 0.0;
+            if (queue->getPoint(points - 1, offset, x) != kResultOk) continue;
+            if (!hold) {
+                applyParameterChange(id, x);
+                continue;
+            }
+            heldValue[static_cast<size_t>(id)] = x;
+            held[static_cast<size_t>(id)] = true;
+            anyHeld = true;
         }
-        heldValue[static_cast<size_t>(id)] = x;
-        held[static_cast<size_t>(id)] = true;
-        anyHeld = true;
+    }
+}
+
+void Processor::setValue(int32 id, double v, bool own) {
+    const auto k = static_cast<size_t>(id);
+    values[k] = v;
+    played[k] = v;
+    outgoing[k] = own;
+    anyOutgoing = anyOutgoing || own;
+}
+
+void Processor::writeOutgoing(IParameterChanges* out) {
+    if (!anyOutgoing) return;
+    anyOutgoing = false;
+    for (int32 id = 1; id < kNumParameters; ++id) {
+        if (!outgoing[static_cast<size_t>(id)]) continue;
+        outgoing[static_cast<size_t>(id)] = false;
+        // An id the host has no parameter of is no value of the host's.
+        const ParameterDefinition& d = parameterDefinitions[static_cast<size_t>(id)];
+        if (!out || d.notAvailable) continue;
+        int32 index = 0;
+        if (IParamValueQueue* queue = out->addParameterData(static_cast<ParamID>(id), index))
+            queue->addPoint(0, plainToNormalized(d, values[static_cast<size_t>(id)]), index);
     }
 }
 

@@ -28,29 +28,21 @@ tresult PLUGIN_API Processor::getState(IBStream* state) {
 
 tresult PLUGIN_API Processor::setState(IBStream* state) {
     if (!state) return kResultFalse;
-    if (auto controller = linkedController()) controller->hostOperationBegan();
+    // The controller sends the host nothing while this call is under way,
+    // and its display calls wait until the host's restore has ended.
+    struct Restoring {
+        LinkedRef<Controller> controller;
+        ~Restoring() {
+            if (controller) controller->processorRestoreEnded();
+        }
+    } restoring{linkedController()};
+    if (restoring.controller) restoring.controller->processorRestoreBegan();
     tresult result = kResultOk;
     StateValues stored{};
     try {
         std::lock_guard<std::mutex> lock(engineLock);
         const uint32 latencyBefore = latencyFigure();
-        const std::array<double, kNumParameters> before = values;
-        // What the restore changes is newer than every value handed so far.
-        clock.fetch_add(1);
         result = readState(state, stored);
-        for (int32 id = kFirstStateId; id <= kLastStateId && result == kResultOk; ++id) {
-            const double was = before[static_cast<size_t>(id)];
-            const double now = values[static_cast<size_t>(id)];
-            if (now == was) continue;
-            // The controller follows what the processor plays, even in a
-            // host that hands it no state.
-            markPlayed(id, was, now, true);
-            // A restore that changes a value is newer than one the controller
-            // was handed for it; one that changes nothing is not (the host
-            // brings that value with its next block).
-            if (const int32 slot = expectedSlot(id); slot >= 0)
-                expected[static_cast<size_t>(slot)] = std::numeric_limits<double>::quiet_NaN();
-        }
         if (latencyFigure() != latencyBefore) latencyReportPending = true;
     } catch (...) {
         result = kInternalError;
@@ -58,11 +50,20 @@ tresult PLUGIN_API Processor::setState(IBStream* state) {
     return result;
 }
 
-// A state is applied whole or not at all.
+// A state is applied whole or not at all. What it changes goes out in the
+// next block's output changes (a host that restores the processor alone
+// hears of it so), and is newer than a value the controller was handed for
+// a latency id; one that changes nothing is not (the host brings that value
+// with its next block).
 tresult Processor::readState(IBStream* state, StateValues& stored) {
     if (!Tolmer::readState(state, stored)) return kResultFalse;
     for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
-        values[static_cast<size_t>(id)] = stored[static_cast<size_t>(id)];
+        const double now = stored[static_cast<size_t>(id)];
+        if (now != values[static_cast<size_t>(id)]) {
+            setValue(id, now, true);
+            if (const int32 slot = expectedSlot(id); slot >= 0)
+                expected[static_cast<size_t>(slot)] = std::numeric_limits<double>::quiet_NaN();
+        }
         notifyCurrentDsp(id);
     }
     return kResultOk;

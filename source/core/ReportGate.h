@@ -1,42 +1,40 @@
-// The report gate: what waits for the host on the controller's side (the
-// values of a host's program change, the changes the processor applied, a
-// latency change the processor noticed) and when it may go.
+// The report gate: what the controller owes the host (the values the
+// processor plays where the controller holds others, a reread after a
+// program change of the host's, a latency change the processor noticed) and
+// when it may go.
 //
 // The host is called only from the user-interface thread, never from inside
-// one of its own operations (a state restore, a program change, a set-up, an
-// activation: it may hold a lock there that its handling of the call waits
-// on) and never from inside a send of ours (the host calls back while it
+// its state restores (Ardour 7.3 holds a lock there that its handling of the
+// call waits on) nor from inside a send of ours (the host calls back while it
 // handles one). What sends:
 // - the controller's own timer, where one runs (a host's run loop on Linux,
-//   a timer window of the controller's own on Windows), and each open
-//   editor's timer, on its frame's run loop;
+//   a timer window of the controller's own on Windows, a timer of ours on
+//   the host's GLib main loop), and each open editor's timer, on its
+//   frame's run loop;
 // - where neither runs, the host's own calls for its display, on its
-//   user-interface thread: a request for a view (made only outside its
-//   operations), a request for a value's text or a value's conversion for
-//   display (made also inside some hosts' restores: these wait, from the
-//   start of an operation, until the host has had a block processed or
-//   asked for a view).
+//   user-interface thread: a request for a view, a request for a value's
+//   text or a value's conversion for display.
 //
-// Whichever thread a call comes from, the gate's state (whether a host
-// operation is under way and since which block, which channels run, whether
-// our own call runs) is one word changed atomically, and what waits is kept
-// in one table under the gate's own lock, never held while the host is
-// called.
+// The controller follows what the processor plays. A value handed to the
+// controller (by the host, by the user in the editor, by a program change
+// or a state of the host's) is provisional until a block could have brought
+// it to the processor: the next block to start after it. Then what the
+// processor plays wins, whatever brought it (the block's input changes, or
+// the processor on its own: a program, a restored state, a setting's
+// message, all of which also go out in the block's output parameter
+// changes), and where the controller held another value the host is asked
+// to read every value again. No value is judged by whether it equals an
+// older one.
 //
-// The controller follows what the processor applies: each change the
-// processor makes (from a block, a factory preset, a restored state) is
-// stamped with its clock, and the flush sets the controller to every change
-// it has not yet seen, unless the controller holds a newer value of the id
-// (one the host or the user set when the clock had reached that stamp, or a
-// program change of the host's made then), and has the host read every
-// value again where one moved. What waits besides, per id: the values of a
-// host's program change not yet told.
+// Whichever thread a call comes from, the gate's state (whether a restore
+// is under way and since which block, which channels run, whether our own
+// call runs) is one word changed atomically; each id's provisional mark is
+// one atomic word.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -53,7 +51,7 @@ enum class ReportChannel : uint8_t { kControllerTimer, kEditorTimer, kDisplayCal
 // controller's timer on the run loop the host offers; kOurTimer the
 // controller's timer of our own making on the host's user-interface thread
 // (a timer window on Windows, a source on the host's main context), which
-// may tick inside a host operation where the host pumps its messages there:
+// may tick inside a host's restore where the host pumps its messages there:
 // it waits, as the display calls do.
 enum class ReportCaller : uint8_t {
     kHostRunLoopTimer,
@@ -63,12 +61,6 @@ enum class ReportCaller : uint8_t {
     kTextRequest,
     kValueConversion
 };
-
-// Where the controller's value of an id came from, as the table keeps it.
-// kHandedBack: the host handed back the value the id held before a restore
-// or a factory preset changed it; the controller takes what the processor
-// plays at the next flush.
-enum class ValueSource : uint8_t { kNone, kProgram, kHost, kUser, kHandedBack };
 
 class ReportGate {
 public:
@@ -80,21 +72,12 @@ public:
         // controller's own call (an open editor follows).
         virtual double value(int32_t id) const = 0;
         virtual void setValue(int32_t id, double normalized) = 0;
-        // What the processor applied with a stamp above `since`: each id's
-        // last change, as the controller's normalized value (not a number
-        // for an id the controller has no parameter of). Returns the count.
-        struct Played {
-            int32_t id;
-            double value;
-            uint64_t stamp;
-        };
-        virtual size_t playedSince(uint64_t since, std::array<Played, kNumParameters>& played) = 0;
         // What the processor plays of an id now, as the controller's
-        // normalized value (not a number as above).
+        // normalized value (not a number for an id the controller has no
+        // parameter of, or with no processor linked).
         virtual double playing(int32_t id) = 0;
-        // The processor's change clock now (0 unlinked): the changes stamped
-        // below it are complete, those stamped with it may still come.
-        virtual uint64_t changeClock() = 0;
+        // The number of the last block whose changes the processor applied.
+        virtual uint64_t blocksApplied() = 0;
         // Whether a component handler hears what is sent: without one,
         // nothing is sent, taken or marked as told.
         virtual bool hostListens() const = 0;
@@ -123,13 +106,23 @@ public:
     void editorTimerStopped();
     ReportChannel channel() const;
 
-    // --- The host's operations (any thread): a state restore, a program
-    // change, a set-up or an activation began, with `blocks` blocks processed
-    // so far. A new instance is being set up until then. One the host makes
-    // inside our send, on the user-interface thread (a reactivation as it
-    // handles a latency restart), has ended when the send returns.
+    // --- The host's state restores of the processor (any thread): one
+    // began, with `blocks` blocks processed so far. Ardour 7.3 asks for values' texts and conversions inside its
+    // restore of a preset file and of a session, under its lock, and
+    // processes no block while it holds it: the display calls and our own
+    // timers send only once a block was processed since, or a view was
+    // asked for (made only outside its operations), or a timer of ours
+    // ticked from the outermost turn of the host's loop
+    // (hostOperationEnded). One the host makes inside our send, on the
+    // user-interface thread (Qtractor's write-back as it handles a
+    // restart), has ended when the send returns. While a restore's call is
+    // under way on any thread (restoreCallBegan to restoreCallEnded), nothing is
+    // sent.
     void hostOperationBegan(uint64_t blocks);
+    void hostOperationEnded() { state.fetch_and(~kOperation); }
     bool hostOperationUnderWay() const;
+    void restoreCallBegan() { restoreCalls.fetch_add(1); }
+    void restoreCallEnded() { restoreCalls.fetch_sub(1); }
 
     // --- Our own calls into the controller (user-interface thread): while one
     // runs, the host's calls it leads to (an open editor's conversions) are no
@@ -151,58 +144,41 @@ public:
     };
     bool insideOwnCall() const;
 
-    // --- What waits (any thread). `clock` is the processor's change clock
-    // (ProcessorLinkEnd::changeClock) when the value was set.
-    // A program change of the host's set `id` from `before` to `program`
-    // (the controller holds the program's value).
-    void holdProgramValue(int32_t id, double before, double program, uint64_t clock);
-    // The host handed the controller a value: newer than what the processor
-    // applied up to `clock`, unless it hands back, at the precision hosts
-    // keep (float), what the id held before a program change not yet told,
-    // or before the processor's last change of it when a restored state or
-    // a factory preset made that change (`restoredBefore`: that value,
-    // normalized, where the host has handed the id nothing since). A value
-    // handed back has the controller take what the processor plays.
-    void hostSetValue(int32_t id, double value, uint64_t clock, std::optional<double> restoredBefore);
-    // The user's own edit (the editor's): newer than what waits for the id.
-    void userEdited(int32_t id, double value, uint64_t clock);
-    // The host handed the controller a whole state: it settles every value
-    // the controller holds, and the host reads them itself (no program
-    // waits any more).
-    void controllerStateSet() { dropAll(); }
-    // When the host or the user last set the id (0: never since the table
-    // was cleared), and whether a value of theirs or a program's is newer
-    // than a processor's change stamped `stamp`.
-    uint64_t hostSetAt(int32_t id);
-    bool controllerHoldsNewer(int32_t id, uint64_t stamp);
-    // The host handed the id back (kHandedBack) and no flush has followed.
-    bool handedBack(int32_t id);
-    // The stamp up to which a flush has followed the processor's changes
-    // (it follows those of the clock's current stamp again at the next).
-    uint64_t followedUpTo() const { return followed.load(); }
-    // Drops everything that waits (the controller is going).
+    // --- Values (any thread). The controller was handed a value of `id`
+    // with `blocks` blocks processed so far: provisional until the block
+    // after them has applied its changes.
+    void handed(int32_t id, uint64_t blocks);
+    bool provisional(int32_t id, uint64_t blocksApplied) const;
+    // The host changed the program through the controller: it reads every
+    // value again at the next send; a state it hands the controller after
+    // that settles the values, and it reads them itself.
+    void owesReread() { reread.store(true); }
+    void controllerStateSet() { reread.store(false); }
+    // Drops what the controller owes (the controller is going).
     void dropAll();
 
     // --- Deciding and sending.
     // Admits `caller` to send now, or not (false), with `blocks` blocks
     // processed so far: never from another thread than the user-interface
-    // thread, nor inside a flush. It may end the host's operation: a text
-    // request or a conversion does once a block was processed since it
-    // began, a view request always does.
+    // thread, nor inside a flush or a restore's call. It may end the host's
+    // restore: a text request or a conversion does once a block was
+    // processed since it began, a view request always does.
     bool admit(ReportCaller caller, uint64_t blocks);
-    // Sends what waits, each once, where a handler hears it: the
-    // processor's changes followed and the program's values set, one
-    // request to read every value again for both, then the latency where it
-    // differs from what the host knows.
+    // Sends what waits, where a handler hears it: the controller takes what
+    // the processor plays of every id whose value is not provisional, the
+    // host is asked once to read every value again where one moved or a
+    // program of its own is owed, then told the latency where it differs
+    // from what it knows.
     void flush(Target& target);
 
 private:
-    // Ends the host's operation once a block was processed since it began,
+    // Ends the host's restore once a block was processed since it began,
     // with `blocks` processed so far; true while it still holds.
     bool endOperationUnlessHeld(uint64_t blocks);
+    bool restoreCallUnderWay() const { return restoreCalls.load() > 0; }
 
     // The gate's state, one word: the flags, the editor timers and our own
-    // calls counted, and the blocks processed when the host's operation
+    // calls counted, and the blocks processed when the host's restore
     // began (its low bits).
     static constexpr uint64_t kOperation = 1u << 0;
     static constexpr uint64_t kInFlush = 1u << 1;
@@ -225,24 +201,13 @@ private:
     }
 
     std::atomic<std::thread::id> uiThread{};
-    // A new instance counts as being set up until a block or a view request.
-    std::atomic<uint64_t> state{kOperation};
+    std::atomic<uint64_t> state{0};
+    std::atomic<int> restoreCalls{0};
 
-    struct Entry {
-        ValueSource source = ValueSource::kNone;
-        double value = 0.0;
-        double before = 0.0;  // a program's: the value the host knew before it
-        uint64_t clock = 0;   // the processor's change clock when set
-    };
-    static bool newerThan(const Entry& entry, uint64_t stamp) {
-        return entry.source != ValueSource::kNone && entry.source != ValueSource::kHandedBack && entry.clock >= stamp;
-    }
-
-    std::mutex waitingLock;
-    std::array<Entry, kNumParameters> table{};
-    // A program's value, or a value handed back, waits.
-    std::atomic<bool> anyWaiting{false};
-    std::atomic<uint64_t> followed{0};
+    // Per id: the number of the block that can bring the value handed last
+    // (0: none handed).
+    std::array<std::atomic<uint64_t>, kNumParameters> bringingBlock{};
+    std::atomic<bool> reread{false};
 };
 
 }  // namespace Tolmer

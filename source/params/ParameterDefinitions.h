@@ -218,6 +218,11 @@ extern const std::array<ParameterDefinition, kNumParameters> parameterDefinition
 // gives 0 for a switch or a list and NaN for a range (the caller keeps the
 // previous value then). Preset records are not converted here.
 double normalizedToPlain(const ParameterDefinition& def, double normalized);
+// A plain value as the host's normalized one, computed as the controller's
+// parameter objects compute it (the same double for the same plain value).
+inline double plainToNormalized(const ParameterDefinition& def, double plain) {
+    return (plain - def.minValue) / def.range;
+}
 
 // Integer part of an applied list value, safe for any double (-1 when it is
 // not a number or lies beyond +-1000).

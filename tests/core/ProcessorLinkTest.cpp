@@ -29,9 +29,8 @@ public:
     void dropPendingReports() override {}
     void expectHostValue(ParamID, double) override {}
     uint64 blocksProcessed() const override { return 0; }
-    PlayedChange playedChange(int32) const override { return {}; }
-    uint64 newestChange() const override { return 0; }
-    uint64 changeClock() const override { return 0; }
+    double playing(int32) const override { return 0.0; }
+    uint64 blocksApplied() const override { return 0; }
 };
 
 class WatchedController final : public Controller {

@@ -27,7 +27,7 @@ enum class Step {
     kControllerTimerRuns,
     kEditorOpens,
     kEditorCloses,
-    kOperationBegins,  // a restore, a program change, a set-up or an activation
+    kOperationBegins,  // a restore of the processor's state
     kBlock,            // the host has a block processed
     kViewRequest,      // the host asked for a view (and was let send or not)
 };
@@ -43,11 +43,12 @@ struct TransitionCase {
 using C = ReportCaller;
 using S = Step;
 
-// A new instance counts as being set up by the host until a block or a view
-// request.
+// A new instance is no restore: its display calls send (a JUCE 7 host that
+// has processed no block since prepareToPlay is told at its next text
+// request).
 const TransitionCase kTransitions[] = {
-    {"new_instance_text", {}, C::kTextRequest, false, false},
-    {"new_instance_conversion", {}, C::kValueConversion, false, false},
+    {"new_instance_text", {}, C::kTextRequest, false, true},
+    {"new_instance_conversion", {}, C::kValueConversion, false, true},
     {"new_instance_view", {}, C::kViewRequest, false, true},
     {"new_instance_host_loop_timer", {}, C::kHostRunLoopTimer, false, false},
     {"block_then_text", {S::kBlock}, C::kTextRequest, false, true},
@@ -65,9 +66,9 @@ const TransitionCase kTransitions[] = {
     {"controller_timer_inside_operation", {S::kControllerTimerRuns, S::kOperationBegins}, C::kHostRunLoopTimer, false, true},
     {"controller_timer_leaves_no_display_call", {S::kControllerTimerRuns, S::kBlock}, C::kTextRequest, false, false},
     {"controller_timer_leaves_no_view", {S::kControllerTimerRuns}, C::kViewRequest, false, false},
-    // A timer of our own may tick inside an operation where the host pumps
+    // A timer of our own may tick inside a restore where the host pumps
     // its messages: it waits for a block or a view request.
-    {"our_timer_new_instance", {S::kControllerTimerRuns}, C::kOurTimer, false, false},
+    {"our_timer_new_instance", {S::kControllerTimerRuns}, C::kOurTimer, false, true},
     {"our_timer_after_block", {S::kControllerTimerRuns, S::kBlock}, C::kOurTimer, false, true},
     {"our_timer_inside_operation", {S::kControllerTimerRuns, S::kBlock, S::kOperationBegins}, C::kOurTimer, false, false},
     {"our_timer_operation_block", {S::kControllerTimerRuns, S::kOperationBegins, S::kBlock}, C::kOurTimer, false, true},
@@ -122,38 +123,20 @@ INSTANTIATE_TEST_SUITE_P(Table, GateTransitions, ::testing::ValuesIn(kTransition
 // A controller and processor as the flush sees them, recording what it does.
 class FakeTarget final : public ReportGate::Target {
 public:
-    std::array<double, kNumPresetColumns> values{};
+    std::array<double, kNumParameters> values{};   // the controller's
+    std::array<double, kNumParameters> plays{};    // the processor's
+    uint64_t applied = 0;                          // blocks whose changes it applied
     std::vector<int32_t> restarts;
     std::optional<uint32_t> latencyMark;
-    uint32_t latency = 3;
     int64_t known = -1;
     bool listens = true;  // a component handler is set
     // Called inside each restart, as a host calls back while it handles one.
     std::function<void()> inRestart;
 
-    // The processor's changes, as it stamped them.
-    std::vector<Played> changes;
-
     double value(int32_t id) const override { return values[static_cast<size_t>(id)]; }
     void setValue(int32_t id, double normalized) override { values[static_cast<size_t>(id)] = normalized; }
-    size_t playedSince(uint64_t since, std::array<Played, kNumParameters>& played) override {
-        // Each id's last change.
-        std::array<std::optional<Played>, kNumParameters> last{};
-        for (const Played& change : changes) last[static_cast<size_t>(change.id)] = change;
-        size_t count = 0;
-        for (const auto& change : last)
-            if (change && change->stamp > since) played[count++] = *change;
-        return count;
-    }
-    // The processor's clock: later than every change unless a test says.
-    uint64_t clock = 100;
-    uint64_t changeClock() override { return clock; }
-    double playing(int32_t id) override {
-        double value = std::nan("");
-        for (const Played& change : changes)
-            if (change.id == id) value = change.value;
-        return value;
-    }
+    double playing(int32_t id) override { return plays[static_cast<size_t>(id)]; }
+    uint64_t blocksApplied() override { return applied; }
     bool hostListens() const override { return listens; }
     std::optional<uint32_t> takeLatencyChange() override {
         std::optional<uint32_t> mark;
@@ -181,152 +164,77 @@ protected:
 // The host is told a latency that differs from what it last read or was
 // told, once.
 TEST_F(GateFlush, TellsALatencyTheHostDoesNotKnowOnce) {
-    target.known = 3;
-    target.latencyMark = 3;  // a change back to what the host read
+    target.latencyMark = 3;
     gate.flush(target);
-    EXPECT_TRUE(target.restarts.empty());
-    target.latencyMark = 0;
-    gate.flush(target);
-    EXPECT_EQ(target.restarts, std::vector<int32_t>{kLatencyChanged});
-    EXPECT_EQ(target.known, 0);
+    EXPECT_EQ(target.restarts, (std::vector<int32_t>{kLatencyChanged}));
+    target.latencyMark = 3;
     gate.flush(target);
     EXPECT_EQ(target.restarts.size(), 1u);
 }
 
-// A program's values go with one values restart; a host value set before the
-// flush stays, the value the host knew before the program does not, whether
-// handed back exactly or at a float's precision (Ardour keeps floats).
-TEST_F(GateFlush, ProgramValuesGoUnlessTheHostSetANewerOne) {
-    target.values[15] = 0.3;
-    target.values[16] = 0.5;
-    target.values[17] = 0.3;
-    gate.holdProgramValue(15, 0.3, 0.2, 0);
-    gate.holdProgramValue(16, 0.5, 0.7, 0);
-    gate.holdProgramValue(17, 0.3, 0.6, 0);
-    target.values[15] = 0.2;
-    target.values[16] = 0.7;
-    target.values[17] = 0.6;
-    gate.hostSetValue(15, 0.3, 0, std::nullopt);  // handed back: what the host knew
-    target.values[15] = 0.3;
-    gate.hostSetValue(16, 0.41, 0, std::nullopt);  // the host's own edit
-    target.values[16] = 0.41;
-    const double asFloat = static_cast<float>(0.3);
-    gate.hostSetValue(17, asFloat, 0, std::nullopt);  // handed back through a float
-    target.values[17] = asFloat;
-    gate.flush(target);
-    EXPECT_EQ(target.values[15], 0.2);
-    EXPECT_EQ(target.values[16], 0.41);
-    EXPECT_EQ(target.values[17], 0.6);
-    EXPECT_EQ(target.restarts, std::vector<int32_t>{kParamValuesChanged});
-    gate.flush(target);
-    EXPECT_EQ(target.restarts.size(), 1u);
-}
-
-// What the processor applied reaches the controller at a flush, which has
-// the host read every value once; a change equal to the controller's value
-// (the host handed both sides the state, or the block brought the host's
-// own value) asks for no reading, and one already followed is not followed
-// again.
-TEST_F(GateFlush, TheControllerFollowsWhatTheProcessorApplied) {
-    target.values[15] = 0.5;
-    target.values[16] = 0.3;
-    target.changes = {{15, 0.41, 1}, {16, 0.3, 1}};
-    gate.flush(target);
-    EXPECT_EQ(target.values[15], 0.41);
-    EXPECT_EQ(target.values[16], 0.3);
-    EXPECT_EQ(target.restarts, std::vector<int32_t>{kParamValuesChanged});
-    EXPECT_EQ(gate.followedUpTo(), 99u);
-
-    target.restarts.clear();
-    target.values[15] = 0.2;  // the controller moved on since; no new change
-    gate.flush(target);
-    EXPECT_EQ(target.values[15], 0.2);
-    target.changes.push_back({15, 0.2, 100});
-    gate.flush(target);
-    EXPECT_TRUE(target.restarts.empty());
-    // A change stamped with the clock as it reads may be followed by more of
-    // the same stamp: it is looked at again at the next flush.
-    target.changes.push_back({15, 0.3, 100});
-    gate.flush(target);
-    EXPECT_EQ(target.values[15], 0.3);
-    EXPECT_EQ(target.restarts, std::vector<int32_t>{kParamValuesChanged});
-}
-
-// One rule for programs, restores, blocks, the host's and the user's
-// values: the newer value wins. A value the host or the user set when the
-// processor's clock read C is newer than the processor's changes stamped up
-// to C; a program change of the host's too. A value handed back, equal to
-// what the id held before a restore changed it, is no newer.
-struct NewerCase {
+// One rule: a value handed to the controller is provisional until the block
+// after it has applied its changes; then what plays wins, with one request
+// to read every value again. A value the processor plays that equals the
+// controller's at a float's precision moves nothing.
+struct ProvisionalCase {
     const char* name;
-    std::function<void(ReportGate&, FakeTarget&)> steps;  // id 15 starts at 0.5, the clock at 5
-    double ends;                                          // the controller's value of id 15 after a flush
-    size_t valuesRestarts;
+    uint64_t handedAt;   // blocks processed when handed (none: not handed)
+    bool handed;
+    uint64_t applied;    // the last block whose changes were applied
+    double plays;        // what the processor plays of id 15 (the controller holds 0.2)
+    double ends;         // the controller's value after the flush
+    bool restarts;
 };
 
-void hostSets(ReportGate& gate, FakeTarget& target, double value, uint64_t clock,
-              std::optional<double> restoredBefore = std::nullopt) {
-    target.values[15] = value;
-    gate.hostSetValue(15, value, clock, restoredBefore);
-}
+const ProvisionalCase kProvisionalCases[] = {
+    {"not_handed_takes_what_plays", 0, false, 0, 0.7, 0.7, true},
+    {"handed_no_block_since", 4, true, 4, 0.7, 0.2, false},
+    {"handed_during_a_block", 4, true, 4, 0.7, 0.2, false},
+    {"handed_block_brought_it", 4, true, 5, 0.2, 0.2, false},
+    {"handed_block_did_not_bring_it", 4, true, 5, 0.7, 0.7, true},
+    // Equal at a float's precision: the exact value, and no request.
+    {"float_precision_is_the_same", 0, false, 3, 0.2 + 1e-12, 0.2 + 1e-12, false},
+};
 
-// The processor applied a value of id 15 at `stamp`.
-void plays(FakeTarget& target, double value, uint64_t stamp) { target.changes.push_back({15, value, stamp}); }
+class Provisional : public GateFlush, public ::testing::WithParamInterface<ProvisionalCase> {};
 
-// A program change of the host's set id 15 from 0.5 to 0.2, not yet told.
-void programHeld(ReportGate& gate, FakeTarget& target, uint64_t clock) {
+TEST_P(Provisional, ThenWhatPlaysWins) {
+    const ProvisionalCase& c = GetParam();
     target.values[15] = 0.2;
-    gate.holdProgramValue(15, 0.5, 0.2, clock);
+    target.plays = target.values;
+    target.plays[15] = c.plays;
+    target.applied = c.applied;
+    if (c.handed) gate.handed(15, c.handedAt);
+    gate.flush(target);
+    EXPECT_DOUBLE_EQ(target.values[15], c.ends);
+    EXPECT_EQ(target.restarts, c.restarts ? std::vector<int32_t>{kParamValuesChanged} : std::vector<int32_t>{});
+    EXPECT_EQ(gate.provisional(15, c.applied), c.handed && c.applied <= c.handedAt);
 }
 
-const NewerCase kNewerCases[] = {
-    {"host_after_restore", [](ReportGate& g, FakeTarget& t) { plays(t, 0.41, 6); hostSets(g, t, 0.7, 6); }, 0.7, 0},
-    {"restore_after_host", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); plays(t, 0.41, 6); }, 0.41, 1},
-    {"user_after_restore", [](ReportGate& g, FakeTarget& t) {
-         plays(t, 0.41, 6);
-         t.values[15] = 0.7;
-         g.userEdited(15, 0.7, 6);
-     }, 0.7, 0},
-    {"block_brings_the_hosts_value", [](ReportGate& g, FakeTarget& t) { hostSets(g, t, 0.7, 5); plays(t, 0.7, 6); }, 0.7, 0},
-    {"handed_back_after_restore", [](ReportGate& g, FakeTarget& t) { plays(t, 0.41, 6); hostSets(g, t, 0.5, 6, 0.5); }, 0.41, 1},
-    {"handed_back_as_a_float_after_restore", [](ReportGate& g, FakeTarget& t) {
-         plays(t, 0.41, 6);
-         hostSets(g, t, static_cast<float>(0.3), 6, 0.3);
-     }, 0.41, 1},
-    {"handed_back_after_the_restore_was_followed", [](ReportGate& g, FakeTarget& t) {
-         plays(t, 0.41, 6);
-         g.flush(t);
-         hostSets(g, t, 0.5, 6, 0.5);
-     }, 0.41, 2},
-    {"program_then_its_block", [](ReportGate& g, FakeTarget& t) { programHeld(g, t, 5); plays(t, 0.2, 6); }, 0.2, 1},
-    {"program_after_a_change", [](ReportGate& g, FakeTarget& t) { plays(t, 0.41, 5); programHeld(g, t, 5); }, 0.2, 1},
-    {"change_after_program", [](ReportGate& g, FakeTarget& t) { programHeld(g, t, 5); plays(t, 0.41, 6); }, 0.41, 1},
-};
+INSTANTIATE_TEST_SUITE_P(Table, Provisional, ::testing::ValuesIn(kProvisionalCases),
+                         [](const ::testing::TestParamInfo<ProvisionalCase>& info) { return caseName(info.param.name); });
 
-class NewerValue : public GateFlush, public ::testing::WithParamInterface<NewerCase> {};
-
-TEST_P(NewerValue, Wins) {
-    const NewerCase& c = GetParam();
-    target.values[15] = 0.5;
-    c.steps(gate, target);
+// A program change of the host's through the controller owes one request to
+// read the values, even where nothing differs from what plays (no block has
+// brought it yet); a state the host hands the controller after it settles
+// the values, which the host reads itself.
+TEST_F(GateFlush, AProgramOwesOneRereadAStateAfterItNone) {
+    gate.owesReread();
     gate.flush(target);
-    EXPECT_EQ(target.values[15], c.ends);
-    EXPECT_EQ(static_cast<size_t>(std::count(target.restarts.begin(), target.restarts.end(), kParamValuesChanged)),
-              c.valuesRestarts);
     gate.flush(target);
-    EXPECT_EQ(target.values[15], c.ends);
+    EXPECT_EQ(target.restarts, (std::vector<int32_t>{kParamValuesChanged}));
+    gate.owesReread();
+    gate.controllerStateSet();
+    gate.flush(target);
+    EXPECT_EQ(target.restarts.size(), 1u);
 }
-
-INSTANTIATE_TEST_SUITE_P(Table, NewerValue, ::testing::ValuesIn(kNewerCases),
-                         [](const ::testing::TestParamInfo<NewerCase>& info) { return caseName(info.param.name); });
 
 // Without a component handler (Ardour sets none before it terminates the
 // controller, while the timer runs on) a flush sends, takes and marks
 // nothing: a handler set later gets what waits.
 TEST_F(GateFlush, NothingIsToldThatNoHandlerHears) {
     target.listens = false;
-    target.values[15] = 0.2;
-    gate.holdProgramValue(15, 0.5, 0.2, 0);
+    gate.owesReread();
     target.latencyMark = 0;
     gate.flush(target);
     EXPECT_TRUE(target.restarts.empty());
@@ -335,6 +243,22 @@ TEST_F(GateFlush, NothingIsToldThatNoHandlerHears) {
     gate.flush(target);
     EXPECT_EQ(target.restarts, (std::vector<int32_t>{kParamValuesChanged, kLatencyChanged}));
     EXPECT_EQ(target.known, 0);
+}
+
+// While the host restores the processor's state on another thread, nothing
+// reaches it: a send admitted just before waits for the next one.
+TEST_F(GateFlush, NothingIsSentWhileARestoreCallIsUnderWay) {
+    gate.controllerTimerRuns(true);
+    gate.restoreCallBegan();
+    EXPECT_FALSE(gate.admit(ReportCaller::kHostRunLoopTimer, 0));
+    target.plays[15] = 0.5;
+    target.latencyMark = 3;
+    gate.flush(target);
+    EXPECT_TRUE(target.restarts.empty());
+    gate.restoreCallEnded();
+    EXPECT_TRUE(gate.admit(ReportCaller::kHostRunLoopTimer, 0));
+    gate.flush(target);
+    EXPECT_EQ(target.restarts, (std::vector<int32_t>{kParamValuesChanged, kLatencyChanged}));
 }
 
 // Inside a flush, the host's calls back send nothing, and an operation it

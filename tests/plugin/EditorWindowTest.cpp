@@ -248,11 +248,17 @@ TEST_F(EditorWindowTest, AValueReadMovesNoOpenEditor) {
     window.reset();
     window = std::make_unique<X11HostWindow>(1460, 1020);
     ASSERT_TRUE(window->ok());
-    plugin->controller->setParamNormalized(kParamZoom, 0.0);
+    // Both sides at 100 %, as a host's restore leaves them.
+    std::vector<uint8_t> state = plugin->state();
+    setStateValueAt(state, 8 + 8 * (static_cast<size_t>(kParamZoom) - 1), 0.0);
+    ASSERT_EQ(plugin->setState(state), kResultOk);
+    ASSERT_EQ(plugin->syncController(), kResultOk);
+    // A block since: the controller's values are no longer provisional.
+    AudioBlock<float> block(2, 2, 64);
+    plugin->process(block);
     IPlugView* view = attachView();
     ASSERT_NE(view, nullptr);
     window->pump();
-    std::vector<uint8_t> state = plugin->state();
     setStateValueAt(state, 8 + 8 * (static_cast<size_t>(kParamZoom) - 1), 2.0);  // 150 %
     window->plugFrame().resizes.clear();
     ASSERT_EQ(plugin->setState(state), kResultOk);
