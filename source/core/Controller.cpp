@@ -209,6 +209,11 @@ void Controller::privateTimerTick() {
         privateTimerTicked = true;
         gate.controllerTimerRuns(true);
     }
+    // Ticked from the outermost turn of the host's loop: whatever restore of
+    // the host's began has returned (Qtractor 1.6.2, its transport stopped,
+    // writes the processor's state back at each restart and runs no block
+    // until it plays: without this its next program would never be told).
+    if (reportTimer->tickOutsideHostCalls()) gate.hostOperationEnded();
     // A host that offers its run loop once an editor of ours was open
     // (Ardour): its timer takes the stand-in's place.
     if (askHandlerAgain && reportTimer->standsIn()) {

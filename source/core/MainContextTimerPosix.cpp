@@ -32,6 +32,7 @@ struct GLibCalls {
     unsigned (*sourceAttach)(GSource*, GMainContext*);
     void (*sourceDestroy)(GSource*);
     void (*sourceUnref)(GSource*);
+    int (*mainDepth)();
 };
 
 template <typename F>
@@ -68,7 +69,8 @@ public:
                 lookUp(library, "g_source_set_callback", calls.sourceSetCallback) &&
                 lookUp(library, "g_source_attach", calls.sourceAttach) &&
                 lookUp(library, "g_source_destroy", calls.sourceDestroy) &&
-                lookUp(library, "g_source_unref", calls.sourceUnref);
+                lookUp(library, "g_source_unref", calls.sourceUnref) &&
+                lookUp(library, "g_main_depth", calls.mainDepth);
     }
     ~GLib() {
         if (library) dlclose(library);
@@ -93,6 +95,9 @@ public:
     MainContextTimer(const GLibCalls& calls, GSource* source) : glib(calls), source(source) {}
     bool ofOurOwn() const override { return true; }
     bool standsIn() const override { return true; }
+    // A tick dispatched by the outermost turn of the loop: no dispatch of
+    // the host's is under way around it, so no call of the host's is.
+    bool tickOutsideHostCalls() const override { return glib.mainDepth() <= 1; }
     ~MainContextTimer() override {
         // GLib calls nothing of this module after the source is destroyed:
         // the box goes now, or when a dispatch under way returns.

@@ -1,5 +1,6 @@
 #include "core/ReportGate.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -67,7 +68,7 @@ bool ReportGate::provisional(int32_t id, uint64_t blocksApplied) const {
 
 void ReportGate::dropAll() {
     for (auto& block : bringingBlock) block.store(0);
-    reread.store(false);
+    rereadBlock.store(0);
 }
 
 bool ReportGate::admit(ReportCaller caller, uint64_t blocks) {
@@ -114,12 +115,17 @@ void ReportGate::flush(Target& target) {
         std::atomic<uint64_t>& word;
         ~Done() { word.fetch_and(~kInFlush); }
     } done{state};
-    bool moved = reread.exchange(false);
+    const uint64_t applied = target.blocksApplied();
+    bool moved = rereadBlock.load() != 0;
+    // The block that brings every value still provisional (0: none is).
+    uint64_t bringing = 0;
     // The controller takes what plays of every id whose value a block could
     // have brought (the program-change parameter is no value: its values are).
-    const uint64_t applied = target.blocksApplied();
     for (int32_t id = 1; id < kNumParameters; ++id) {
-        if (provisional(id, applied)) continue;
+        if (provisional(id, applied)) {
+            bringing = std::max(bringing, bringingBlock[static_cast<size_t>(id)].load());
+            continue;
+        }
         const double plays = target.playing(id);
         const double held = target.value(id);
         if (std::isnan(plays) || plays == held) continue;
@@ -130,11 +136,20 @@ void ReportGate::flush(Target& target) {
     }
     // The host reads every value again (and hands the processor those that
     // differ from what it knew); no edit and no gesture, so nothing is
-    // recorded as the user's automation. A restore begun on another thread
-    // meanwhile has it wait for the next send.
+    // recorded as the user's automation. It reads once every value it
+    // handed has been brought (a host that re-queues what it reads, as
+    // Ardour does, would otherwise re-queue a provisional value over one
+    // of the user's still on its way), or at the next send where no block
+    // comes (a host stopped). A restore begun on another thread meanwhile
+    // has it wait for the next send too.
     if (moved) {
-        if (restoreCallUnderWay()) reread.store(true);
-        else target.restart(Steinberg::Vst::kParamValuesChanged);
+        if ((bringing != 0 && !rereadWaited.exchange(true)) || restoreCallUnderWay()) {
+            rereadBlock.store(bringing != 0 ? bringing : 1);
+        } else {
+            rereadBlock.store(0);
+            rereadWaited.store(false);
+            target.restart(Steinberg::Vst::kParamValuesChanged);
+        }
     }
     // Told once: a change back to what the host last read or was told
     // needs no report.

@@ -149,11 +149,12 @@ public:
     // after them has applied its changes.
     void handed(int32_t id, uint64_t blocks);
     bool provisional(int32_t id, uint64_t blocksApplied) const;
-    // The host changed the program through the controller: it reads every
-    // value again at the next send; a state it hands the controller after
-    // that settles the values, and it reads them itself.
-    void owesReread() { reread.store(true); }
-    void controllerStateSet() { reread.store(false); }
+    // The host changed the program through the controller (its values are
+    // handed, and provisional): it reads every value again at a send; a
+    // state it hands the controller after that settles the values, and it
+    // reads them itself.
+    void owesReread() { rereadBlock.store(1); }
+    void controllerStateSet() { rereadBlock.store(0); }
     // Drops what the controller owes (the controller is going).
     void dropAll();
 
@@ -207,7 +208,10 @@ private:
     // Per id: the number of the block that can bring the value handed last
     // (0: none handed).
     std::array<std::atomic<uint64_t>, kNumParameters> bringingBlock{};
-    std::atomic<bool> reread{false};
+    // A reread owed (non-zero: the block that brings what is provisional),
+    // and whether a send has passed it by once.
+    std::atomic<uint64_t> rereadBlock{0};
+    std::atomic<bool> rereadWaited{false};
 };
 
 }  // namespace Tolmer

@@ -32,6 +32,12 @@ public:
     // True for a timer that stands in for a run loop the host does not offer
     // (the GLib source): one the host offers later takes its place.
     virtual bool standsIn() const { return false; }
+    // Inside a tick: true where the tick proves that no call of the host's
+    // is under way on this thread (the GLib source, dispatched by the
+    // outermost turn of the host's loop rather than by a loop the host turns
+    // inside its own work, as a progress dialog does). False where that
+    // cannot be known (Windows).
+    virtual bool tickOutsideHostCalls() const { return false; }
 
     // Calls tick every kReportTimerMs on the calling (user-interface) thread
     // until destroyed. `host` is what the host offers a run loop through (its

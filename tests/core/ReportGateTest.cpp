@@ -215,18 +215,29 @@ INSTANTIATE_TEST_SUITE_P(Table, Provisional, ::testing::ValuesIn(kProvisionalCas
                          [](const ::testing::TestParamInfo<ProvisionalCase>& info) { return caseName(info.param.name); });
 
 // A program change of the host's through the controller owes one request to
-// read the values, even where nothing differs from what plays (no block has
-// brought it yet); a state the host hands the controller after it settles
-// the values, which the host reads itself.
-TEST_F(GateFlush, AProgramOwesOneRereadAStateAfterItNone) {
+// read the values; the host is asked once every value it handed has been
+// brought (a block applied the program), or, where no block comes (a host
+// stopped), at the second send; a state the host hands the controller
+// after it settles the values, which the host reads itself.
+TEST_F(GateFlush, AProgramOwesOneRereadOnceBroughtAStateAfterItNone) {
+    target.applied = 4;
+    gate.handed(15, 4);
     gate.owesReread();
+    gate.flush(target);
+    EXPECT_TRUE(target.restarts.empty()) << "the program's block has not run";
+    target.applied = 5;
     gate.flush(target);
     gate.flush(target);
     EXPECT_EQ(target.restarts, (std::vector<int32_t>{kParamValuesChanged}));
+    gate.handed(15, 5);
+    gate.owesReread();
+    gate.flush(target);
+    gate.flush(target);
+    EXPECT_EQ(target.restarts.size(), 2u) << "no block: at the second send";
     gate.owesReread();
     gate.controllerStateSet();
     gate.flush(target);
-    EXPECT_EQ(target.restarts.size(), 1u);
+    EXPECT_EQ(target.restarts.size(), 2u);
 }
 
 // Without a component handler (Ardour sets none before it terminates the

@@ -449,3 +449,348 @@ TEST(HostOrderRandom, WhatIsListedAndToldIsWhatPlays) {
         }
     }
 }
+
+namespace {
+
+// The hosts as their code keeps the values: each keeps a copy of its own,
+// which its controls show.
+// - JUCE (6.1 to 8 hosting; pedalboard, DawDreamer): sends the processor
+//   only values that differ from its copy, hands the controller every value,
+//   updates its copy from each block's output changes, re-reads its copy
+//   from the controller when asked (and sends the processor nothing then).
+// - Ardour 7.3: its shadow values; a value goes to the processor with the
+//   next block and to the controller at its display's next look; output
+//   changes update the shadow and are pushed to the controller at that look;
+//   asked to re-read, it reads the controller and re-queues what differs.
+// - Qtractor 1.6.2: hands both sides at once, reads no output changes;
+//   asked to re-read, reads the controller and queues the values.
+enum class Keeper { kJuce, kArdour, kQtractor };
+
+struct ModelCase {
+    const char* name;
+    Keeper keeper;
+    HostKind kind;
+};
+
+const ModelCase kModels[] = {
+    {"juce8", Keeper::kJuce, {HostLocking::kNone, HostRunLoop::kContext, true}},
+    {"juce7", Keeper::kJuce, {HostLocking::kNone, HostRunLoop::kNone, true}},
+    {"ardour", Keeper::kArdour, {HostLocking::kLocked, HostRunLoop::kNone, true}},
+    {"ardour_run_loop", Keeper::kArdour, {HostLocking::kLocked, HostRunLoop::kHandler, true}},
+    {"qtractor", Keeper::kQtractor, {HostLocking::kNone, HostRunLoop::kContext, true}},
+};
+
+class ModelHost {
+public:
+    ModelHost(const Module& module, const ModelCase& model) : session(module, model.kind), keeper(model.keeper) {
+        if (!session.ok) return;
+        Plugin& p = session.plugin;
+        for (ParamID id : kMoved) shown[id] = session.listed(id);
+        if (keeper != Keeper::kQtractor)
+            p.outputChange = [this](ParamID id, ParamValue value) {
+                if (!shown.count(id)) return;
+                shown[id] = value;
+                if (keeper == Keeper::kArdour) session.plugin.handAtNextPoll(id, value);
+                juceKeepsFlagged(id);
+            };
+        if (keeper == Keeper::kJuce)
+            p.handler.valuesRestarted = [this] { readShown(); };
+        else
+            p.handler.valuesRestarted = [this, reread = p.handler.valuesRestarted] {
+                reread();
+                readShown();
+            };
+    }
+
+    // The user sets a value in the host's own controls; false where the
+    // host sends the processor nothing (its copy holds the value already).
+    bool userSets(ParamID id, ParamValue value) {
+        Plugin& p = session.plugin;
+        bool sent = true;
+        switch (keeper) {
+            case Keeper::kJuce:
+                // Its cache flags a value that differs; a flagged one goes
+                // with the next block at the cache's value then.
+                sent = static_cast<float>(shown[id]) != static_cast<float>(value) || p.queued(id);
+                if (sent) p.queue(id, value);
+                p.controller->setParamNormalized(id, value);
+                break;
+            case Keeper::kArdour: p.setLazily(id, value); break;
+            case Keeper::kQtractor: p.setParam(id, value); break;
+        }
+        shown[id] = value;
+        return sent;
+    }
+    // The host's own user-interface thread between calls: its run loop, then
+    // its display (JUCE's generic editor asks for texts, Ardour's display
+    // looks at each control).
+    void idles() {
+        session.plugin.idle();
+        if (keeper == Keeper::kArdour) session.plugin.poll();
+        else session.plugin.redraw();
+    }
+    void readShown() {
+        for (ParamID id : kMoved) {
+            shown[id] = session.plugin.controller->getParamNormalized(id);
+            juceKeepsFlagged(id);
+        }
+    }
+    // JUCE's cache sends a flagged value as the cache holds it at the block.
+    void juceKeepsFlagged(ParamID id) {
+        if (keeper == Keeper::kJuce && session.plugin.queued(id)) session.plugin.queue(id, shown[id]);
+    }
+
+    Session session;
+    Keeper keeper;
+    std::map<ParamID, double> shown;
+};
+
+class HostModels : public ::testing::TestWithParam<ModelCase> {
+protected:
+    Module module;
+};
+
+}  // namespace
+
+// A program chosen, rendered, then MIDDLE set back to its value before the
+// program and rendered again (pedalboard and DawDreamer did so): the second
+// render plays what was set, and the host shows it.
+TEST_P(HostModels, AValueSetBackAfterAProgramPlays) {
+    ModelHost host(module, GetParam());
+    ASSERT_TRUE(host.session.ok);
+    host.session.settle();
+    const double before = host.session.listed(kMiddle);
+    ASSERT_EQ(host.session.plugin.selectProgram(4), kResultOk);  // "1959RR": MIDDLE 5.5
+    host.session.plugin.run(host.session.block, 2);
+    host.idles();
+    ASSERT_NE(host.session.plays(kMiddle), normalizedToPlain(parameterDefinitions[kMiddle], before));
+    EXPECT_EQ(host.shown[kMiddle], host.session.listed(kMiddle)) << "the host shows the program's value";
+    EXPECT_TRUE(host.userSets(kMiddle, before));
+    host.session.plugin.run(host.session.block, 2);
+    host.idles();
+    host.session.settle();
+    EXPECT_NEAR(host.session.plays(kMiddle), normalizedToPlain(parameterDefinitions[kMiddle], before), 1e-9);
+    EXPECT_NEAR(host.shown[kMiddle], before, 1e-7);
+    EXPECT_NEAR(host.session.listed(kMiddle), before, 1e-7);
+    EXPECT_TRUE(host.session.plugin.refusedCalls().empty());
+}
+
+// A restore of the processor's state moves BASS; the user sets BASS back to
+// its earlier value in the host's controls, a tick falls before the block
+// that brings it (a host that re-reads and re-queues, as Ardour does): the
+// user's value plays and is shown. The same with Bypass.
+TEST_P(HostModels, TheUsersEditAfterARestoreWinsOverATick) {
+    for (ParamID id : {kBass, kBypass}) {
+        SCOPED_TRACE(id);
+        ModelHost host(module, GetParam());
+        ASSERT_TRUE(host.session.ok);
+        host.session.settle();
+        const double before = host.session.listed(id);
+        std::vector<uint8_t> restored = host.session.plugin.state();
+        setStateValueAt(restored, stateOffset(id), id == kBass ? 7.3 : 1.0);
+        ASSERT_EQ(host.session.plugin.restore(restored), kResultOk);
+        host.session.plugin.run(host.session.block, 1);
+        host.idles();
+        host.userSets(id, before);
+        host.session.plugin.idle();
+        host.session.settle();
+        host.idles();
+        host.session.settle();
+        EXPECT_NEAR(host.session.plays(id), normalizedToPlain(parameterDefinitions[id], before), 1e-9);
+        EXPECT_NEAR(host.shown[id], before, 1e-7);
+        EXPECT_NEAR(host.session.listed(id), before, 1e-7);
+        EXPECT_TRUE(host.session.plugin.refusedCalls().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HostModels, ::testing::ValuesIn(kModels),
+                         [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });
+
+// DawDreamer after load_graph (JUCE 7: a set-up and an activation, no block),
+// then SRC Phase "Linear Phase" set, a value's text asked, and the render:
+// the host is told the latency the chain will run before the first block.
+// JUCE 7 after prepareToPlay with no block is told at its next text request
+// so too.
+TEST(HostModelsJuce7, ToldAtATextRequestBeforeAnyBlock) {
+    Module module;
+    ModelHost host(module, kModels[1]);
+    ASSERT_TRUE(host.session.ok);
+    for (const auto& [id, value] : {std::pair{kSrcPhase, 1.0}, std::pair{kUpSampling, 0.0}}) {
+        SCOPED_TRACE(id);
+        host.session.plugin.stop();
+        ASSERT_EQ(host.session.plugin.setup(48000.0), kResultOk);
+        ASSERT_EQ(host.session.plugin.start(), kResultOk);
+        host.userSets(id, value);
+        host.session.plugin.redraw();
+        host.session.plugin.run(host.session.block, 4);
+        EXPECT_EQ(host.session.plugin.hostLatency(), host.session.plugin.processor->getLatencySamples());
+        EXPECT_EQ(host.session.plugin.hostLatency(), latencyThatPlays(module, host.session.plugin.state()));
+    }
+}
+
+// Qtractor 1.6.2, its transport stopped (no blocks), no editor: a program
+// chosen from its list reaches its form at the next tick of the timer of
+// ours on its GLib loop, also after it wrote the processor's state back at
+// the restart before.
+TEST(HostModelsQtractor, StoppedItFollowsEachProgramAtTheNextTick) {
+    Module module;
+    ModelHost host(module, {"qtractor_glib", Keeper::kQtractor, {HostLocking::kNone, HostRunLoop::kGlibMainContext, true}});
+    ASSERT_TRUE(host.session.ok);
+    host.session.plugin.writeStateBackAtRestarts();
+    host.session.settle();
+    for (int32 program : {4, 7, 2}) {
+        SCOPED_TRACE(program);
+        const size_t restarts = host.session.plugin.handler.restarts.size();
+        ASSERT_EQ(host.session.plugin.selectProgram(program), kResultOk);
+        const double programsBass = host.session.plugin.controller->getParamNormalized(kBass);
+        EXPECT_TRUE(host.session.plugin.iterateMainContextUntil(
+            [&] { return host.session.plugin.handler.restarts.size() > restarts; }));
+        EXPECT_EQ(host.shown[kBass], programsBass);
+    }
+    EXPECT_TRUE(host.session.plugin.refusedCalls().empty());
+}
+
+namespace {
+
+// One random sequence in a host model: the user's edits of any value (the
+// one held before the last program or restore among them), programs,
+// restores of both sides, blocks, ticks and the host's display.
+class ModelSequence {
+public:
+    ModelSequence(const Module& module, uint32_t seed) : module(module), random(seed) {}
+
+    void run(int steps) {
+        const ModelCase& model = kModels[pick(std::size(kModels))];
+        log << "host " << model.name << ";";
+        host = std::make_unique<ModelHost>(module, model);
+        ASSERT_TRUE(host->session.ok);
+        host->session.settle(1);
+        for (int k = 0; k < steps; ++k) step();
+        end();
+    }
+    std::string trail() const { return log.str(); }
+
+private:
+    size_t pick(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random); }
+    ParamValue pickValue(ParamID id) {
+        ParameterInfo info{};
+        for (int32 i = 0; i < plugin().controller->getParameterCount(); ++i)
+            if (plugin().controller->getParameterInfo(i, info) == kResultOk && info.id == id) break;
+        const int32 steps = info.stepCount > 0 ? info.stepCount : 10;
+        return static_cast<double>(pick(static_cast<size_t>(steps) + 1)) / steps;
+    }
+    Plugin& plugin() { return host->session.plugin; }
+    // What the host shows now, as what it held before the next program or restore.
+    void remember() {
+        heldBefore = host->shown;
+        userLast.clear();
+    }
+
+    void step() {
+        switch (pick(7)) {
+            case 0: {
+                const size_t blocks = 1 + pick(3);
+                log << " blocks " << blocks << ";";
+                plugin().run(host->session.block, static_cast<int32>(blocks));
+                programWaits = false;
+                return;
+            }
+            case 1: log << " tick;"; plugin().idle(); return;
+            case 2: log << " display;"; host->idles(); return;
+            case 3: {
+                const int32 program = kPrograms[pick(std::size(kPrograms))];
+                log << " program " << program << ";";
+                remember();
+                ASSERT_EQ(plugin().selectProgram(program), kResultOk);
+                programWaits = true;
+                return;
+            }
+            case 4: {
+                std::vector<uint8_t> state = plugin().state();
+                for (size_t c = 0, n = 1 + pick(3); c < n; ++c) {
+                    const ParamID id = kMoved[pick(std::size(kMoved))];
+                    setStateValueAt(state, stateOffset(id), normalizedToPlain(parameterDefinitions[id], pickValue(id)));
+                }
+                log << " restore;";
+                remember();
+                ASSERT_EQ(plugin().restore(state), kResultOk);
+                // The host reads the values of what it restored, as it does
+                // when asked to (Ardour's shadow values and their queue too).
+                plugin().handler.valuesRestarted();
+                return;
+            }
+            default: {
+                const ParamID id = kMoved[pick(std::size(kMoved))];
+                // Half the time the value it held before the last program or restore.
+                const auto held = heldBefore.find(id);
+                const ParamValue value = held != heldBefore.end() && pick(2) == 0 ? held->second : pickValue(id);
+                log << " user " << id << "=" << value << ";";
+                // An edit made while a program waits for its block is the
+                // host's to keep: JUCE sends the processor nothing where its
+                // stale copy holds the value, and Ardour may re-read its
+                // controls over a value it has not yet handed the
+                // controller. What plays is shown all the same.
+                host->userSets(id, value);
+                if (!programWaits) userLast[id] = value;
+                else userLast.erase(id);
+                return;
+            }
+        }
+    }
+
+    void end() {
+        log << " end";
+        for (int r = 0; r < 3; ++r) {
+            host->session.settle(2);
+            host->idles();
+        }
+        host->session.settle(2);
+        for (ParamID id : kMoved) {
+            const double plays = host->session.plays(id);
+            EXPECT_NEAR(normalizedToPlain(parameterDefinitions[id], host->shown[id]), plays, 1e-6)
+                << "id " << id << ": the host shows what does not play";
+            EXPECT_NEAR(normalizedToPlain(parameterDefinitions[id], host->session.listed(id)), plays, 1e-6)
+                << "id " << id << ": the controller lists what does not play";
+            if (const auto last = userLast.find(id); last != userLast.end()) {
+                EXPECT_NEAR(normalizedToPlain(parameterDefinitions[id], last->second), plays, 1e-6)
+                    << "id " << id << ": the user's last value does not play";
+            }
+        }
+        EXPECT_EQ(plugin().hostLatency(), plugin().processor->getLatencySamples());
+        EXPECT_EQ(plugin().hostLatency(), latencyThatPlays(module, plugin().state()));
+        EXPECT_TRUE(plugin().refusedCalls().empty());
+    }
+
+    const Module& module;
+    std::mt19937 random;
+    std::ostringstream log;
+    std::unique_ptr<ModelHost> host;
+    std::map<ParamID, double> heldBefore;  // what the host showed before the last program or restore
+    std::map<ParamID, double> userLast;    // the user's last value of each id since then
+    bool programWaits = false;
+};
+
+}  // namespace
+
+// Seeded sequences in the host models (TOLMER_HOST_ORDER_SEED and
+// TOLMER_HOST_ORDER_SEQUENCES as above): the user's last value plays and is
+// shown, what the host shows plays, the latency it knows is the one run.
+TEST(HostModelsRandom, TheUsersLastValuePlaysAndIsShown) {
+    Module module;
+    ASSERT_TRUE(module.loaded()) << module.error();
+    uint32_t first = 1, count = 200;
+    if (const char* seed = std::getenv("TOLMER_HOST_ORDER_SEED")) {
+        first = static_cast<uint32_t>(std::strtoul(seed, nullptr, 10));
+        count = 1;
+    }
+    if (const char* sequences = std::getenv("TOLMER_HOST_ORDER_SEQUENCES"))
+        count = static_cast<uint32_t>(std::strtoul(sequences, nullptr, 10));
+    for (uint32_t seed = first; seed < first + count; ++seed) {
+        ModelSequence sequence(module, seed);
+        sequence.run(14);
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << "seed " << seed << ": " << sequence.trail();
+            return;
+        }
+    }
+}

@@ -660,6 +660,30 @@ void Plugin::writeStateBackAtRestarts() {
     };
 }
 
+void Plugin::queue(ParamID id, ParamValue value) {
+    std::lock_guard<std::mutex> lock(passedLock);
+    for (auto& edit : passed)
+        if (edit.first == id) {
+            edit.second = value;
+            return;
+        }
+    passed.emplace_back(id, value);
+}
+
+bool Plugin::queued(ParamID id) {
+    std::lock_guard<std::mutex> lock(passedLock);
+    return std::any_of(passed.begin(), passed.end(), [id](const auto& edit) { return edit.first == id; });
+}
+
+void Plugin::handAtNextPoll(ParamID id, ParamValue value) {
+    for (auto& entry : lazy)
+        if (entry.first == id) {
+            entry.second = value;
+            return;
+        }
+    lazy.emplace_back(id, value);
+}
+
 void Plugin::setLazily(ParamID id, ParamValue value) {
     {
         std::lock_guard<std::mutex> lock(passedLock);
@@ -715,7 +739,19 @@ template <typename T>
 tresult Plugin::process(AudioBlock<T>& block, IParameterChanges* changes, ProcessContext* context) {
     block.data.inputParameterChanges = withPassedEdits(changes);
     block.data.processContext = context;
-    return processor->process(block.data);
+    outputs.clear();
+    block.data.outputParameterChanges = &outputs;
+    const tresult result = processor->process(block.data);
+    block.data.outputParameterChanges = nullptr;
+    if (outputChange)
+        for (int32 q = 0; q < outputs.getParameterCount(); ++q) {
+            IParamValueQueue* out = outputs.getParameterData(q);
+            int32 offset = 0;
+            ParamValue value = 0.0;
+            if (out && out->getPointCount() > 0 && out->getPoint(out->getPointCount() - 1, offset, value) == kResultOk)
+                outputChange(out->getParameterId(), value);
+        }
+    return result;
 }
 
 template <typename T>

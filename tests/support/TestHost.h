@@ -340,6 +340,20 @@ public:
     // processor alone, under its lock (Qtractor does).
     void writeStateBackAtRestarts();
 
+    // A value the host sends the processor alone, with the next block.
+    void queue(ParamID id, ParamValue value);
+    // Whether a value of the id waits for the next block.
+    bool queued(ParamID id);
+    // A value the host hands the controller at its next poll() alone (the
+    // processor told it: Ardour's shadow value from a block's output
+    // changes).
+    void handAtNextPoll(ParamID id, ParamValue value);
+    // Called after each block with each of its output parameter changes (the
+    // last point of each queue); a host that reads none leaves it empty.
+    std::function<void(ParamID, ParamValue)> outputChange;
+    // The output changes of the last block.
+    ParameterChanges outputs;
+
     // A host that keeps the controller in step lazily (as Ardour does with
     // values from its generic controls, its bypass button, automation or
     // scripts): the value goes to the processor with the next block, and to
