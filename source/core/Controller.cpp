@@ -52,6 +52,18 @@ public:
         const auto processor = controller.linkedProcessor();
         return processor ? processor->blocksApplied() : 0;
     }
+    uint64_t ownChanges() override {
+        const auto processor = controller.linkedProcessor();
+        return processor ? processor->ownChanges() : 0;
+    }
+    uint64_t ownChangesHeard() override {
+        const auto processor = controller.linkedProcessor();
+        return processor ? processor->ownChangesHeard() : 0;
+    }
+    bool hostTakesOutputChanges() override {
+        const auto processor = controller.linkedProcessor();
+        return processor && processor->hostTakesOutputChanges();
+    }
     bool hostListens() const override { return controller.getComponentHandler() != nullptr; }
     std::optional<uint32_t> takeLatencyChange() override {
         auto processor = controller.linkedProcessor();
@@ -302,12 +314,17 @@ tresult Controller::readComponentState(IBStream* state) {
 bool Controller::applyStateValues(const StateValues& stored) {
     ReportGate::OwnCall call(gate);
     bool differed = false;
-    const uint64 blocks = blocksProcessed();
+    const auto processor = linkedProcessor();
+    const uint64 blocks = processor ? processor->blocksProcessed() : 0;
     for (int32 id = kFirstStateId; id <= kLastStateId; ++id) {
         const auto tag = static_cast<ParamID>(id);
-        // Handed to the controller: provisional, as any value is, until a
-        // block could have brought the same state to the processor.
-        gate.handed(id, blocks);
+        // A value of the state that the processor does not play (a host
+        // that hands the controller a state of its own) is handed to the
+        // controller alone: provisional, as any value is, until a block
+        // could have brought it. One it plays (the host restored both
+        // sides) is no news to either.
+        const double plays = processor ? processor->playing(id) : std::numeric_limits<double>::quiet_NaN();
+        if (!(plays == stored[static_cast<size_t>(id)])) gate.handed(id, blocks);
         const ParamValue value = plainParamToNormalized(tag, stored[static_cast<size_t>(id)]);
         if (getParameterObject(tag) && EditControllerEx1::getParamNormalized(tag) != value) differed = true;
         setParamNormalized(tag, value);

@@ -72,6 +72,9 @@ public:
     uint64 blocksProcessed() const SMTG_OVERRIDE { return blockCount.load(std::memory_order_relaxed); }
     double playing(int32 id) const SMTG_OVERRIDE;
     uint64 blocksApplied() const SMTG_OVERRIDE { return appliedBlock.load(); }
+    uint64 ownChanges() const SMTG_OVERRIDE { return ownApplied.load(); }
+    uint64 ownChangesHeard() const SMTG_OVERRIDE { return ownHeard.load(); }
+    bool hostTakesOutputChanges() const SMTG_OVERRIDE { return outputsPassed.load(); }
 
     // The plain value of a parameter id (0..87), as a host would find it.
     double value(int32 id) const { return values[static_cast<size_t>(id)]; }
@@ -176,6 +179,9 @@ private:
     // value, one atomic word each, stored as `values` changes.
     std::array<std::atomic<double>, Tolmer::kNumParameters> played{};
     std::atomic<uint64> appliedBlock{0};
+    std::atomic<uint64> ownApplied{0};
+    std::atomic<uint64> ownHeard{0};
+    std::atomic<bool> outputsPassed{false};
     // The ids whose value the processor applied on its own (a program, a
     // restored state, a setting's message), for the next block's output
     // parameter changes; under the engine lock. An id the block's own input

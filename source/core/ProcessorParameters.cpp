@@ -102,9 +102,19 @@ void Processor::setValue(int32 id, double v, bool own) {
     played[k] = v;
     outgoing[k] = own;
     anyOutgoing = anyOutgoing || own;
+    if (own) ownApplied.fetch_add(1);
 }
 
 void Processor::writeOutgoing(IParameterChanges* out) {
+    // Heard: what went out so far, where the host passed a place for it.
+    struct Heard {
+        Processor& processor;
+        bool all;
+        ~Heard() {
+            if (all) processor.ownHeard.store(processor.ownApplied.load());
+        }
+    } heard{*this, out != nullptr};
+    outputsPassed.store(out != nullptr);
     if (!anyOutgoing) return;
     anyOutgoing = false;
     for (int32 id = 1; id < kNumParameters; ++id) {
@@ -114,8 +124,10 @@ void Processor::writeOutgoing(IParameterChanges* out) {
         const ParameterDefinition& d = parameterDefinitions[static_cast<size_t>(id)];
         if (!out || d.notAvailable) continue;
         int32 index = 0;
-        if (IParamValueQueue* queue = out->addParameterData(static_cast<ParamID>(id), index))
-            queue->addPoint(0, plainToNormalized(d, values[static_cast<size_t>(id)]), index);
+        IParamValueQueue* queue = out->addParameterData(static_cast<ParamID>(id), index);
+        int32 point = 0;
+        if (!queue || queue->addPoint(0, plainToNormalized(d, values[static_cast<size_t>(id)]), point) != kResultOk)
+            heard.all = false;
     }
 }
 

@@ -69,6 +69,8 @@ bool ReportGate::provisional(int32_t id, uint64_t blocksApplied) const {
 void ReportGate::dropAll() {
     for (auto& block : bringingBlock) block.store(0);
     rereadBlock.store(0);
+    readProvisional.store(0);
+    ownSeen.store(0);
 }
 
 bool ReportGate::admit(ReportCaller caller, uint64_t blocks) {
@@ -115,39 +117,75 @@ void ReportGate::flush(Target& target) {
         std::atomic<uint64_t>& word;
         ~Done() { word.fetch_and(~kInFlush); }
     } done{state};
+    // Read before the values: a change counted after them is followed at
+    // the next flush.
+    const uint64_t own = target.ownChanges();
+    const bool processorsOwn = ownSeen.exchange(own) != own;
     const uint64_t applied = target.blocksApplied();
-    bool moved = rereadBlock.load() != 0;
+    // Owed: the host may show an older value than what plays, where it has
+    // not heard the output changes (a program of its own through the
+    // controller, changes the processor applied on its own). Asked: the
+    // host handed a value that no block brought.
+    bool owed = rereadBlock.load() != 0;
+    bool asked = false;
+    // The host read provisional values at a send before (a host stopped):
+    // once they have been brought, it reads what plays.
+    if (const uint64_t block = readProvisional.load(); block != 0 && applied >= block) {
+        readProvisional.store(0);
+        asked = true;
+    }
     // The block that brings every value still provisional (0: none is).
     uint64_t bringing = 0;
     // The controller takes what plays of every id whose value a block could
     // have brought (the program-change parameter is no value: its values are).
     for (int32_t id = 1; id < kNumParameters; ++id) {
-        if (provisional(id, applied)) {
-            bringing = std::max(bringing, bringingBlock[static_cast<size_t>(id)].load());
+        std::atomic<uint64_t>& handedFor = bringingBlock[static_cast<size_t>(id)];
+        uint64_t block = handedFor.load();
+        if (applied < block) {
+            bringing = std::max(bringing, block);
             continue;
         }
+        // A value handed and since brought, or not: judged once (a newer
+        // one handed meanwhile stays).
+        const bool handed = block != 0 && handedFor.compare_exchange_strong(block, 0);
         const double plays = target.playing(id);
         const double held = target.value(id);
         if (std::isnan(plays) || plays == held) continue;
-        // Equal at the host's precision: the controller takes the exact
-        // value, and the host, which knows it, is asked nothing.
+        // The controller takes the exact value. A value a block brought
+        // that the controller was not handed (a host that hands it lazily,
+        // as Ardour does) is the host's already; so is one equal at the
+        // host's precision.
         target.setValue(id, plays);
-        moved = moved || !sameForAHost(plays, held);
+        if (sameForAHost(plays, held)) continue;
+        if (handed) asked = true;
+        else if (processorsOwn) owed = true;
     }
+    // Heard: the program has been brought and every change the processor
+    // applied on its own has gone out in a block's output changes to a host
+    // that takes them (read last: one applied since waits for the next).
+    const bool heard = bringing == 0 && target.ownChangesHeard() >= own;
+    if (owed && heard) owed = false;
     // The host reads every value again (and hands the processor those that
     // differ from what it knew); no edit and no gesture, so nothing is
-    // recorded as the user's automation. It reads once every value it
-    // handed has been brought (a host that re-queues what it reads, as
-    // Ardour does, would otherwise re-queue a provisional value over one
-    // of the user's still on its way), or at the next send where no block
-    // comes (a host stopped). A restore begun on another thread meanwhile
-    // has it wait for the next send too.
-    if (moved) {
-        if ((bringing != 0 && !rereadWaited.exchange(true)) || restoreCallUnderWay()) {
-            rereadBlock.store(bringing != 0 ? bringing : 1);
+    // recorded as the user's automation. Where the host handed a value
+    // still provisional (a host that re-queues what it reads, as Ardour
+    // does, would re-queue it over one of the user's still on its way), or
+    // takes output changes and may yet hear them at its next block, it is
+    // asked at the next send, once it has been brought or heard, else then
+    // where no block comes (a host stopped). A host that takes no output
+    // changes (Qtractor) is asked at once. A restore begun on another
+    // thread meanwhile has it wait for the next send too.
+    if (!asked && !owed) {
+        rereadBlock.store(0);
+        rereadWaited.store(false);
+    } else {
+        const bool mayWait = bringing != 0 || (!heard && target.hostTakesOutputChanges());
+        if ((mayWait && !rereadWaited.exchange(true)) || restoreCallUnderWay()) {
+            rereadBlock.store(1);
         } else {
             rereadBlock.store(0);
             rereadWaited.store(false);
+            if (bringing != 0) readProvisional.store(bringing);
             target.restart(Steinberg::Vst::kParamValuesChanged);
         }
     }

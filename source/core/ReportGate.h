@@ -76,8 +76,16 @@ public:
         // normalized value (not a number for an id the controller has no
         // parameter of, or with no processor linked).
         virtual double playing(int32_t id) = 0;
-        // The number of the last block whose changes the processor applied.
+        // The number of the last block whose changes the processor applied,
+        // and how many values it has applied on its own so far.
         virtual uint64_t blocksApplied() = 0;
+        virtual uint64_t ownChanges() = 0;
+        // How many of those had gone out, at the last block, in output
+        // changes the host passed (none where it passes none: Qtractor).
+        virtual uint64_t ownChangesHeard() = 0;
+        // Whether the host passed a place for output changes with its last
+        // block (it hears the next block's).
+        virtual bool hostTakesOutputChanges() = 0;
         // Whether a component handler hears what is sent: without one,
         // nothing is sent, taken or marked as told.
         virtual bool hostListens() const = 0;
@@ -154,7 +162,10 @@ public:
     // state it hands the controller after that settles the values, and it
     // reads them itself.
     void owesReread() { rereadBlock.store(1); }
-    void controllerStateSet() { rereadBlock.store(0); }
+    void controllerStateSet() {
+        rereadBlock.store(0);
+        readProvisional.store(0);
+    }
     // Drops what the controller owes (the controller is going).
     void dropAll();
 
@@ -212,6 +223,11 @@ private:
     // and whether a send has passed it by once.
     std::atomic<uint64_t> rereadBlock{0};
     std::atomic<bool> rereadWaited{false};
+    // The block that brings the provisional values the host was last asked
+    // to read (0: none).
+    std::atomic<uint64_t> readProvisional{0};
+    // The processor's own changes counted at the last flush.
+    std::atomic<uint64_t> ownSeen{0};
 };
 
 }  // namespace Tolmer

@@ -31,6 +31,9 @@ public:
     uint64 blocksProcessed() const override { return 0; }
     double playing(int32) const override { return 0.0; }
     uint64 blocksApplied() const override { return 0; }
+    uint64 ownChanges() const override { return 0; }
+    uint64 ownChangesHeard() const override { return 0; }
+    bool hostTakesOutputChanges() const override { return false; }
 };
 
 class WatchedController final : public Controller {

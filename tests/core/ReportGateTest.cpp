@@ -126,6 +126,7 @@ public:
     std::array<double, kNumParameters> values{};   // the controller's
     std::array<double, kNumParameters> plays{};    // the processor's
     uint64_t applied = 0;                          // blocks whose changes it applied
+    uint64_t own = 0;                              // values it applied on its own
     std::vector<int32_t> restarts;
     std::optional<uint32_t> latencyMark;
     int64_t known = -1;
@@ -137,6 +138,11 @@ public:
     void setValue(int32_t id, double normalized) override { values[static_cast<size_t>(id)] = normalized; }
     double playing(int32_t id) override { return plays[static_cast<size_t>(id)]; }
     uint64_t blocksApplied() override { return applied; }
+    uint64_t ownChanges() override { return own; }
+    uint64_t heard = 0;  // of those, gone out to a host that takes output changes
+    uint64_t ownChangesHeard() override { return heard; }
+    bool takesOutputs = true;
+    bool hostTakesOutputChanges() override { return takesOutputs; }
     bool hostListens() const override { return listens; }
     std::optional<uint32_t> takeLatencyChange() override {
         std::optional<uint32_t> mark;
@@ -173,27 +179,31 @@ TEST_F(GateFlush, TellsALatencyTheHostDoesNotKnowOnce) {
 }
 
 // One rule: a value handed to the controller is provisional until the block
-// after it has applied its changes; then what plays wins, with one request
-// to read every value again. A value the processor plays that equals the
-// controller's at a float's precision moves nothing.
+// after it has applied its changes; then what plays wins. The host is asked
+// once to read every value again where it may show another value than what
+// plays: one it handed that no block brought, or one the processor applied
+// on its own (a host that reads no output changes has not heard of it). A
+// value a block brought that the controller was not handed (a host that
+// hands it lazily) and one equal at a float's precision are taken silently.
 struct ProvisionalCase {
     const char* name;
     uint64_t handedAt;   // blocks processed when handed (none: not handed)
     bool handed;
     uint64_t applied;    // the last block whose changes were applied
+    bool own;            // the processor applied a value on its own since the last flush
     double plays;        // what the processor plays of id 15 (the controller holds 0.2)
     double ends;         // the controller's value after the flush
     bool restarts;
 };
 
 const ProvisionalCase kProvisionalCases[] = {
-    {"not_handed_takes_what_plays", 0, false, 0, 0.7, 0.7, true},
-    {"handed_no_block_since", 4, true, 4, 0.7, 0.2, false},
-    {"handed_during_a_block", 4, true, 4, 0.7, 0.2, false},
-    {"handed_block_brought_it", 4, true, 5, 0.2, 0.2, false},
-    {"handed_block_did_not_bring_it", 4, true, 5, 0.7, 0.7, true},
+    {"brought_by_a_block_not_handed", 0, false, 3, false, 0.7, 0.7, false},
+    {"applied_on_its_own", 0, false, 3, true, 0.7, 0.7, true},
+    {"handed_no_block_since", 4, true, 4, true, 0.7, 0.2, false},
+    {"handed_block_brought_it", 4, true, 5, false, 0.2, 0.2, false},
+    {"handed_block_did_not_bring_it", 4, true, 5, false, 0.7, 0.7, true},
     // Equal at a float's precision: the exact value, and no request.
-    {"float_precision_is_the_same", 0, false, 3, 0.2 + 1e-12, 0.2 + 1e-12, false},
+    {"float_precision_is_the_same", 0, false, 3, true, 0.2 + 1e-12, 0.2 + 1e-12, false},
 };
 
 class Provisional : public GateFlush, public ::testing::WithParamInterface<ProvisionalCase> {};
@@ -204,38 +214,57 @@ TEST_P(Provisional, ThenWhatPlaysWins) {
     target.plays = target.values;
     target.plays[15] = c.plays;
     target.applied = c.applied;
+    target.own = c.own ? 1 : 0;
     if (c.handed) gate.handed(15, c.handedAt);
     gate.flush(target);
     EXPECT_DOUBLE_EQ(target.values[15], c.ends);
-    EXPECT_EQ(target.restarts, c.restarts ? std::vector<int32_t>{kParamValuesChanged} : std::vector<int32_t>{});
     EXPECT_EQ(gate.provisional(15, c.applied), c.handed && c.applied <= c.handedAt);
+    // Asked at once, or at the next send where the host may yet hear the
+    // output changes; judged once: a third send asks nothing more.
+    gate.flush(target);
+    gate.flush(target);
+    EXPECT_EQ(target.restarts, c.restarts ? std::vector<int32_t>{kParamValuesChanged} : std::vector<int32_t>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Provisional, ::testing::ValuesIn(kProvisionalCases),
                          [](const ::testing::TestParamInfo<ProvisionalCase>& info) { return caseName(info.param.name); });
 
-// A program change of the host's through the controller owes one request to
-// read the values; the host is asked once every value it handed has been
-// brought (a block applied the program), or, where no block comes (a host
-// stopped), at the second send; a state the host hands the controller
-// after it settles the values, which the host reads itself.
-TEST_F(GateFlush, AProgramOwesOneRereadOnceBroughtAStateAfterItNone) {
-    target.applied = 4;
-    gate.handed(15, 4);
-    gate.owesReread();
-    gate.flush(target);
+// A program change of the host's through the controller: once a block has
+// brought it and its values went out in the output changes of a host that
+// takes them, the host has heard them and is asked nothing; a host that
+// passes no output changes (Qtractor) is asked at the next send, and one
+// that runs no block (stopped) at the second; a state the host hands the
+// controller after the program settles the values, which it reads itself.
+TEST_F(GateFlush, AProgramIsToldWhereTheHostHasNotHeardIt) {
+    auto program = [&](uint64_t blocks) {
+        target.applied = blocks;
+        gate.handed(15, blocks);
+        gate.owesReread();
+        gate.flush(target);
+    };
+    program(4);
     EXPECT_TRUE(target.restarts.empty()) << "the program's block has not run";
     target.applied = 5;
+    target.own = target.heard = 1;
     gate.flush(target);
+    gate.flush(target);
+    EXPECT_TRUE(target.restarts.empty()) << "heard in the output changes";
+
+    program(5);
+    target.applied = 6;
+    target.own = 2;  // a host that passes no output changes
+    target.takesOutputs = false;
     gate.flush(target);
     EXPECT_EQ(target.restarts, (std::vector<int32_t>{kParamValuesChanged}));
-    gate.handed(15, 5);
-    gate.owesReread();
+
+    program(6);  // and no block comes
     gate.flush(target);
-    gate.flush(target);
-    EXPECT_EQ(target.restarts.size(), 2u) << "no block: at the second send";
-    gate.owesReread();
+    EXPECT_EQ(target.restarts.size(), 2u);
+
+    program(6);
     gate.controllerStateSet();
+    target.heard = target.own;
+    gate.flush(target);
     gate.flush(target);
     EXPECT_EQ(target.restarts.size(), 2u);
 }
@@ -245,7 +274,9 @@ TEST_F(GateFlush, AProgramOwesOneRereadOnceBroughtAStateAfterItNone) {
 // nothing: a handler set later gets what waits.
 TEST_F(GateFlush, NothingIsToldThatNoHandlerHears) {
     target.listens = false;
-    gate.owesReread();
+    gate.handed(15, 0);
+    target.applied = 1;
+    target.plays[15] = 0.5;  // handed, and no block brought it
     target.latencyMark = 0;
     gate.flush(target);
     EXPECT_TRUE(target.restarts.empty());
@@ -263,6 +294,7 @@ TEST_F(GateFlush, NothingIsSentWhileARestoreCallIsUnderWay) {
     gate.restoreCallBegan();
     EXPECT_FALSE(gate.admit(ReportCaller::kHostRunLoopTimer, 0));
     target.plays[15] = 0.5;
+    target.own = 1;
     target.latencyMark = 3;
     gate.flush(target);
     EXPECT_TRUE(target.restarts.empty());

@@ -525,9 +525,15 @@ public:
     // its display (JUCE's generic editor asks for texts, Ardour's display
     // looks at each control).
     void idles() {
-        session.plugin.idle();
+        tick();
         if (keeper == Keeper::kArdour) session.plugin.poll();
         else session.plugin.redraw();
+    }
+    // The host's run loop turns. Ardour's engine processes all the time,
+    // its transport stopped too: a block runs between two turns.
+    void tick() {
+        if (keeper == Keeper::kArdour) session.plugin.run(session.block, 1);
+        session.plugin.idle();
     }
     void readShown() {
         for (ParamID id : kMoved) {
@@ -685,6 +691,10 @@ private:
         heldBefore = host->shown;
         userLast.clear();
     }
+    // Ardour's turns run a block.
+    void ranBlock() {
+        if (host->keeper == Keeper::kArdour) programWaits = false;
+    }
 
     void step() {
         switch (pick(7)) {
@@ -695,8 +705,8 @@ private:
                 programWaits = false;
                 return;
             }
-            case 1: log << " tick;"; plugin().idle(); return;
-            case 2: log << " display;"; host->idles(); return;
+            case 1: log << " tick;"; host->tick(); ranBlock(); return;
+            case 2: log << " display;"; host->idles(); ranBlock(); return;
             case 3: {
                 const int32 program = kPrograms[pick(std::size(kPrograms))];
                 log << " program " << program << ";";

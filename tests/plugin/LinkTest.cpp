@@ -168,20 +168,21 @@ TEST_P(EveryHost, LatencyChangeReachesTheHost) {
     block.fillInput(0.1f);
     plugin.run(block, 10, &changes);  // the change lands at the fade's bottom
     // Noticed on the audio thread, reported from the user-interface thread
-    // once the host is idle, once; the value the processor took, which the
-    // controller did not hold, reaches the controller and the host reads it.
+    // once the host is idle, once; the value the processor took from the
+    // block, which the controller did not hold, reaches the controller, and
+    // the host, which sent it, is asked to read nothing.
     hostIdles();
     auto count = [&](int32 flags) {
         return std::count(plugin.handler.restarts.begin(), plugin.handler.restarts.end(), flags);
     };
     ASSERT_EQ(count(kLatencyChanged), 1);
-    EXPECT_EQ(count(kParamValuesChanged), 1);
+    EXPECT_EQ(count(kParamValuesChanged), 0);
     EXPECT_EQ(plugin.controller->getParamNormalized(4), before == 0 ? 1.0 : 0.0);
     const uint32 after = plugin.processor->getLatencySamples();
     EXPECT_NE(after, before);
     EXPECT_EQ(plugin.handler.latencies.back(), after);
     hostIdles();
-    EXPECT_EQ(plugin.handler.restarts.size(), 2u);
+    EXPECT_EQ(plugin.handler.restarts.size(), 1u);
 }
 
 // What the host's calls under its lock change (a set-up, an activation, a

@@ -739,8 +739,9 @@ template <typename T>
 tresult Plugin::process(AudioBlock<T>& block, IParameterChanges* changes, ProcessContext* context) {
     block.data.inputParameterChanges = withPassedEdits(changes);
     block.data.processContext = context;
+    // A host that reads no output changes passes none (Qtractor).
     outputs.clear();
-    block.data.outputParameterChanges = &outputs;
+    block.data.outputParameterChanges = outputChange ? &outputs : nullptr;
     const tresult result = processor->process(block.data);
     block.data.outputParameterChanges = nullptr;
     if (outputChange)

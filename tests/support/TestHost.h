@@ -349,7 +349,8 @@ public:
     // changes).
     void handAtNextPoll(ParamID id, ParamValue value);
     // Called after each block with each of its output parameter changes (the
-    // last point of each queue); a host that reads none leaves it empty.
+    // last point of each queue); a host that reads none leaves it empty,
+    // and passes the processor no place for them.
     std::function<void(ParamID, ParamValue)> outputChange;
     // The output changes of the last block.
     ParameterChanges outputs;
