@@ -188,6 +188,7 @@ private:
     // changes set is the host's already.
     std::array<bool, Tolmer::kNumParameters> outgoing{};
     bool anyOutgoing = false;
+    bool applyingProgram = false;  // a program's values all go out
     // Sets an id's value (under the engine lock) and what the controller
     // reads of it; `own` marks it for the output changes.
     void setValue(int32 id, double v, bool own);

@@ -53,6 +53,12 @@ void Processor::applyPlainValue(int32 id, double v, bool own) {
     } else if (!own) {
         // The host sent the value it holds: it knows it.
         outgoing[static_cast<size_t>(id)] = false;
+    } else if (applyingProgram) {
+        // A program's value goes out changed or not: a host that read the
+        // values of a program the block replaced before it played holds
+        // them, and takes the one that plays.
+        outgoing[static_cast<size_t>(id)] = true;
+        anyOutgoing = true;
     }
     if (movesLatency && latencyFigure() != before) latencyReportPending = true;
 }
@@ -64,10 +70,12 @@ void Processor::applyPreset(double x) {
     // The program's index came with the block; its values are the processor's own.
     setValue(kParamFactoryPreset, index, false);
     const FactoryPresetRow& row = factoryPresetTable()[static_cast<size_t>(index)];
+    applyingProgram = true;
     for (int32 id = 1; id < kNumPresetColumns; ++id) {
         if (!isPresetLoadedId(id)) continue;
         applyPlainValue(id, def(id).notAvailable ? def(id).defaultValue : row[static_cast<size_t>(id)], true);
     }
+    applyingProgram = false;
 }
 
 void Processor::applyParameterQueues(IParameterChanges* changes, bool hold) {

@@ -400,7 +400,10 @@ private:
         }
         EXPECT_EQ(plugin().hostLatency(), plugin().processor->getLatencySamples());
         EXPECT_EQ(plugin().hostLatency(), latencyThatPlays(module, plugin().state()));
-        EXPECT_LE(plugin().handler.restarts.size(), 3u);
+        // A few, then quiet: the latency, one reread, and where the lazy
+        // host hands a stale value that moves the latency (it counts until
+        // a block could have brought it), that latency told and told back.
+        EXPECT_LE(plugin().handler.restarts.size(), 4u);
         EXPECT_TRUE(plugin().refusedCalls().empty());
     }
 

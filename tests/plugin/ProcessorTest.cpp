@@ -816,3 +816,81 @@ TEST_F(ProcessorTest, SettingByMessageAndByTheHostActsOnce) {
         EXPECT_EQ(r->out, message.out);
     }
 }
+
+// What the processor applies on its own goes out in a block's output
+// parameter changes, as the controller would give the value (the same
+// double): a program's values (all of them, changed or not, in the block
+// that applies it), a restored state's changed values and a setting's
+// message (in the next block); what the block's own input changes brought,
+// and a restore that changes nothing, do not.
+TEST_F(ProcessorTest, WhatItAppliesOnItsOwnGoesOutInTheBlock) {
+    AudioBlock<float> block(2, 2, kBlock);
+    ParameterChanges out;
+    auto run = [&](IParameterChanges* in) {
+        out.clear();
+        block.data.inputParameterChanges = in;
+        block.data.outputParameterChanges = &out;
+        EXPECT_EQ(plugin.processor->process(block.data), kResultOk);
+        block.data.outputParameterChanges = nullptr;
+        std::map<ParamID, ParamValue> sent;
+        for (int32 q = 0; q < out.getParameterCount(); ++q) {
+            IParamValueQueue* queue = out.getParameterData(q);
+            int32 offset = -1;
+            ParamValue value = -1.0;
+            EXPECT_EQ(queue->getPoint(queue->getPointCount() - 1, offset, value), kResultOk);
+            EXPECT_EQ(offset, 0);
+            sent[queue->getParameterId()] = value;
+        }
+        return sent;
+    };
+    auto normalized = [&](int id) {
+        return plugin.controller->plainParamToNormalized(static_cast<ParamID>(id), stored(plugin.state(), id));
+    };
+    EXPECT_TRUE(run(nullptr).empty());
+
+    // A program with BASS in the same block: the program first, BASS the host's.
+    ParameterChanges in;
+    in.add(15, 0.9);
+    in.add(kPrst, 4.0 / 23.0);  // "1959RR"
+    std::map<ParamID, ParamValue> sent = run(&in);
+    EXPECT_EQ(stored(plugin.state(), 15), 9.0);
+    EXPECT_EQ(sent.count(15), 0u);
+    EXPECT_EQ(sent.count(kPrst), 0u);
+    size_t programValues = 0;
+    for (int id = 1; id < 80; ++id) {
+        if (parameterDefinitions[static_cast<size_t>(id)].notAvailable || id == 6 || id == 15) {
+            EXPECT_EQ(sent.count(static_cast<ParamID>(id)), 0u) << id;
+            continue;
+        }
+        ASSERT_EQ(sent.count(static_cast<ParamID>(id)), 1u) << id;
+        EXPECT_EQ(sent[static_cast<ParamID>(id)], normalized(id)) << id;
+        ++programValues;
+    }
+    EXPECT_GT(programValues, 50u);
+    EXPECT_TRUE(run(nullptr).empty()) << "told once";
+
+    // A restore: its changed values, in the next block; the same state again: none.
+    std::vector<uint8_t> restored = plugin.state();
+    setStateValueAt(restored, static_cast<size_t>(offsetOf(16)), 7.5);
+    setStateValueAt(restored, static_cast<size_t>(offsetOf(85)), 1.0);
+    ASSERT_EQ(plugin.setState(restored), kResultOk);
+    sent = run(nullptr);
+    EXPECT_EQ(sent, (std::map<ParamID, ParamValue>{{16, 0.75}, {85, 1.0}}));
+    ASSERT_EQ(plugin.setState(restored), kResultOk);
+    EXPECT_TRUE(run(nullptr).empty());
+
+    // A setting's message; the host then sends the same value itself: once.
+    ASSERT_EQ(plugin.processorPoint->notify(settingMessage(plugin, 82, 3.0)), kResultOk);
+    ParameterChanges zoom;
+    zoom.add(82, 0.75);
+    EXPECT_TRUE(run(&zoom).empty()) << "the host sent it: it knows it";
+    ASSERT_EQ(plugin.processorPoint->notify(settingMessage(plugin, 82, 1.0)), kResultOk);
+    EXPECT_EQ(run(nullptr), (std::map<ParamID, ParamValue>{{82, 0.25}}));
+
+    // A host that passes no place for them: nothing goes out, and nothing
+    // waits for a later block.
+    ASSERT_EQ(plugin.processorPoint->notify(settingMessage(plugin, 82, 2.0)), kResultOk);
+    block.data.inputParameterChanges = nullptr;
+    EXPECT_EQ(plugin.processor->process(block.data), kResultOk);
+    EXPECT_TRUE(run(nullptr).empty());
+}
