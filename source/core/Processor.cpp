@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/Controller.h"
+#include "core/HostRules.h"
 #include "core/PluginIds.h"
 #include "core/ProcessorWords.h"
 #include "core/SettingMessage.h"
@@ -48,6 +49,7 @@ tresult PLUGIN_API Processor::initialize(FUnknown* context) {
     try {
         if (AudioEffect::initialize(context) != kResultOk) return kResultFalse;
         uiThread = std::this_thread::get_id();
+        hostRules = hostRulesFor(context);
         addAudioInput(STR16("Stereo In"), SpeakerArr::kStereo);
         addAudioOutput(STR16("Stereo Out"), SpeakerArr::kStereo);
         return kResultOk;

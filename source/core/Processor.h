@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/ComponentState.h"
+#include "core/HostRules.h"
 #include "core/ProcessorLink.h"
 #include "core/ProcessorWords.h"
 #include "engine/TolmerDSP.h"
@@ -189,6 +190,7 @@ private:
     std::array<bool, Tolmer::kNumParameters> outgoing{};
     bool anyOutgoing = false;
     bool applyingProgram = false;  // a program's values all go out
+    Tolmer::HostRules hostRules;   // read as the host initialises the processor
     // Sets an id's value (under the engine lock) and what the controller
     // reads of it; `own` marks it for the output changes.
     void setValue(int32 id, double v, bool own);

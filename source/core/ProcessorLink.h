@@ -116,13 +116,15 @@ public:
     // blocksProcessed() read B has been brought, or not, once this reaches
     // B + 1.
     virtual uint64 blocksApplied() const = 0;
-    // How many values the processor has applied on its own so far (a
-    // program, a restored state, a setting's message): what went out in
-    // output parameter changes, which a host that reads none learns only
-    // by reading the values again.
+    // The stamp of the last value the processor applied on its own (a
+    // program, a restored state, a setting's message), from one rising
+    // sequence for the module (0: none): what goes out in output parameter
+    // changes, which a host that reads none learns only by reading the
+    // values again.
     virtual uint64 ownChanges() const = 0;
-    // How many of them had gone out, at the last block, in output parameter
-    // changes the host passed (a host that passes none hears none).
+    // The stamp of the last of them that had gone out, at the last block,
+    // in output parameter changes the host passed (a host that passes none
+    // hears none).
     virtual uint64 ownChangesHeard() const = 0;
     // Whether the host passed a place for output changes with its last block.
     virtual bool hostTakesOutputChanges() const = 0;

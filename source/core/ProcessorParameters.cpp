@@ -4,6 +4,7 @@
 // engine lock, and what goes out in a block's output changes.
 #include "core/Processor.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -18,6 +19,9 @@ using namespace Tolmer;
 namespace {
 
 const ParameterDefinition& def(int32 id) { return parameterDefinitions[static_cast<size_t>(id)]; }
+
+std::atomic<uint64> ownStamps{0};
+uint64 nextOwnStamp() { return ownStamps.fetch_add(1) + 1; }
 
 // The parameter id of a host's tag; -1 for 'rest' and unknown tags.
 int32 idOfTag(ParamID tag) {
@@ -110,10 +114,14 @@ void Processor::setValue(int32 id, double v, bool own) {
     played[k] = v;
     outgoing[k] = own;
     anyOutgoing = anyOutgoing || own;
-    if (own) ownApplied.fetch_add(1);
+    // Stamped from one sequence for the whole module: a controller linked
+    // to another processor never takes its stamp for one it has seen.
+    if (own) ownApplied.store(nextOwnStamp());
 }
 
 void Processor::writeOutgoing(IParameterChanges* out) {
+    // A host shown none (core/HostRules.h) is asked to read the values.
+    if (!hostRules.takesOutputChanges) out = nullptr;
     // Heard: what went out so far, where the host passed a place for it.
     struct Heard {
         Processor& processor;

@@ -77,11 +77,13 @@ public:
         // parameter of, or with no processor linked).
         virtual double playing(int32_t id) = 0;
         // The number of the last block whose changes the processor applied,
-        // and how many values it has applied on its own so far.
+        // and the stamp of the last value it applied on its own (rising,
+        // unique to the module: another processor's never equals it).
         virtual uint64_t blocksApplied() = 0;
         virtual uint64_t ownChanges() = 0;
-        // How many of those had gone out, at the last block, in output
-        // changes the host passed (none where it passes none: Qtractor).
+        // The stamp of the last of those that had gone out, at the last
+        // block, in output changes the host passed (none where it passes
+        // none: Qtractor).
         virtual uint64_t ownChangesHeard() = 0;
         // Whether the host passed a place for output changes with its last
         // block (it hears the next block's).

@@ -461,10 +461,11 @@ namespace {
 //   only values that differ from its copy, hands the controller every value,
 //   updates its copy from each block's output changes, re-reads its copy
 //   from the controller when asked (and sends the processor nothing then).
-// - Ardour 7.3: its shadow values; a value goes to the processor with the
-//   next block and to the controller at its display's next look; output
-//   changes update the shadow and are pushed to the controller at that look;
-//   asked to re-read, it reads the controller and re-queues what differs.
+// - Ardour 7.3: its shadow values (floats); a value goes to the processor
+//   with the next block and to the controller at its display's next look;
+//   output changes update the shadow silently and are pushed to the
+//   controller at that look; asked to re-read, it reads the controller and,
+//   where a value differs from the shadow, shows it and re-queues it.
 // - Qtractor 1.6.2: hands both sides at once, reads no output changes;
 //   asked to re-read, reads the controller and queues the values.
 enum class Keeper { kJuce, kArdour, kQtractor };
@@ -478,8 +479,8 @@ struct ModelCase {
 const ModelCase kModels[] = {
     {"juce8", Keeper::kJuce, {HostLocking::kNone, HostRunLoop::kContext, true}},
     {"juce7", Keeper::kJuce, {HostLocking::kNone, HostRunLoop::kNone, true}},
-    {"ardour", Keeper::kArdour, {HostLocking::kLocked, HostRunLoop::kNone, true}},
-    {"ardour_run_loop", Keeper::kArdour, {HostLocking::kLocked, HostRunLoop::kHandler, true}},
+    {"ardour", Keeper::kArdour, {HostLocking::kLocked, HostRunLoop::kNone, true, "Ardour"}},
+    {"ardour_run_loop", Keeper::kArdour, {HostLocking::kLocked, HostRunLoop::kHandler, true, "Ardour"}},
     {"qtractor", Keeper::kQtractor, {HostLocking::kNone, HostRunLoop::kContext, true}},
 };
 
@@ -488,12 +489,17 @@ public:
     ModelHost(const Module& module, const ModelCase& model) : session(module, model.kind), keeper(model.keeper) {
         if (!session.ok) return;
         Plugin& p = session.plugin;
+        for (ParamID id : kMoved) shown[id] = shadow[id] = static_cast<float>(session.listed(id));
         for (ParamID id : kMoved) shown[id] = session.listed(id);
         if (keeper != Keeper::kQtractor)
             p.outputChange = [this](ParamID id, ParamValue value) {
                 if (!shown.count(id)) return;
+                if (keeper == Keeper::kArdour) {
+                    shadow[id] = static_cast<float>(value);
+                    session.plugin.handAtNextPoll(id, value);
+                    return;
+                }
                 shown[id] = value;
-                if (keeper == Keeper::kArdour) session.plugin.handAtNextPoll(id, value);
                 juceKeepsFlagged(id);
             };
         if (keeper == Keeper::kJuce)
@@ -522,6 +528,7 @@ public:
             case Keeper::kQtractor: p.setParam(id, value); break;
         }
         shown[id] = value;
+        shadow[id] = static_cast<float>(value);
         return sent;
     }
     // The host's own user-interface thread between calls: its run loop, then
@@ -529,8 +536,9 @@ public:
     // looks at each control).
     void idles() {
         tick();
+        // Ardour's display hands what it set lazily, then reads its controls.
         if (keeper == Keeper::kArdour) session.plugin.poll();
-        else session.plugin.redraw();
+        session.plugin.redraw();
     }
     // The host's run loop turns. Ardour's engine processes all the time,
     // its transport stopped too: a block runs between two turns.
@@ -540,7 +548,13 @@ public:
     }
     void readShown() {
         for (ParamID id : kMoved) {
-            shown[id] = session.plugin.controller->getParamNormalized(id);
+            const double value = session.plugin.controller->getParamNormalized(id);
+            // Ardour shows what differs from its shadow alone.
+            if (keeper == Keeper::kArdour) {
+                if (static_cast<double>(shadow[id]) == value) continue;
+                shadow[id] = static_cast<float>(value);
+            }
+            shown[id] = value;
             juceKeepsFlagged(id);
         }
     }
@@ -552,6 +566,7 @@ public:
     Session session;
     Keeper keeper;
     std::map<ParamID, double> shown;
+    std::map<ParamID, float> shadow;  // Ardour's
 };
 
 class HostModels : public ::testing::TestWithParam<ModelCase> {

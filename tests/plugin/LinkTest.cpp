@@ -1053,3 +1053,44 @@ TEST_F(LinkTest, UnlinkedProcessorReportsToNoOne) {
     plugin.component->getState(owned(new MemoryStream()));
     EXPECT_TRUE(plugin.handler.restarts.empty());
 }
+
+// A controller linked to another processor (a host that moves it to a new
+// instance of the processor) follows that one: a state the new processor
+// restores alone reaches the controller and the host at the next tick.
+TEST(Relink, TheControllerFollowsTheProcessorItIsLinkedToNow) {
+    IPtr<IPluginFactory> factory = owned(Tolmer::getPluginFactory());
+    const HostKind kind{HostLocking::kLocked, HostRunLoop::kContext, true};
+    Plugin first(factory, kind), second(factory, kind);
+    ASSERT_TRUE(first.ok() && second.ok());
+    AudioBlock<float> block(2, 2, kBlock);
+    for (Plugin* p : {&first, &second}) {
+        ASSERT_EQ(p->startLinked(), kResultOk);
+        p->run(block, 4);
+        p->idle();
+    }
+    // The first processor restores BASS 2.0 -> 6.0 and plays it; the
+    // controller follows it.
+    std::vector<uint8_t> state = first.state();
+    setStateValueAt(state, 8 + 8 * 14, 6.0);
+    ASSERT_EQ(first.setState(state), kResultOk);
+    first.run(block, 2);
+    first.idle();
+    ASSERT_EQ(first.controller->getParamNormalized(15), 0.6);
+    // The second processor takes the first controller.
+    auto* controller = dynamic_cast<Controller*>(first.controller.get());
+    ASSERT_NE(controller, nullptr);
+    first.disconnect();
+    IPtr<IMessage> address = second.createMessage("Address");
+    ASSERT_TRUE(address);
+    address->getAttributes()->setInt("Controller", static_cast<int64>(reinterpret_cast<std::uintptr_t>(controller)));
+    ASSERT_EQ(second.processorPoint->notify(address), kResultOk);
+    // It restores BASS 7.3 alone and plays it.
+    state = second.state();
+    setStateValueAt(state, 8 + 8 * 14, 7.3);
+    ASSERT_EQ(second.setState(state), kResultOk);
+    const size_t restarts = first.handler.restarts.size();
+    second.run(block, 2);
+    first.idle();
+    EXPECT_EQ(first.controller->getParamNormalized(15), 0.73);
+    EXPECT_GT(first.handler.restarts.size(), restarts) << "the host is asked to read the values";
+}

@@ -88,7 +88,14 @@ namespace {
 template <typename Base>
 class HostContext final : public Base {
 public:
-    explicit HostContext(FUnknown* loop) : runLoop(loop) {}
+    HostContext(FUnknown* loop, const char* name) : runLoop(loop), name(name) {}
+    tresult PLUGIN_API getName(String128 text) override {
+        if (!name) return Base::getName(text);
+        size_t k = 0;
+        for (; name[k] != 0 && k < 127; ++k) text[k] = static_cast<char16>(name[k]);
+        text[k] = 0;
+        return kResultOk;
+    }
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
 #if !defined(_WIN32)
         if (runLoop && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop::iid)) return runLoop->queryInterface(iid, obj);
@@ -98,6 +105,7 @@ public:
 
 private:
     FUnknown* runLoop;
+    const char* name;
 };
 
 }  // namespace
@@ -303,9 +311,9 @@ Plugin::Plugin(IPluginFactory* factory, HostKind k) : kind(k) {
 #endif
     FUnknown* contextLoop = kind.runLoop == HostRunLoop::kContext ? loop : nullptr;
     if (kind.makesMessages)
-        host.reset(new HostContext<HostApplication>(contextLoop));
+        host.reset(new HostContext<HostApplication>(contextLoop, kind.name));
     else
-        host.reset(new HostContext<HostWithoutMessages>(contextLoop));
+        host.reset(new HostContext<HostWithoutMessages>(contextLoop, kind.name));
     if (kind.runLoop == HostRunLoop::kHandler) handler.runLoop = loop;
 #if !defined(_WIN32)
     // The host's user-interface thread runs GLib's main loop, inside which

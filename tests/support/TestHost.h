@@ -247,6 +247,8 @@ struct HostKind {
     HostLocking locking = HostLocking::kLocked;
     HostRunLoop runLoop = HostRunLoop::kContext;
     bool makesMessages = true;
+    // The name the host context gives (the SDK's own where null).
+    const char* name = nullptr;
 };
 
 // One processor and its controller, created through the factory and connected.
