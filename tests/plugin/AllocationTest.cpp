@@ -98,6 +98,9 @@ void runBlocks(Plugin& plugin, int32 sampleSize) {
     changes[3].add(85, 1.0);  // SRC phase: linear
     changes[4].add(0x70727374, 3.0 / 23.0);
     changes[5].add(1, 1.0);  // bypass
+    // The host takes output changes: the program's values go out in its block.
+    size_t sent = 0;
+    plugin.outputChange = [&sent](ParamID, ParamValue) { ++sent; };
     allocations = 0;
     counting = true;
     for (int i = 0; i < 90; ++i) plugin.process(block, i % 15 == 0 ? &changes[i / 15] : nullptr);
@@ -105,6 +108,7 @@ void runBlocks(Plugin& plugin, int32 sampleSize) {
     for (int i = 0; i < 10; ++i) plugin.process(block);
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(sent, 50u);
 }
 
 // The count sees what the module allocates.
