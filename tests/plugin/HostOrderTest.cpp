@@ -426,14 +426,13 @@ private:
 
 }  // namespace
 
-// Seeded sequences of the host's calls: restores (the processor alone or
-// both sides), program changes, edits of both sides or of the controller
-// alone, hand-backs, lazy values, blocks or none between calls, ticks,
-// display calls and views, in hosts of every kind, some writing the state
-// back at each restart. A failure names its seed and its steps;
-// TOLMER_HOST_ORDER_SEED=<seed> runs that sequence alone (or the
-// TOLMER_HOST_ORDER_SEQUENCES from it: 200 by default).
-TEST(HostOrderRandom, WhatIsListedAndToldIsWhatPlays) {
+namespace {
+
+// Runs seeded sequences of `steps` steps, from seed 1 (200 of them), or
+// TOLMER_HOST_ORDER_SEED alone, or TOLMER_HOST_ORDER_SEQUENCES from it; a
+// failure names its seed and its steps.
+template <typename SequenceType>
+void runSeeded(int steps) {
     Module module;
     ASSERT_TRUE(module.loaded()) << module.error();
     uint32_t first = 1, count = 200;
@@ -444,14 +443,25 @@ TEST(HostOrderRandom, WhatIsListedAndToldIsWhatPlays) {
     if (const char* sequences = std::getenv("TOLMER_HOST_ORDER_SEQUENCES"))
         count = static_cast<uint32_t>(std::strtoul(sequences, nullptr, 10));
     for (uint32_t seed = first; seed < first + count; ++seed) {
-        Sequence sequence(module, seed);
-        sequence.run(12);
+        SequenceType sequence(module, seed);
+        sequence.run(steps);
         if (::testing::Test::HasFailure()) {
             ADD_FAILURE() << "seed " << seed << ": " << sequence.trail();
             return;
         }
     }
 }
+
+}  // namespace
+
+// Seeded sequences of the host's calls: restores (the processor alone or
+// both sides), program changes, edits of both sides or of the controller
+// alone, hand-backs, lazy values, blocks or none between calls, ticks,
+// display calls and views, in hosts of every kind, some writing the state
+// back at each restart. A failure names its seed and its steps;
+// TOLMER_HOST_ORDER_SEED=<seed> runs that sequence alone (or the
+// TOLMER_HOST_ORDER_SEQUENCES from it: 200 by default).
+TEST(HostOrderRandom, WhatIsListedAndToldIsWhatPlays) { runSeeded<Sequence>(12); }
 
 namespace {
 
@@ -569,6 +579,15 @@ public:
     std::map<ParamID, float> shadow;  // Ardour's
 };
 
+// The value plays, the host shows it and the controller lists it; nothing
+// was called from inside the host's calls.
+void expectPlaysAndShows(ModelHost& host, ParamID id, double value) {
+    EXPECT_NEAR(host.session.plays(id), normalizedToPlain(parameterDefinitions[id], value), 1e-9);
+    EXPECT_NEAR(host.shown[id], value, 1e-7);
+    EXPECT_NEAR(host.session.listed(id), value, 1e-7);
+    EXPECT_TRUE(host.session.plugin.refusedCalls().empty());
+}
+
 class HostModels : public ::testing::TestWithParam<ModelCase> {
 protected:
     Module module;
@@ -593,10 +612,7 @@ TEST_P(HostModels, AValueSetBackAfterAProgramPlays) {
     host.session.plugin.run(host.session.block, 2);
     host.idles();
     host.session.settle();
-    EXPECT_NEAR(host.session.plays(kMiddle), normalizedToPlain(parameterDefinitions[kMiddle], before), 1e-9);
-    EXPECT_NEAR(host.shown[kMiddle], before, 1e-7);
-    EXPECT_NEAR(host.session.listed(kMiddle), before, 1e-7);
-    EXPECT_TRUE(host.session.plugin.refusedCalls().empty());
+    expectPlaysAndShows(host, kMiddle, before);
 }
 
 // A restore of the processor's state moves BASS; the user sets BASS back to
@@ -620,10 +636,7 @@ TEST_P(HostModels, TheUsersEditAfterARestoreWinsOverATick) {
         host.session.settle();
         host.idles();
         host.session.settle();
-        EXPECT_NEAR(host.session.plays(id), normalizedToPlain(parameterDefinitions[id], before), 1e-9);
-        EXPECT_NEAR(host.shown[id], before, 1e-7);
-        EXPECT_NEAR(host.session.listed(id), before, 1e-7);
-        EXPECT_TRUE(host.session.plugin.refusedCalls().empty());
+        expectPlaysAndShows(host, id, before);
     }
 }
 
@@ -803,22 +816,4 @@ private:
 // Seeded sequences in the host models (TOLMER_HOST_ORDER_SEED and
 // TOLMER_HOST_ORDER_SEQUENCES as above): the user's last value plays and is
 // shown, what the host shows plays, the latency it knows is the one run.
-TEST(HostModelsRandom, TheUsersLastValuePlaysAndIsShown) {
-    Module module;
-    ASSERT_TRUE(module.loaded()) << module.error();
-    uint32_t first = 1, count = 200;
-    if (const char* seed = std::getenv("TOLMER_HOST_ORDER_SEED")) {
-        first = static_cast<uint32_t>(std::strtoul(seed, nullptr, 10));
-        count = 1;
-    }
-    if (const char* sequences = std::getenv("TOLMER_HOST_ORDER_SEQUENCES"))
-        count = static_cast<uint32_t>(std::strtoul(sequences, nullptr, 10));
-    for (uint32_t seed = first; seed < first + count; ++seed) {
-        ModelSequence sequence(module, seed);
-        sequence.run(14);
-        if (::testing::Test::HasFailure()) {
-            ADD_FAILURE() << "seed " << seed << ": " << sequence.trail();
-            return;
-        }
-    }
-}
+TEST(HostModelsRandom, TheUsersLastValuePlaysAndIsShown) { runSeeded<ModelSequence>(14); }

@@ -642,13 +642,7 @@ void Plugin::passEdits(HostEdits mode) {
             auto it = parameterFlags.find(id);
             if (it == parameterFlags.end() || !(it->second & ParameterInfo::kCanAutomate)) return;
         }
-        std::lock_guard<std::mutex> lock(passedLock);
-        for (auto& edit : passed)
-            if (edit.first == id) {
-                edit.second = value;
-                return;
-            }
-        passed.emplace_back(id, value);
+        queue(id, value);
     };
 }
 
