@@ -54,6 +54,10 @@ TEST(ThreadingTest, StateAndClearWhileBlocksRun) {
 
     std::atomic<bool> stop{false};
     std::atomic<bool> finite{true};
+    // The host takes each block's output changes (what the restores, the
+    // settings and the programs apply goes out there).
+    std::atomic<int> sent{0};
+    plugin.outputChange = [&sent](ParamID, ParamValue) { ++sent; };
     std::thread audio([&] {
         AudioBlock<float> block(2, 2, 128);
         block.generate([](int32 c, int32 i) { return 0.2f * static_cast<float>(((i + 7 * c) % 40) - 20) / 20.0f; });
@@ -62,6 +66,7 @@ TEST(ThreadingTest, StateAndClearWhileBlocksRun) {
         while (!stop) {
             changes.clear();
             if (++n % 8 == 0) changes.add(16, (n % 80) / 80.0);
+            if (n % 24 == 0) changes.add(0x70727374, (n % 5) / 23.0);  // a program
             plugin.process(block, &changes);
             if (!block.outputIsFinite()) finite = false;
             // A host's audio thread waits for the next buffer between
@@ -81,11 +86,15 @@ TEST(ThreadingTest, StateAndClearWhileBlocksRun) {
         }
         plugin.processor->getLatencySamples();
         plugin.state();
+        // The controller reads what plays, and follows it at the timer's tick.
+        plugin.controller->getParamNormalized(15);
+        plugin.idle();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     stop = true;
     audio.join();
     EXPECT_TRUE(finite.load());
+    EXPECT_GT(sent.load(), 0);
 }
 
 // A host that arranges no buses and starts processing from its audio thread:
