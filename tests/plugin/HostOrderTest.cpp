@@ -665,6 +665,7 @@ TEST(HostModelsJuce7, ToldAtATextRequestBeforeAnyBlock) {
     }
 }
 
+#if !defined(_WIN32)
 // Qtractor 1.6.2, its transport stopped (no blocks), no editor: a program
 // chosen from its list reaches its form at the next tick of the timer of
 // ours on its GLib loop, also after it wrote the processor's state back at
@@ -686,6 +687,7 @@ TEST(HostModelsQtractor, StoppedItFollowsEachProgramAtTheNextTick) {
     }
     EXPECT_TRUE(host.session.plugin.refusedCalls().empty());
 }
+#endif
 
 namespace {
 
