@@ -428,14 +428,14 @@ private:
 
 namespace {
 
-// Runs seeded sequences of `steps` steps, from seed 1 (200 of them), or
+// Runs `count` seeded sequences of `steps` steps from seed 1, or
 // TOLMER_HOST_ORDER_SEED alone, or TOLMER_HOST_ORDER_SEQUENCES from it; a
 // failure names its seed and its steps.
 template <typename SequenceType>
-void runSeeded(int steps) {
+void runSeeded(int steps, uint32_t count = 200) {
     Module module;
     ASSERT_TRUE(module.loaded()) << module.error();
-    uint32_t first = 1, count = 200;
+    uint32_t first = 1;
     if (const char* seed = std::getenv("TOLMER_HOST_ORDER_SEED")) {
         first = static_cast<uint32_t>(std::strtoul(seed, nullptr, 10));
         count = 1;
@@ -818,4 +818,13 @@ private:
 // Seeded sequences in the host models (TOLMER_HOST_ORDER_SEED and
 // TOLMER_HOST_ORDER_SEQUENCES as above): the user's last value plays and is
 // shown, what the host shows plays, the latency it knows is the one run.
-TEST(HostModelsRandom, TheUsersLastValuePlaysAndIsShown) { runSeeded<ModelSequence>(14); }
+// (Under Wine each tick waits for the controller's timer window: 50
+// sequences there, which the timer's own cases add to what the Linux run's
+// 200 cover.)
+TEST(HostModelsRandom, TheUsersLastValuePlaysAndIsShown) {
+#if defined(_WIN32)
+    runSeeded<ModelSequence>(14, 50);
+#else
+    runSeeded<ModelSequence>(14);
+#endif
+}
