@@ -205,7 +205,10 @@ TEST_P(GeneratorRerun, ReproducesTheCommittedTable) {
                   "is not compared with it. Regenerate the table (/usr/bin/python3 "
                << t.script << ") and commit it with the script. " << rerun;
     }
-    if (!written)
+    if (!written) {
+#if defined(_WIN32)
+        return notCompared(generated + " is absent: the reruns are compared in the Linux build (CI: build/).");
+#else
         return notCompared(
             generated + " is absent: the build reruns " + t.script +
             (TOLMER_ADDRESS_SANITIZER
@@ -213,6 +216,8 @@ TEST_P(GeneratorRerun, ReproducesTheCommittedTable) {
                  : " only when it differs from the one that made the committed table, else on demand: "
                    "`cmake --build <build dir> --target tolmer_generated_tables` (a few minutes on one core; "
                    "python3 with numpy and scipy) writes it."));
+#endif
+    }
     ASSERT_FALSE(produced.empty()) << generated;
     if (producedHash != t.scriptHash)
         return notCompared(generated + " comes from another " + t.script +
