@@ -63,7 +63,10 @@ class CabinetTableTest : public ::testing::TestWithParam<FamilyCase> {};
 TEST_P(CabinetTableTest, KernelsMeetTheirDesignFigures) {
     const CabinetKernels<double> k = cabinetKernels<double>(GetParam().family);
     for (const std::string& miss : TestHost::cabinetFigureMisses(k.headKernel, k.tailKernel, GetParam()))
-        ADD_FAILURE() << miss;
+        ADD_FAILURE() << miss
+                      << ": the committed table misses a figure of the cabinet's design. Where tools/design_cabinet.py "
+                         "changed, fix the design until its table meets the figure, then commit the table it writes; "
+                         "where the figure changed on purpose, change it in tests/support/CabinetFigures.h.";
     for (int i = 1; i < kTaps; ++i) ASSERT_LT(std::abs(k.tailKernel[i]), k.tailKernel[0]) << i;
 }
 

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dsp/tables/CabinetTables.h"
 #include "fx/CabinetConvolver.h"
+#include "support/FigureMisses.h"
 #include "support/Signals.h"
 
 namespace TestHost {
@@ -83,14 +83,7 @@ inline double cabinetLevelDb(const std::vector<double>& y, double hz, double rat
 inline std::vector<std::string> cabinetFigureMisses(const double* head, const double* tail,
                                                     const CabinetFamilyFigures& f) {
     constexpr int taps = Tolmer::kCabinetKernelLength;
-    std::vector<std::string> misses;
-    const auto miss = [&](const std::string& what, double value, double low, double high) {
-        if (value >= low && value <= high) return;
-        std::ostringstream line;
-        line.precision(10);
-        line << f.name << ": " << what << " " << value << ", wanted within [" << low << ", " << high << "]";
-        misses.push_back(line.str());
-    };
+    FigureMisses miss(f.name);
     double headSum = 0.0, tailSum = 0.0;
     int headPeak = 0, tailPeak = 0;
     for (int i = 0; i < taps; ++i) {
@@ -124,7 +117,7 @@ inline std::vector<std::string> cabinetFigureMisses(const double* head, const do
     for (double hz = 3000.0; hz < f.rate / 2.0; hz += 25.0)
         lowWorst = std::max(lowWorst, cabinetLevelDb(lowBand, hz, f.rate));
     miss("low band's highest level from 3 kHz up (dB)", lowWorst, -400.0, kCabinetLowBandAbove3kHzDb);
-    return misses;
+    return miss.lines;
 }
 
 }  // namespace TestHost

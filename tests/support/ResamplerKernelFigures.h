@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dsp/tables/ResamplerTypes.h"
+#include "support/FigureMisses.h"
 #include "support/Signals.h"
 
 namespace TestHost {
@@ -85,14 +85,7 @@ inline double kernelLevelDb(const double* h, int taps, int factor, double nu) {
 inline std::vector<std::string> kernelFigureMisses(const double* h, const KernelFigures& f) {
     const Tolmer::ResamplerTypeInfo& info = Tolmer::kResamplerTypes[f.type];
     const int taps = info.taps, factor = info.factor;
-    std::vector<std::string> misses;
-    const auto miss = [&](const std::string& what, double value, double low, double high) {
-        if (value >= low && value <= high) return;
-        std::ostringstream line;
-        line.precision(10);
-        line << f.name << ": " << what << " " << value << ", wanted within [" << low << ", " << high << "]";
-        misses.push_back(line.str());
-    };
+    FigureMisses miss(f.name);
     double sum = 0.0;
     int peak = 0;
     for (int j = 0; j < taps; ++j) {
@@ -137,7 +130,7 @@ inline std::vector<std::string> kernelFigureMisses(const double* h, const Kernel
     for (const KernelLevelPoint& p : f.points)
         miss("level at " + std::to_string(p.nu) + " fN (dB)", kernelLevelDb(h, taps, factor, p.nu), p.lowDb,
              p.highDb);
-    return misses;
+    return miss.lines;
 }
 
 }  // namespace TestHost

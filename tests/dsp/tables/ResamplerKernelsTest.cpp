@@ -33,7 +33,11 @@ TEST_P(ResamplerKernelTest, TapCountAndNonZeroTaps) {
 }
 
 TEST_P(ResamplerKernelTest, ResponseMeetsItsFigures) {
-    for (const std::string& miss : TestHost::kernelFigureMisses(k.kernel, c)) ADD_FAILURE() << miss;
+    for (const std::string& miss : TestHost::kernelFigureMisses(k.kernel, c))
+        ADD_FAILURE() << miss
+                      << ": the committed kernel misses a figure of its design. Where tools/design_resampler_kernels.py "
+                         "changed, fix the design until its table meets the figure, then commit the table it writes; "
+                         "where the figure changed on purpose, change it in tests/support/ResamplerKernelFigures.h.";
 }
 
 TEST_P(ResamplerKernelTest, SpectrumIsTheZeroPaddedDft) {
