@@ -268,14 +268,14 @@ def main():
             if threads > 1:
                 # The threaded row: as many threads as this process may run on.
                 if available < 2:
-                    print(f"{name}: left out: this process may run on 1 core (its affinity mask), where "
+                    print(f"{generator}, {name}: left out: this process may run on 1 core (its affinity mask), where "
                           "OpenBLAS runs 1 thread whatever it is told; run without taskset, or on more cores")
                     continue
                 threads = available
                 name = f"OpenBLAS, {threads} threads"
             env = blas_environment(folders, threads)
             if env is None:
-                print(f"{name}: not installed, left out (Debian's packages for it: "
+                print(f"{generator}, {name}: not installed, left out (Debian's packages for it: "
                       f"{' '.join(sorted(set(PACKAGES[f] for f in folders)))})")
                 continue
             out = os.path.join(folder, f"{generator}.{i}.cpp")
@@ -290,7 +290,7 @@ def main():
         jobs[jobs.index(min(jobs))] += seconds
     total = max(jobs + [0])
     took = f"{total / 60:.0f} minutes" if total >= 120 else f"{total:.0f} s"
-    print(f"{len(pending)} runs, {args.jobs} at a time on {available} cores: about {took} "
+    print(f"{len(pending)} runs, {args.jobs} at a time on {available} core{'s' if available > 1 else ''}: about {took} "
           f"(one-core times measured per run, RUN_SECONDS; longer where runs share a core)", flush=True)
     while pending or running:
         while pending and len(running) < args.jobs:
@@ -309,6 +309,7 @@ def main():
         if use and threads > 1 and (use["openblas_threads"] or 1) < threads:
             ran += f": NOT the {threads} threads asked for"
         print(f"{generator:26} {name:34} {difference(committed, produced, table):<17.3g} {ran}")
+
 
 if __name__ == "__main__":
     main()
