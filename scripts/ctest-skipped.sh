@@ -13,7 +13,8 @@ awk '
     /^\[  SKIPPED \] / && inSkip {
         sub(/\n$/, "", reason)
         testCase = $4
-        printf "skipped: %s\n    %s\n", (testCase == test || testCase == "" ? test : test ": " testCase),
+        # A test named Suite.Case is one case; else a program, whose case is named.
+        printf "skipped: %s\n    %s\n", (index(test, ".") || testCase == "" ? test : test ": " testCase),
             (reason == "" ? "(no reason given)" : reason)
         count++
         inSkip = 0
