@@ -239,9 +239,9 @@ if [ "$runTests" = 1 ]; then
         for name in "${qemuTests32[@]}"; do targets32+=("test_plugin_${name}Test"); done
     fi
 fi
-step "build x86_64" "the 64-bit module and its tests (2 cores: about 8 minutes; log: $logs/x86_64.build.log)" \
+step "build x86_64" "the 64-bit module and its tests (2 cores, empty cache: 6.5 minutes; log: $logs/x86_64.build.log)" \
     build x86_64 x86_64-w64-mingw32.cmake "${targets[@]}"
-step "build x86" "the 32-bit module and the tests that run (2 cores: about 4.5 minutes; log: $logs/x86.build.log)" \
+step "build x86" "the 32-bit module and the tests that run (2 cores, empty cache, every program: 5.5 minutes; log: $logs/x86.build.log)" \
     build x86 i686-w64-mingw32.cmake "${targets32[@]}"
 step "check x86_64" "exports and imports" checkModule x86_64-w64-mingw32-objdump \
     "$bundle/Contents/x86_64-win/Tolmer.vst3" pei-x86-64 InitDll ExitDll GetPluginFactory
@@ -301,7 +301,7 @@ prefix() {
     fi
     prefixStamp >"$WINEPREFIX/.tolmer-stamp"
 }
-step "wine prefix" "a Wine prefix with its 32-bit half (kept from the last run when whole; about 1.5 minutes when made)" prefix
+step "wine prefix" "a Wine prefix with its 32-bit half (kept from the last run when whole; on 2 cores about 15 s when made)" prefix
 
 # Runs a command on a virtual X display of our own, with a wineserver started
 # on it: Wine's Direct2D draws through the display, the editor's window tests
@@ -341,7 +341,7 @@ run64() {
         echo "the user-locale test with LANG=${language}_*.UTF-8: $(grep -h "PASSED\|SKIPPED" "$logs/locale-$language.log" | paste -sd' ')"
     done
 }
-step "tests x86_64" "every 64-bit test program under wine64 (2 cores: about 5 minutes; log: $logs/x86_64.tests.log)" run64
+step "tests x86_64" "every 64-bit test program under wine64 (2 cores: 3.5 minutes; log: $logs/x86_64.tests.log)" run64
 
 # The 32-bit module as a host that never opens its editor uses it: load,
 # play, save, restore, unload; the process must end cleanly.
@@ -362,5 +362,5 @@ run32() {
         runSuite x86 "$wine32" "$jobs"
     fi
 }
-step "tests x86" "the 32-bit tests under the 32-bit Wine (2 cores: 1.5 to 3 minutes; log: $logs/x86.tests.log)" run32
+step "tests x86" "the 32-bit tests under the 32-bit Wine (2 cores: every program natively 4 minutes, the qemu subset 1.5 to 3; log: $logs/x86.tests.log)" run32
 echo "build-windows.sh: every step passed, $SECONDS s in all (each step's time also in $timings)"
