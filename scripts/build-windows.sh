@@ -85,34 +85,60 @@ install() {
         { tail -n 30 "$logs/apt.log"; return 1; }
 }
 
-# How this machine runs 32-bit programs, written to $work/32bit: "native"
-# (the kernel runs them), or "qemu" (binfmt_misc hands them to
-# qemu-i386-static: the one change to the machine this script makes, and
-# only where the kernel cannot run them). Fails, naming what is missing,
-# where neither works.
+# How this machine runs 32-bit programs, written to $work/32bit, and why:
+# natively where the kernel runs them (tried first), else through qemu
+# (binfmt_misc hands them to qemu-i386-static: the one change to the machine
+# this script makes, and only where the kernel cannot run them). A qemu-i386
+# entry that something else left in binfmt_misc would take every 32-bit
+# program, and narrow the 32-bit tests to the qemu subset, even where the
+# kernel runs them: while native code is tried, and for the whole run where it
+# works, that entry is switched off (and on again when the script ends).
+# Fails, naming what is missing, where neither works.
+# (The steps run in subshells: the switch is noted in a file.)
+qemuEntryOff="$work/qemu-i386-entry-off"
+rm -f "$qemuEntryOff"
+restoreQemuEntry() {
+    if [ -e "$qemuEntryOff" ]; then
+        echo 1 | $SUDO tee "$binfmt/qemu-i386" >/dev/null || true
+        rm -f "$qemuEntryOff"
+    fi
+}
 find32bit() {
+    local entry=0
     if [ -e "$binfmt/qemu-i386" ] && grep -qx enabled "$binfmt/qemu-i386"; then
-        echo qemu >"$work/32bit"
-    elif "$wine32" --version >/dev/null 2>&1; then
+        entry=1
+        echo 0 | $SUDO tee "$binfmt/qemu-i386" >/dev/null && : >"$qemuEntryOff"
+    fi
+    if "$wine32" --version >/dev/null 2>&1; then
         echo native >"$work/32bit"
-    else
+        if [ "$entry" = 1 ]; then
+            echo "32-bit programs run natively: the kernel runs 32-bit code (the qemu-i386 entry in" \
+                "$binfmt, left by another program, is switched off until this script ends)"
+        else
+            echo "32-bit programs run natively: the kernel runs 32-bit code"
+        fi
+        return 0
+    fi
+    restoreQemuEntry
+    local why="the kernel runs no 32-bit code (the 32-bit Wine, $wine32, does not start natively)"
+    if [ "$entry" = 0 ]; then
         [ -e "$binfmt/register" ] || $SUDO mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null || true
         if [ ! -e "$binfmt/register" ]; then
-            echo "This kernel runs no 32-bit programs, and binfmt_misc ($binfmt) cannot be mounted to hand" \
-                "them to qemu-i386: the 32-bit tests cannot run here (run with --no-tests to build only)."
+            echo "The 32-bit tests cannot run here: $why, and binfmt_misc ($binfmt) cannot be mounted to" \
+                "hand them to qemu-i386 (run with --no-tests to build only)."
             return 1
         fi
         printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' |
             $SUDO tee "$binfmt/register" >/dev/null
-        echo qemu >"$work/32bit"
     fi
+    echo qemu >"$work/32bit"
     if ! QEMU_RESERVED_VA=$reservedVa "$wine32" --version >/dev/null 2>&1; then
-        echo "The 32-bit Wine ($wine32) does not start here ($(cat "$work/32bit")): the 32-bit tests cannot run."
+        echo "The 32-bit Wine ($wine32) does not start through qemu-i386 either: the 32-bit tests cannot run."
         return 1
     fi
-    echo "32-bit programs run $(cat "$work/32bit")ly" | sed 's/qemuly/through qemu-i386-static/'
+    echo "32-bit programs run through qemu-i386-static: $why; binfmt_misc hands them to qemu" \
+        "($([ "$entry" = 1 ] && echo "its entry was there already" || echo "entry registered now"))"
 }
-
 # 32-bit Wine under qemu needs the guest's address space reserved up front
 # (the environment form of `qemu-i386 -R`): without it Wine cannot map its
 # shared user data and every 32-bit program fails. Ignored where 32-bit
@@ -162,6 +188,7 @@ checkModule() {
     echo "$(basename "$(dirname "$dll")")/$(basename "$dll"): $format, exports $(tr '\n' ' ' <<<"$actual"), imports $(tr '\n' ' ' <<<"$imports")"
 }
 
+trap restoreQemuEntry EXIT
 step "install" "Windows compilers, Wine; for the tests the i386 architecture and its Wine, qemu-user-static, Xvfb (apt, 1-5 minutes)" install
 [ "$runTests" = 1 ] && step "32-bit programs" "how this machine runs them" find32bit
 
@@ -212,9 +239,9 @@ if [ "$runTests" = 1 ]; then
         for name in "${qemuTests32[@]}"; do targets32+=("test_plugin_${name}Test"); done
     fi
 fi
-step "build x86_64" "the 64-bit module and its tests (2 cores: about 8 minutes; log: $logs/x86_64.build.log)" \
+step "build x86_64" "the 64-bit module and its tests (2 cores, empty cache: 6.5 minutes; log: $logs/x86_64.build.log)" \
     build x86_64 x86_64-w64-mingw32.cmake "${targets[@]}"
-step "build x86" "the 32-bit module and the tests that run (2 cores: about 4.5 minutes; log: $logs/x86.build.log)" \
+step "build x86" "the 32-bit module and the tests that run (2 cores, empty cache, every program: 5.5 minutes; log: $logs/x86.build.log)" \
     build x86 i686-w64-mingw32.cmake "${targets32[@]}"
 step "check x86_64" "exports and imports" checkModule x86_64-w64-mingw32-objdump \
     "$bundle/Contents/x86_64-win/Tolmer.vst3" pei-x86-64 InitDll ExitDll GetPluginFactory
@@ -225,8 +252,11 @@ step "check x86" "exports and imports" checkModule i686-w64-mingw32-objdump \
 
 if [ "$(cat "$work/32bit")" = qemu ]; then export QEMU_RESERVED_VA=$reservedVa; fi
 
-# A Wine prefix of our own, one wineserver for all test programs, and a
-# generated ja_JP.UTF-8 locale for the locale test (no change to the system).
+# A Wine prefix of our own, one wineserver for all test programs, and
+# generated locales (no change to the system): ja_JP.UTF-8 and en_US.UTF-8,
+# from which Wine takes the user's locale in the user-locale test. (The
+# cases under a German numeric locale need none: the Windows C runtime holds
+# its own locales, and knows German as de_DE.)
 # Debian's 64-bit Wine is /usr/lib/wine/wine64; /usr/bin/wine picks the
 # 32-bit one when it is installed. Wine's errors are kept in the logs.
 export WINELOADER="$wine64"
@@ -236,7 +266,7 @@ export WINEDEBUG=fixme-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winedbg.exe="
 export LOCPATH="$work/locales"
 stopWine() { wineserver -k >/dev/null 2>&1 || true; wineserver -w >/dev/null 2>&1 || true; }
-trap stopWine EXIT
+trap 'stopWine; restoreQemuEntry' EXIT
 
 # The prefix is kept from the last run when it is whole (made by this Wine,
 # both its 64-bit and its 32-bit system folders filled); else it is made anew.
@@ -247,8 +277,11 @@ prefixWhole() {
 }
 prefix() {
     mkdir -p "$LOCPATH"
+    local locale
     for locale in ja_JP en_US; do
+        # localedef's status counts its warnings too: the folder is what counts.
         [ -d "$LOCPATH/$locale.UTF-8" ] || localedef -i "$locale" -f UTF-8 "$LOCPATH/$locale.UTF-8" >/dev/null 2>&1 || true
+        [ -d "$LOCPATH/$locale.UTF-8" ] || { echo "localedef could not make $locale.UTF-8 in $LOCPATH"; return 1; }
     done
     if prefixWhole && [ "$(cat "$WINEPREFIX/.tolmer-stamp" 2>/dev/null)" = "$(prefixStamp)" ]; then
         echo "the prefix of the last run is whole: kept"
@@ -268,7 +301,7 @@ prefix() {
     fi
     prefixStamp >"$WINEPREFIX/.tolmer-stamp"
 }
-step "wine prefix" "a Wine prefix with its 32-bit half (kept from the last run when whole; about 1.5 minutes when made)" prefix
+step "wine prefix" "a Wine prefix with its 32-bit half (kept from the last run when whole; on 2 cores about 15 s when made)" prefix
 
 # Runs a command on a virtual X display of our own, with a wineserver started
 # on it: Wine's Direct2D draws through the display, the editor's window tests
@@ -291,6 +324,8 @@ runSuite() {
         ctest --test-dir "$work/$name" -j"$parallel" --output-on-failure "$@" >"$logs/$name.tests.log" 2>&1 ||
         { grep -E "Failed|FAILED|\*\*\*|wine-run:|err:" "$logs/$name.tests.log" | head -n 80; return 1; }
     grep -E "tests passed|Total Test time" "$logs/$name.tests.log"
+    # The cases skipped inside the programs, each with its reason.
+    bash scripts/ctest-skipped.sh "$work/$name"
 }
 
 run64() {
@@ -301,9 +336,12 @@ run64() {
         { cat "$logs/locale-ja.log"; return 1; }
     LANG=en_US.UTF-8 TOLMER_EXPECTED_LANGUAGE=en scripts/wine-run.sh "$wine64" "$exe" >"$logs/locale-en.log" 2>&1 ||
         { cat "$logs/locale-en.log"; return 1; }
-    grep -h "PASSED\|SKIPPED" "$logs/locale-ja.log" "$logs/locale-en.log"
+    local language
+    for language in ja en; do
+        echo "the user-locale test with LANG=${language}_*.UTF-8: $(grep -h "PASSED\|SKIPPED" "$logs/locale-$language.log" | paste -sd' ')"
+    done
 }
-step "tests x86_64" "every 64-bit test program under wine64 (2 cores: about 5 minutes; log: $logs/x86_64.tests.log)" run64
+step "tests x86_64" "every 64-bit test program under wine64 (2 cores: 3.5 minutes; log: $logs/x86_64.tests.log)" run64
 
 # The 32-bit module as a host that never opens its editor uses it: load,
 # play, save, restore, unload; the process must end cleanly.
@@ -324,5 +362,5 @@ run32() {
         runSuite x86 "$wine32" "$jobs"
     fi
 }
-step "tests x86" "the 32-bit tests under the 32-bit Wine (2 cores: 1.5 to 3 minutes; log: $logs/x86.tests.log)" run32
-cat "$timings"
+step "tests x86" "the 32-bit tests under the 32-bit Wine (2 cores: every program natively 4 minutes, the qemu subset 1.5 to 3; log: $logs/x86.tests.log)" run32
+echo "build-windows.sh: every step passed, $SECONDS s in all (each step's time also in $timings)"

@@ -16,19 +16,34 @@ depend on the machine that wrote it. The changes:
 - the BLAS and LAPACK that numpy and scipy load: reference, ATLAS and
   OpenBLAS (Debian's libblas3/liblapack3, libatlas3-base,
   libopenblas0-pthread; those missing are named and left out);
-- one BLAS thread and as many as the machine has.
+- one BLAS thread and as many as this process may run on (its affinity
+  mask: under `taskset` or a CI runner's limit that can be fewer than the
+  machine's cores; OpenBLAS runs no more threads than that, whatever
+  OPENBLAS_NUM_THREADS says, so with one core the threaded row is left out
+  and says why).
+
+Each run says which BLAS and LAPACK its process mapped (from
+/proc/self/maps) and how many threads they ran with (OpenBLAS's own count
+and the threads the process held), and the table repeats it, so that a row
+shows what it names. Before the runs start, the script prints how long they
+will take: the one-core times measured per run (RUN_SECONDS), scheduled
+--jobs at a time.
 
 Usage: measure_design_spread.py [--jobs N] [--keep DIR] [--generator NAME ...]
 The runs take a few minutes each on one core (the bounded-variable least
-squares, some 20); they run --jobs at a time (default: the number of cores).
+squares, some 20); they run --jobs at a time (default: the cores this process
+may run on).
 """
 
 import argparse
+import ctypes
+import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -56,8 +71,58 @@ VARIANTS = [
     ("OpenBLAS, all threads", None, ("openblas-pthread", "openblas-pthread"), os.cpu_count()),
 ]
 
+# The Debian package that fills each of those folders.
+PACKAGES = {"blas": "libblas3", "lapack": "liblapack3", "atlas": "libatlas3-base",
+            "openblas-pthread": "libopenblas0-pthread"}
+
 # What a change applies to: only generators that call that solver.
 SOLVER_CHANGES = {"highs-ds", "highs-ipm", "bvls"}
+
+# Seconds one run takes on one core (reference BLAS, Debian 12's numpy and
+# scipy, an 8-core x86-64 machine otherwise idle): the generator's own, and
+# the changes that take longer. For the estimate printed before the runs.
+RUN_SECONDS = {"design_resampler_kernels": 175, "design_cabinet": 37}
+CHANGE_FACTOR = {"bvls": 7.0}
+
+
+def cores():
+    """The cores this process may run on (its affinity mask)."""
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:
+        return os.cpu_count() or 1
+
+
+def blas_in_use():
+    """The BLAS and LAPACK libraries this process has mapped, and the threads
+    they run with: OpenBLAS's own count where it is loaded, and the threads
+    the process holds."""
+    libraries = set()
+    with open("/proc/self/maps") as maps:
+        for line in maps:
+            path = line.split()[-1] if len(line.split()) >= 6 else ""
+            name = os.path.basename(path)
+            if re.search(r"blas|lapack|atlas", name) and ".cpython-" not in name:
+                libraries.add(path)
+    openblas = None
+    for path in sorted(libraries):
+        try:
+            library = ctypes.CDLL(path)
+            count = library.openblas_get_num_threads
+        except (OSError, AttributeError):
+            continue
+        count.restype = ctypes.c_int
+        openblas = count()
+        break
+    return {"libraries": sorted(libraries), "openblas_threads": openblas,
+            "process_threads": len(os.listdir("/proc/self/task"))}
+
+
+def describe(use):
+    names = ", ".join(use["libraries"]) or "none found"
+    threads = (f"OpenBLAS threads {use['openblas_threads']}, " if use["openblas_threads"] is not None
+               else "")
+    return f"{names} ({threads}{use['process_threads']} threads in the process)"
 
 
 def apply_change(module, change):
@@ -102,12 +167,19 @@ def apply_change(module, change):
         module.nnls = bvls
 
 
-def run_one(generator, change, out):
+def run_one(generator, change, out, name):
     sys.path.insert(0, HERE)
     module = __import__(generator)
     apply_change(module, change)
     sys.argv = [generator + ".py", out]
+    start = time.monotonic()
     module.main()
+    # After the design, while the pools the libraries started are still up.
+    use = blas_in_use()
+    use["seconds"] = time.monotonic() - start
+    with open(out + ".blas.json", "w") as f:
+        json.dump(use, f)
+    print(f"{generator}, {name}: {use['seconds']:.0f} s; BLAS/LAPACK mapped: {describe(use)}", flush=True)
 
 
 def applies(generator, change):
@@ -128,14 +200,34 @@ def arrays(text):
     return out
 
 
-def difference(committed, produced):
+def parts(table):
+    """The lengths of the kernels and spectra that a table's long array holds,
+    one behind the other (as tests/dsp/tables/GeneratorRerunTest.cpp splits
+    it): each is held to its own largest magnitude."""
+    sys.path.insert(0, HERE)
+    if table == "ResamplerKernels.cpp":
+        import design_resampler_kernels as d
+        return [n for t in d.TYPES for n in (t[3], 2 * t[3], t[3], 2 * t[3])]
+    if table == "CabinetTables.cpp":
+        import design_cabinet as d
+        return [n for _ in d.FAMILIES for n in (d.TAPS, d.SPECTRUM, d.TAPS, d.SPECTRUM)]
+    return []
+
+
+def difference(committed, produced, table):
+    """The largest difference of a number, as a share of the largest magnitude
+    of its kernel or spectrum (of its array, for one that holds none)."""
     a, b = arrays(committed), arrays(produced)
     if [len(x) for x in a] != [len(x) for x in b]:
         return float("inf")
+    lengths = parts(table)
     worst = 0.0
     for x, y in zip(a, b):
-        largest = max(abs(v) for v in x) or 1.0
-        worst = max(worst, max(abs(u - v) for u, v in zip(x, y)) / largest)
+        begin = 0
+        for n in (lengths if sum(lengths) == len(x) else [len(x)]):
+            largest = max(abs(v) for v in x[begin:begin + n]) or 1.0
+            worst = max(worst, max(abs(u - v) for u, v in zip(x[begin:begin + n], y[begin:begin + n])) / largest)
+            begin += n
     return worst
 
 
@@ -153,45 +245,70 @@ def blas_environment(folders, threads):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--jobs", type=int, default=os.cpu_count())
+    parser.add_argument("--jobs", type=int, default=cores())
     parser.add_argument("--keep", help="folder for the produced tables")
     parser.add_argument("--generator", action="append", help="only this generator (repeatable)")
-    parser.add_argument("--run", nargs=3, metavar=("GENERATOR", "CHANGE", "OUT"), help=argparse.SUPPRESS)
+    parser.add_argument("--run", nargs=4, metavar=("GENERATOR", "CHANGE", "OUT", "NAME"), help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.run:
-        generator, change, out = args.run
-        run_one(generator, None if change == "-" else change, out)
+        generator, change, out, name = args.run
+        run_one(generator, None if change == "-" else change, out, name)
         return
 
     folder = args.keep or tempfile.mkdtemp(prefix="design-spread-")
     os.makedirs(folder, exist_ok=True)
     runs, pending, running = [], [], []
+    available = cores()
     for generator, table in GENERATORS:
         if args.generator and generator not in args.generator:
             continue
         for i, (name, change, folders, threads) in enumerate(VARIANTS):
             if not applies(generator, change):
                 continue
+            if threads > 1:
+                # The threaded row: as many threads as this process may run on.
+                if available < 2:
+                    print(f"{generator}, {name}: left out: this process may run on 1 core (its affinity mask), where "
+                          "OpenBLAS runs 1 thread whatever it is told; run without taskset, or on more cores")
+                    continue
+                threads = available
+                name = f"OpenBLAS, {threads} threads"
             env = blas_environment(folders, threads)
             if env is None:
-                print(f"{name}: not installed, left out")
+                print(f"{generator}, {name}: not installed, left out (Debian's packages for it: "
+                      f"{' '.join(sorted(set(PACKAGES[f] for f in folders)))})")
                 continue
             out = os.path.join(folder, f"{generator}.{i}.cpp")
-            runs.append((generator, table, name, out))
-            pending.append(([sys.executable, os.path.abspath(__file__), "--run", generator, change or "-", out], env))
+            runs.append((generator, table, name, out, threads))
+            seconds = RUN_SECONDS.get(generator, 60) * CHANGE_FACTOR.get(change, 1.0)
+            pending.append(([sys.executable, os.path.abspath(__file__), "--run", generator, change or "-", out, name],
+                            env, seconds))
+    # The estimate: the longest runs first, each to the job that is free first.
+    pending.sort(key=lambda p: -p[2])
+    jobs = [0.0] * max(1, min(args.jobs, len(pending)))
+    for _, _, seconds in pending:
+        jobs[jobs.index(min(jobs))] += seconds
+    total = max(jobs + [0])
+    took = f"{total / 60:.0f} minutes" if total >= 120 else f"{total:.0f} s"
+    print(f"{len(pending)} runs, {args.jobs} at a time on {available} core{'s' if available > 1 else ''}: about {took} "
+          f"(one-core times measured per run, RUN_SECONDS; longer where runs share a core)", flush=True)
     while pending or running:
         while pending and len(running) < args.jobs:
-            command, env = pending.pop(0)
+            command, env, _ = pending.pop(0)
             running.append(subprocess.Popen(command, env=env, cwd=folder))
         running[0].wait()
         if running[0].returncode != 0:
             print("failed:", " ".join(running[0].args))
         running.pop(0)
-    print(f"{'generator':26} {'change':34} worst difference")
-    for generator, table, name, out in runs:
+    print(f"{'generator':26} {'change':34} {'worst difference':17} BLAS/LAPACK mapped (threads)")
+    for generator, table, name, out, threads in runs:
         committed = open(os.path.join(TABLES, table)).read()
         produced = open(out).read() if os.path.exists(out) else ""
-        print(f"{generator:26} {name:34} {difference(committed, produced):.3g}")
+        use = json.load(open(out + ".blas.json")) if os.path.exists(out + ".blas.json") else None
+        ran = describe(use) if use else "(the run failed)"
+        if use and threads > 1 and (use["openblas_threads"] or 1) < threads:
+            ran += f": NOT the {threads} threads asked for"
+        print(f"{generator:26} {name:34} {difference(committed, produced, table):<17.3g} {ran}")
 
 
 if __name__ == "__main__":

@@ -10,7 +10,8 @@
 //
 // Where things live:
 //   Amp1987X.cpp         construction, output curves, parameter domains
-//   AmpProcess.cpp       the per-sample circuit (processPre/Main/Post)
+//   AmpProcess.h         the per-sample circuit (processPre/Main/Post), built
+//                        for each sample type by AmpProcess{Float,Double}.cpp
 //   AmpSettle.cpp        the operating points of the tube stages
 //   AmpHousekeeping.cpp  rate changes, idle domains, snapping the ramps
 //   AmpParamTable.h      one row per parameter: position, domain, updater, sets

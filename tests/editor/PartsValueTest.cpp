@@ -11,6 +11,7 @@
 #include "editor/HostText.h"
 #include "editor/PartsValue.h"
 #include "params/ParameterDefinitions.h"
+#include "support/GermanNumericLocale.h"
 
 using namespace Tolmer;
 
@@ -88,11 +89,10 @@ TEST(PartsValue, SiPrefixesAndFixedTexts) {
 }
 
 TEST(PartsValue, DecimalPointUnderAGermanNumericLocale) {
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    const TestHost::GermanNumericLocale german;
+    if (!german.name()) GTEST_SKIP() << TestHost::GermanNumericLocale::missing();
     EXPECT_EQ(partsText(kParamR9, 8), "470.00k");
     EXPECT_EQ(formatFixed(1234.5, 2), "1234.50");
-    std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 TEST(HostText, Utf16TextsBecomeUtf8) {

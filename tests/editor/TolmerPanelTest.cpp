@@ -29,6 +29,7 @@
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "support/ControllerDefaults.h"
 #include "support/FakeRunLoop.h"
+#include "support/GermanNumericLocale.h"
 #include "support/ImageCompare.h"
 #include "support/PixelDifference.h"
 #include "support/TestHost.h"
@@ -318,11 +319,10 @@ TEST_F(TypedValues, EachEditIsOneGestureOfItsParameter) {
 }
 
 TEST_F(TypedValues, ReadADecimalPointUnderAGermanNumericLocale) {
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    const TestHost::GermanNumericLocale german;
+    if (!german.name()) GTEST_SKIP() << TestHost::GermanNumericLocale::missing();
     open();
     expectTypedValues();
-    std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 TEST_F(TolmerPanelTest, PartsValuesAndTheSettingThatSwapsThem) {

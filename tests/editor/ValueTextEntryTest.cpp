@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editor/ValueTextEntry.h"
+#include "support/GermanNumericLocale.h"
 
 using namespace Tolmer;
 
@@ -119,10 +120,9 @@ TEST(ValueTextEntry, NormalizedValueOfAPlainValueWithinARecord) {
 // The same texts give the same values whatever the process's numeric
 // locale (a host may set a German one, whose users write a decimal comma).
 TEST(ValueTextEntry, SameResultsUnderAGermanNumericLocale) {
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    const TestHost::GermanNumericLocale german;
+    if (!german.name()) GTEST_SKIP() << TestHost::GermanNumericLocale::missing();
     expectAllCases();
-    std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dsp/tables/CabinetTables.h"
+#include "support/CabinetFigures.h"
 #include "support/CaseNames.h"
 
 namespace Tolmer {
@@ -18,34 +19,8 @@ namespace {
 
 constexpr int kTaps = kCabinetKernelLength;
 
-// The cabinet's measured response (both bands, filters included) at 48000 Hz.
-constexpr double kResponseHz[20] = {40,   56,   80,   113,  160,  320,  452,   640,   905,   1280,
-                                    1522, 2152, 2560, 3417, 4305, 6088, 7240, 10240, 14481, 20480};
-constexpr double kResponseDb[20] = {-23.7, -15.0, -8.4, -0.7, 1.7,  2.4,  3.3,   9.3,   3.3,   0.9,
-                                    -4.3,  8.1,   9.2,  9.5,  8.5,  -2.5, -13.7, -16.9, -24.4, -25.3};
-
-struct FamilyCase {
-    int32_t family;
-    double rate;
-    int32_t headPeak;
-    double headSum;
-    double tailFirst;
-    double tailSum;
-};
-
-constexpr FamilyCase kFamilies[2] = {
-    {kCabinetFamilyIndex48000, 48000.0, 17, 4.5e-4, 1.409, 0.125},
-    {kCabinetFamilyIndex44100, 44100.0, 11, -2.8e-4, 1.398, 0.0376},
-};
-
-double energyFraction(const double* h, int n, int first) {
-    double part = 0.0, all = 0.0;
-    for (int i = 0; i < n; ++i) {
-        all += h[i] * h[i];
-        if (i < first) part += h[i] * h[i];
-    }
-    return part / all;
-}
+using FamilyCase = TestHost::CabinetFamilyFigures;
+constexpr const FamilyCase (&kFamilies)[kCabinetFamilyCount] = TestHost::kCabinetFamilyFigures;
 
 // Runs x through the stage in blocks whose lengths cycle through `blocks`.
 template <typename T>
@@ -82,25 +57,17 @@ std::vector<double> impulseResponse(CCabinetConvolver<double>& cab, size_t lengt
 
 class CabinetTableTest : public ::testing::TestWithParam<FamilyCase> {};
 
-TEST_P(CabinetTableTest, KernelsMeetTheCabinetBounds) {
-    const FamilyCase& c = GetParam();
-    const CabinetKernels<double> k = cabinetKernels<double>(c.family);
-
-    EXPECT_GE(energyFraction(k.headKernel, kTaps, 128), 0.99);
-    const auto headPeak = std::max_element(k.headKernel, k.headKernel + kTaps,
-                                           [](double a, double b) { return std::abs(a) < std::abs(b); });
-    EXPECT_EQ(headPeak - k.headKernel, c.headPeak);
-    double headSum = 0.0, tailSum = 0.0;
-    for (int i = 0; i < kTaps; ++i) {
-        headSum += k.headKernel[i];
-        tailSum += k.tailKernel[i];
-    }
-    EXPECT_NEAR(headSum, c.headSum, 1e-6);
-    EXPECT_NEAR(tailSum, c.tailSum, 1e-6);
-
-    EXPECT_NEAR(k.tailKernel[0], c.tailFirst, 1e-9);
+// The figures the generator fits each family to (tests/support/CabinetFigures.h:
+// sums, first and largest taps, the 20 levels of the curve, each band's bound
+// outside its range), measured through the stage.
+TEST_P(CabinetTableTest, KernelsMeetTheirDesignFigures) {
+    const CabinetKernels<double> k = cabinetKernels<double>(GetParam().family);
+    for (const std::string& miss : TestHost::cabinetFigureMisses(k.headKernel, k.tailKernel, GetParam()))
+        ADD_FAILURE() << miss
+                      << ": the committed table misses a figure of the cabinet's design. Where tools/design_cabinet.py "
+                         "changed, fix the design until its table meets the figure, then commit the table it writes; "
+                         "where the figure changed on purpose, change it in tests/support/CabinetFigures.h.";
     for (int i = 1; i < kTaps; ++i) ASSERT_LT(std::abs(k.tailKernel[i]), k.tailKernel[0]) << i;
-    EXPECT_GE(energyFraction(k.tailKernel, kTaps, 128), 0.999);
 }
 
 TEST_P(CabinetTableTest, SpectraAreTheTransformsOfTheKernels) {
@@ -149,18 +116,6 @@ INSTANTIATE_TEST_SUITE_P(Families, CabinetTableTest, ::testing::ValuesIn(kFamili
 
 class CabinetResponseTest : public ::testing::TestWithParam<FamilyCase> {};
 
-TEST_P(CabinetResponseTest, FollowsTheCabinetResponse) {
-    const FamilyCase& c = GetParam();
-    CCabinetConvolver<double> cab;
-    prepare(cab, c.rate, 512, c.family);
-    const std::vector<double> y = impulseResponse(cab);
-    for (int p = 0; p < 20; ++p) {
-        // The 44100 Hz family is held to the curve up to 17 kHz.
-        if (kResponseHz[p] > 17000.0 && c.rate < 48000.0) continue;
-        EXPECT_NEAR(magnitudeDb(y, kResponseHz[p], c.rate), kResponseDb[p], 0.5) << kResponseHz[p] << " Hz";
-    }
-}
-
 TEST(CabinetResponse, BothFamiliesDescribeTheSameCabinet) {
     CCabinetConvolver<double> a, b;
     prepare(a, 48000.0, 512, kCabinetFamilyIndex48000);
@@ -171,29 +126,15 @@ TEST(CabinetResponse, BothFamiliesDescribeTheSameCabinet) {
         EXPECT_NEAR(magnitudeDb(ya, hz, 48000.0), magnitudeDb(yb, hz, 44100.0), 0.5) << hz << " Hz";
 }
 
-// Each band on its own: the other kernel is zero.
-TEST_P(CabinetResponseTest, BandsStayInTheirRanges) {
+// The high band on its own (the tail kernel zero) has no delay of its own:
+// its response is the head kernel. (Each band's bound outside its range is a
+// figure of KernelsMeetTheirDesignFigures.)
+TEST_P(CabinetResponseTest, HighBandIsTheHeadKernel) {
     const FamilyCase& c = GetParam();
     const CabinetKernels<double> k = cabinetKernels<double>(c.family);
     const std::vector<double> zeros(kCabinetSpectrumLength, 0.0);
-
-    CCabinetConvolver<double> head;
-    head.setSampleRate(c.rate);
-    head.setBlockSize(512);
-    head.loadKernels(k.headKernel, zeros.data());
-    const std::vector<double> yh = impulseResponse(head, 4096);
-    // No delay of its own: the high band's response is the head kernel.
+    const std::vector<double> yh = TestHost::cabinetImpulseResponse(k.headKernel, zeros.data(), c.rate, 4096);
     for (int i = 0; i < kTaps; ++i) ASSERT_NEAR(yh[static_cast<size_t>(i)], k.headKernel[i], 1e-12) << i;
-    for (double hz = 0.0; hz < 1000.0; hz += 10.0) EXPECT_LT(magnitudeDb(yh, hz, c.rate), -60.0) << hz;
-
-    CCabinetConvolver<double> tail;
-    tail.setSampleRate(c.rate);
-    tail.setBlockSize(512);
-    tail.loadKernels(zeros.data(), k.tailKernel);
-    const std::vector<double> yt = impulseResponse(tail);
-    // The images that zero-stuffing leaves sit at about -69 dB (see the
-    // table generator); the filters' own response is far below.
-    for (double hz = 3000.0; hz < c.rate / 2.0; hz += 25.0) EXPECT_LT(magnitudeDb(yt, hz, c.rate), -69.0) << hz;
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, CabinetResponseTest, ::testing::ValuesIn(kFamilies), familyName);

@@ -1,7 +1,9 @@
 // Generated tables (C++ sources full of numbers) compared by what matters: the
 // text with every number replaced by a placeholder must be the same (same
 // names, same shapes), and every number must lie within a small fraction of
-// the largest magnitude in its array. The generators' last digits depend on
+// the largest magnitude in its array: in the part of it that holds one kernel
+// or one spectrum, where the table says which (TablePart), so that a small
+// kernel is held as closely as a large one beside it. The generators' last digits depend on
 // the machine (its BLAS and LAPACK, their threads, the solvers' rounding), so
 // byte for byte is too strict.
 #pragma once
@@ -21,13 +23,14 @@
 namespace TestHost {
 
 // A table's numbers may differ by this share of the largest magnitude in
-// their array: -120 dB, far under anything a listener could hear and about
+// their array (or part of one): -120 dB, far under anything a listener could hear and about
 // 16 float roundings of that value (the product runs on the float copies);
 // one coefficient moved by 1e-4 is 30 to 100 times over it. Every generator
 // is designed to one answer; tools/measure_design_spread.py moved the tables
 // by at most 1.2e-9 of it (the cabinet's) and 2.7e-10 (the resampler
-// kernels'), with their data rounded otherwise, scipy's other solvers,
-// reference BLAS, ATLAS and OpenBLAS on one thread and many.
+// kernels', each kernel and spectrum held to its own largest magnitude), with
+// their data rounded otherwise, scipy's other solvers, reference BLAS, ATLAS
+// and OpenBLAS on one thread and many.
 inline constexpr double kTableTolerance = 1e-6;
 
 // The line in which a table records the hash of the script that made it.
@@ -120,10 +123,18 @@ inline std::string formatNumericText(const NumericText& table) {
     return out;
 }
 
+// One kernel or spectrum of a table's long array: its name and its length.
+// The parts of a table lie one behind the other and fill its array; an array
+// of another length (a lone number, the float copy's twin aside) is one part.
+struct TablePart {
+    std::string name;
+    size_t length;
+};
+
 struct TableDifference {
     bool sameShape = false;
     std::string shapeDifference;  // where the shapes first part, if they do
-    double worst = 0;             // largest difference as a share of its array's largest magnitude
+    double worst = 0;             // largest difference as a share of its part's largest magnitude
     std::string worstAt;          // where it is and its values
     bool withinTolerance() const { return sameShape && worst <= kTableTolerance; }
 };
@@ -136,7 +147,8 @@ inline std::string excerptAround(const std::string& text, size_t at) {
     return "\"" + s + "\"";
 }
 
-inline TableDifference compareTables(const std::string& committed, const std::string& produced) {
+inline TableDifference compareTables(const std::string& committed, const std::string& produced,
+                                     const std::vector<TablePart>& parts = {}) {
     TableDifference d;
     const NumericText a = parseNumericText(committed);
     const NumericText b = parseNumericText(produced);
@@ -150,21 +162,30 @@ inline TableDifference compareTables(const std::string& committed, const std::st
         return d;
     }
     // Equal shapes have equal arrays of equal lengths.
+    size_t partsLength = 0;
+    for (const TablePart& p : parts) partsLength += p.length;
     for (size_t k = 0; k < a.arrays.size(); ++k) {
-        double peak = 0;
-        for (double v : a.arrays[k]) peak = std::max(peak, std::abs(v));
-        for (size_t j = 0; j < a.arrays[k].size(); ++j) {
-            const double diff = std::abs(a.arrays[k][j] - b.arrays[k][j]);
-            if (diff == 0) continue;
-            const double share = peak > 0 ? diff / peak : std::numeric_limits<double>::infinity();
-            if (share <= d.worst) continue;
-            d.worst = share;
-            std::ostringstream where;
-            where.precision(17);
-            where << "number " << j << " of array " << k << " (" << a.arrays[k].size()
-                  << " numbers, largest magnitude " << peak << "): committed " << a.arrays[k][j] << ", produced "
-                  << b.arrays[k][j] << ", difference " << diff;
-            d.worstAt = where.str();
+        const std::vector<TablePart> whole = {{"the array", a.arrays[k].size()}};
+        const std::vector<TablePart>& split = partsLength == a.arrays[k].size() ? parts : whole;
+        size_t begin = 0;
+        for (const TablePart& part : split) {
+            double peak = 0;
+            for (size_t j = begin; j < begin + part.length; ++j) peak = std::max(peak, std::abs(a.arrays[k][j]));
+            for (size_t j = begin; j < begin + part.length; ++j) {
+                const double diff = std::abs(a.arrays[k][j] - b.arrays[k][j]);
+                if (diff == 0) continue;
+                const double share = peak > 0 ? diff / peak : std::numeric_limits<double>::infinity();
+                if (share <= d.worst) continue;
+                d.worst = share;
+                std::ostringstream where;
+                where.precision(17);
+                where << "number " << j - begin << " of " << part.name << " (" << part.length
+                      << " numbers from number " << begin << " of array " << k << ", largest magnitude " << peak
+                      << "): committed " << a.arrays[k][j] << ", produced " << b.arrays[k][j] << ", difference "
+                      << diff;
+                d.worstAt = where.str();
+            }
+            begin += part.length;
         }
     }
     return d;
@@ -172,7 +193,7 @@ inline TableDifference compareTables(const std::string& committed, const std::st
 
 inline std::ostream& operator<<(std::ostream& out, const TableDifference& d) {
     if (!d.sameShape) return out << "the tables differ in shape at " << d.shapeDifference;
-    out << "worst difference " << d.worst << " of its array's largest magnitude (tolerance " << kTableTolerance
+    out << "worst difference " << d.worst << " of its part's largest magnitude (tolerance " << kTableTolerance
         << ")";
     if (d.worst > 0) out << " at " << d.worstAt;
     return out;

@@ -23,25 +23,21 @@ protected:
     const ResamplerKernel<double> k = resamplerKernel<double>(c.type, c.minimumPhase);
 };
 
-TEST_P(ResamplerKernelTest, ShapeTapsAndPeak) {
+// The peak's tap, symmetry and branch sums are figures of the design
+// (support/ResamplerKernelFigures.h); here, the taps the design leaves non-zero.
+TEST_P(ResamplerKernelTest, TapCountAndNonZeroTaps) {
     ASSERT_EQ(k.taps, info.taps);
-    int peak = 0;
-    for (int j = 0; j < k.taps; ++j)
-        if (std::abs(k.kernel[j]) > std::abs(k.kernel[peak])) peak = j;
-    EXPECT_EQ(peak, c.minimumPhase ? info.latencyMinimum : info.latencyLinear);
-    EXPECT_GT(k.kernel[peak], 0.0);
     if (!c.minimumPhase) {
-        // taps - 1 non-zero taps, symmetric about taps/2 - 1, the last one 0.
-        EXPECT_EQ(k.kernel[k.taps - 1], 0.0);
-        for (int j = 0; j < k.taps - 1; ++j) {
-            EXPECT_NE(k.kernel[j], 0.0) << "tap " << j;
-            EXPECT_EQ(k.kernel[j], k.kernel[k.taps - 2 - j]) << "tap " << j;
-        }
+        for (int j = 0; j < k.taps - 1; ++j) EXPECT_NE(k.kernel[j], 0.0) << "tap " << j;
     }
 }
 
 TEST_P(ResamplerKernelTest, ResponseMeetsItsFigures) {
-    for (const std::string& miss : TestHost::kernelFigureMisses(k.kernel, c)) ADD_FAILURE() << miss;
+    for (const std::string& miss : TestHost::kernelFigureMisses(k.kernel, c))
+        ADD_FAILURE() << miss
+                      << ": the committed kernel misses a figure of its design. Where tools/design_resampler_kernels.py "
+                         "changed, fix the design until its table meets the figure, then commit the table it writes; "
+                         "where the figure changed on purpose, change it in tests/support/ResamplerKernelFigures.h.";
 }
 
 TEST_P(ResamplerKernelTest, SpectrumIsTheZeroPaddedDft) {
@@ -75,30 +71,6 @@ TEST_P(ResamplerKernelTest, FloatKernelIsTheDoubleOneRounded) {
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, ResamplerKernelTest, ::testing::ValuesIn(TestHost::resamplerKernelFigures()),
                          [](const ::testing::TestParamInfo<TestHost::KernelFigures>& p) { return p.param.name; });
-
-// Linear-phase kernels of the oversampling types: each polyphase branch sums to
-// 0.985421 / factor, the branch of the centre tap 0.01 more, so that a constant
-// fed to the interpolator comes out at 0.985421 on all output phases but one.
-class ResamplerBranchSumTest : public ::testing::TestWithParam<ResamplerType> {};
-
-TEST_P(ResamplerBranchSumTest, BranchesSumAsStated) {
-    const ResamplerType type = GetParam();
-    const int factor = kResamplerTypes[type].factor;
-    const ResamplerKernel<double> k = resamplerKernel<double>(type, false);
-    const int centre = k.taps / 2 - 1;
-    for (int branch = 0; branch < factor; ++branch) {
-        double sum = 0.0;
-        for (int j = branch; j < k.taps; j += factor) sum += k.kernel[j];
-        const double expected = 0.985421 / factor + (branch == centre % factor ? 0.01 : 0.0);
-        EXPECT_NEAR(sum, expected, 1e-12) << "branch " << branch;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Oversampling, ResamplerBranchSumTest,
-                         ::testing::Values(kOversample2, kOversample4, kOversample8),
-                         [](const ::testing::TestParamInfo<ResamplerType>& info) {
-                             return "by" + std::to_string(kResamplerTypes[info.param].factor);
-                         });
 
 TEST(ResamplerKernelTables, FloatTableIsTheDoubleTableRounded) {
     for (int32_t i = 0; i < kResamplerKernelTableSize; ++i)

@@ -1,6 +1,11 @@
 // The per-sample circuit: the input gain at the host rate, the tube circuit at
 // the oversampled rate and the post shelves with the output fade at the
-// internal rate.
+// internal rate. Included by AmpProcessFloat.cpp and AmpProcessDouble.cpp
+// alone, each of which instantiates it for its sample type: the two compile
+// in parallel (one file took a build's longest minute, the rest of the layer
+// waiting on it).
+#pragma once
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -801,12 +806,5 @@ int C1987X<T>::runPost(T* buf, int n) {
     high.state[1] = hs1;
     return i;
 }
-
-template void C1987X<float>::processPre(float*, int);
-template void C1987X<double>::processPre(double*, int);
-template void C1987X<float>::processMain(float*, int);
-template void C1987X<double>::processMain(double*, int);
-template void C1987X<float>::processPost(float*, int);
-template void C1987X<double>::processPost(double*, int);
 
 }  // namespace Tolmer
