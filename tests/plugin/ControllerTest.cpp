@@ -312,7 +312,11 @@ TEST_F(ControllerTest, PresetLoadsRowAndHasTheHostReadIt) {
     ASSERT_EQ(plugin.controller->setParamNormalized(kPrst, 1.0 / 23.0), kResultOk);
     EXPECT_DOUBLE_EQ(normalized(12), 0.5);  // back to the default 4
     EXPECT_DOUBLE_EQ(normalized(25), 15.5 / 30.0);
+    // No block brings them here: the host is asked at the timer's second
+    // tick (a block would have brought them by the first in a host that
+    // plays; one that is stopped is asked a tick later).
     plugin.askForEditor();
+    plugin.idle();
     plugin.idle();
     EXPECT_EQ(readAgain(), 1);
     EXPECT_DOUBLE_EQ(normalized(12), 0.5);

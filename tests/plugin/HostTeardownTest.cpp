@@ -37,9 +37,8 @@ const TeardownCase kCases[] = {
      [](Plugin& plugin, std::function<void()> tearDown) {
          plugin.handler.valuesRestarted = tearDown;
          // A program change of the host's has it read every value again,
-         // asked from the timer (one of our own, on Windows, once the host
-         // has asked for a view or had a block processed since; on a GTK
-         // host's main loop the test has a block processed).
+         // asked from the timer once a block has brought the program (the
+         // test has one processed).
          ASSERT_EQ(plugin.selectProgram(2), kResultOk);
          if (plugin.kind.runLoop != HostRunLoop::kGlibMainContext) plugin.askForEditor();
      }},
@@ -93,11 +92,9 @@ TEST_P(HostTeardown, FromInsideTheTimersCall) {
         plugin.controller = nullptr;  // the host's last reference
         aliveInTheCall = ProcessorLink::isLive(controller);
     });
+    ASSERT_EQ(plugin.process(block), kResultOk);
 #if !defined(_WIN32)
-    if (runLoop == HostRunLoop::kGlibMainContext) {
-        ASSERT_EQ(plugin.process(block), kResultOk);
-        plugin.iterateMainContextUntil([&] { return tornDown > 0; });
-    }
+    if (runLoop == HostRunLoop::kGlibMainContext) plugin.iterateMainContextUntil([&] { return tornDown > 0; });
 #endif
     plugin.idle();
     EXPECT_EQ(tornDown, 1);
