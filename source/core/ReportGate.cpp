@@ -68,7 +68,7 @@ bool ReportGate::provisional(int32_t id, uint64_t blocksApplied) const {
 
 void ReportGate::dropAll() {
     for (auto& block : bringingBlock) block.store(0);
-    rereadBlock.store(0);
+    rereadOwed.store(false);
     readProvisional.store(0);
     ownSeen.store(0);
 }
@@ -126,7 +126,7 @@ void ReportGate::flush(Target& target) {
     // not heard the output changes (a program of its own through the
     // controller, changes the processor applied on its own). Asked: the
     // host handed a value that no block brought.
-    bool owed = rereadBlock.load() != 0;
+    bool owed = rereadOwed.load();
     bool asked = false;
     // The host read provisional values at a send before (a host stopped):
     // once they have been brought, it reads what plays.
@@ -176,14 +176,14 @@ void ReportGate::flush(Target& target) {
     // changes (Qtractor) is asked at once. A restore begun on another
     // thread meanwhile has it wait for the next send too.
     if (!asked && !owed) {
-        rereadBlock.store(0);
+        rereadOwed.store(false);
         rereadWaited.store(false);
     } else {
         const bool mayWait = bringing != 0 || (!heard && target.hostTakesOutputChanges());
         if ((mayWait && !rereadWaited.exchange(true)) || restoreCallUnderWay()) {
-            rereadBlock.store(1);
+            rereadOwed.store(true);
         } else {
-            rereadBlock.store(0);
+            rereadOwed.store(false);
             rereadWaited.store(false);
             if (bringing != 0) readProvisional.store(bringing);
             target.restart(Steinberg::Vst::kParamValuesChanged);

@@ -163,9 +163,9 @@ public:
     // handed, and provisional): it reads every value again at a send; a
     // state it hands the controller after that settles the values, and it
     // reads them itself.
-    void owesReread() { rereadBlock.store(1); }
+    void owesReread() { rereadOwed.store(true); }
     void controllerStateSet() {
-        rereadBlock.store(0);
+        rereadOwed.store(false);
         readProvisional.store(0);
     }
     // Drops what the controller owes (the controller is going).
@@ -221,9 +221,8 @@ private:
     // Per id: the number of the block that can bring the value handed last
     // (0: none handed).
     std::array<std::atomic<uint64_t>, kNumParameters> bringingBlock{};
-    // A reread owed (non-zero: the block that brings what is provisional),
-    // and whether a send has passed it by once.
-    std::atomic<uint64_t> rereadBlock{0};
+    // A reread owed, and whether a send has passed it by once.
+    std::atomic<bool> rereadOwed{false};
     std::atomic<bool> rereadWaited{false};
     // The block that brings the provisional values the host was last asked
     // to read (0: none).
