@@ -35,6 +35,9 @@ inline double roundHalfAway(double x) {
 
 inline int32_t roundToInt(double x) { return static_cast<int32_t>(roundHalfAway(x)); }
 
+// A positive power of two (FFT and partition sizes).
+inline bool isPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
+
 // Digital angle 2 pi f / fs, capped at kMaxDigitalAngle.
 inline double cappedAngle(double frequency, double rate) {
     const double w = 2.0 * kPi * frequency / rate;

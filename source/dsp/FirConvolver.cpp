@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dsp/DspMath.h"
 #include "dsp/VectorOps.h"
 
 namespace Tolmer {
@@ -147,8 +148,6 @@ TOLMER_WIDE_TARGET void spectralProductWide(T* work, const T* split, int32_t hal
     spectralProductBody(work, split, half);
 }
 #endif
-
-bool isPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 }  // namespace
 

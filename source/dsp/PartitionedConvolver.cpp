@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dsp/DspMath.h"
 #include "dsp/VectorOps.h"
 
 namespace Tolmer {
 
 namespace {
-
-bool isPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 // Values the head reads past the current input: two vectors of floats.
 constexpr int32_t kHeadReadPast = 16;

@@ -460,8 +460,17 @@ void runSeeded(int steps, uint32_t count = 200) {
 // display calls and views, in hosts of every kind, some writing the state
 // back at each restart. A failure names its seed and its steps;
 // TOLMER_HOST_ORDER_SEED=<seed> runs that sequence alone (or the
-// TOLMER_HOST_ORDER_SEQUENCES from it: 200 by default).
-TEST(HostOrderRandom, WhatIsListedAndToldIsWhatPlays) { runSeeded<Sequence>(12); }
+// TOLMER_HOST_ORDER_SEQUENCES from it: 200 by default). Under Wine each
+// tick waits for the controller's timer window, so 40 run there: the
+// sequences are the same on every platform, and the Linux run's 200 cover
+// them; what differs there, the timer, every sequence meets.
+TEST(HostOrderRandom, WhatIsListedAndToldIsWhatPlays) {
+#if defined(_WIN32)
+    runSeeded<Sequence>(12, 40);
+#else
+    runSeeded<Sequence>(12);
+#endif
+}
 
 namespace {
 
@@ -818,12 +827,12 @@ private:
 // Seeded sequences in the host models (TOLMER_HOST_ORDER_SEED and
 // TOLMER_HOST_ORDER_SEQUENCES as above): the user's last value plays and is
 // shown, what the host shows plays, the latency it knows is the one run.
-// (Under Wine each tick waits for the controller's timer window: 50
+// (Under Wine each tick waits for the controller's timer window: 20
 // sequences there, which the timer's own cases add to what the Linux run's
 // 200 cover.)
 TEST(HostModelsRandom, TheUsersLastValuePlaysAndIsShown) {
 #if defined(_WIN32)
-    runSeeded<ModelSequence>(14, 50);
+    runSeeded<ModelSequence>(14, 20);
 #else
     runSeeded<ModelSequence>(14);
 #endif
