@@ -149,7 +149,7 @@ reservedVa=0x81000000
 build() {
     local dir="$work/$1" toolchain="$2" name="$1"
     shift 2
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTOLMER_WERROR=ON \
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTOLMER_WERROR=ON -DTOLMER_UNITY_BUILD=ON \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" -DTOLMER_BUNDLE_DIR="$bundle" \
         -DTOLMER_BUILD_TESTS="$runTests" >"$logs/$name.configure.log" 2>&1 ||
         { tail -n 30 "$logs/$name.configure.log"; return 1; }

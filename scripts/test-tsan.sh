@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 TSAN="-fsanitize=thread -fno-omit-frame-pointer"
 # Line tables only (-g1): the reports still name file and line.
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLMER_BUILD_BENCH=OFF \
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLMER_BUILD_BENCH=OFF -DTOLMER_UNITY_BUILD=ON \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
     -DCMAKE_CXX_FLAGS="$TSAN" -DCMAKE_EXE_LINKER_FLAGS="$TSAN" \
     -DCMAKE_SHARED_LINKER_FLAGS="$TSAN" -DCMAKE_MODULE_LINKER_FLAGS="$TSAN"

@@ -66,7 +66,7 @@ ClassUse* useOf(const wchar_t* name) {
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The module this code lies in (the plug-in's DLL, or a test program).
-HINSTANCE thisModule() {
+HINSTANCE windowProcModule() {
     HMODULE module = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&windowProc), &module);
@@ -77,7 +77,7 @@ HINSTANCE thisModule() {
 void dropClassUse(const wchar_t* name) {
     ClassUse* use = useOf(name);
     if (!use || --use->live > 0) return;
-    UnregisterClassW(name, thisModule());
+    UnregisterClassW(name, windowProcModule());
     use->live = 0;
 }
 
@@ -177,7 +177,7 @@ TimerWindow* TimerWindow::create(const wchar_t* className, void* owner, Fire fir
         delete shared;
         return nullptr;
     }
-    HINSTANCE module = thisModule();
+    HINSTANCE module = windowProcModule();
     bool registered = false;
     {
         std::lock_guard<std::mutex> guard(lock);

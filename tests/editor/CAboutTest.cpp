@@ -55,7 +55,7 @@ protected:
 TEST(AboutLines, SixLinesInEachLanguageWithTheDisclaimersJoined) {
     const auto english = aboutLines(0);
     // The width the module is built for (32 bit on Windows' x86).
-    EXPECT_EQ(english[0], std::string("version: 1.0.3.11,  ").append(sizeof(void*) == 8 ? "64" : "32").append(" bit"));
+    EXPECT_EQ(english[0], std::string("version: 1.0.3.11,  ") + (sizeof(void*) == 8 ? "64" : "32") + " bit");
     EXPECT_EQ(english[2], "VST is a trademark of Steinberg Media Technologies GmbH.");
     EXPECT_EQ(english[4], "We are not liable for any damages resulting from the use of this software.");
     EXPECT_EQ(english[6], "The analytics results of this software must not be used for commercial purposes.");

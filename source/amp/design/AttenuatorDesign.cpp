@@ -6,7 +6,7 @@ namespace Tolmer::design {
 
 namespace {
 
-constexpr double kPrewarpCap = 6283.185307179586;  // 2π·1000 rad/s
+constexpr double kAttenuatorPrewarpCap = 6283.185307179586;  // 2π·1000 rad/s
 
 // The load's cubics: Z(s) = (63488 + s·β(s)) / (3968 + s·α(s)).
 constexpr SPolynomial<3> kBeta{35.45681454545454, 0.11273209652106886, 1.104670542247939e-5, 3.09058633728e-12};
@@ -54,7 +54,7 @@ LoadTransfer attenuatorTransfer(const AttenuatorParts& parts) {
 }
 
 Prewarp outputPrewarp(double rate) {
-    return prewarp(rate, kPrewarpCap);
+    return prewarp(rate, kAttenuatorPrewarpCap);
 }
 
 SectionTargets<9> designAttenuatorNetwork(const AttenuatorParts& parts, double rate) {

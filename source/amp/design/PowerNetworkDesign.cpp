@@ -6,7 +6,7 @@ namespace Tolmer::design {
 
 namespace {
 
-constexpr double kPrewarpCap = 50265.48245743669;  // 2π·8000 rad/s
+constexpr double kPowerNetworkPrewarpCap = 50265.48245743669;  // 2π·8000 rad/s
 constexpr double kDrivenSource = 13000.0;          // source resistance of the driven output
 constexpr double kOtherSource = 43000.0;           // source resistance of the other output, to ground
 constexpr double kGridCapacitance = 4.8e-11;       // grid input capacitance per unit factor
@@ -65,7 +65,7 @@ PowerNetworkTransfer powerNetworkTransfer(const PowerNetworkParts& p, PowerNetwo
 }
 
 Prewarp powerNetworkPrewarp(double rate) {
-    return prewarp(rate, kPrewarpCap);
+    return prewarp(rate, kPowerNetworkPrewarpCap);
 }
 
 SectionTargets<10> designPowerNetwork(const PowerNetworkParts& parts, PowerNetwork network, double rate) {

@@ -13,11 +13,11 @@ namespace {
 // Source: the triode stage's 2.7 kohm against the 100 kohm shunt, as its
 // Thevenin equivalent.
 constexpr double kSourceGain = 100000.0 / 102700.0;
-constexpr double kSourceResistance = 2700.0 * 100000.0 / 102700.0;
+constexpr double kToneStackSourceResistance = 2700.0 * 100000.0 / 102700.0;
 // Load: 330 kohm (bridged by the treble-position capacitance) over 180 kohm.
 constexpr double kLoadUpper = 330000.0;
 constexpr double kLoadLower = 180000.0;
-constexpr double kPrewarpCap = 12566.370614359172;  // 2π·2000 rad/s
+constexpr double kToneStackPrewarpCap = 12566.370614359172;  // 2π·2000 rad/s
 // The damped mapping of the channel networks (Bilinear.h).
 constexpr double kToneStackDamping = 0.001;
 
@@ -30,7 +30,7 @@ struct Core {
 // come from tools/derive_tone_stack.py; they hold no conductance, so a pot part
 // of 0 ohm is a plain connection.
 Core coreNetwork(const ToneStackParts& p) {
-    const double Rg = kSourceResistance;
+    const double Rg = kToneStackSourceResistance;
     const double R13 = p.partR13;
     const double RTu = (1.0 - p.treble) * p.partVR5, RTl = p.treble * p.partVR5;
     const double RB = p.bass * p.partVR7;
@@ -122,7 +122,7 @@ ToneStackTransfer toneStackTransfer(const ToneStackParts& parts) {
 }
 
 Prewarp toneStackPrewarp(double rate) {
-    return prewarp(rate, kPrewarpCap);
+    return prewarp(rate, kToneStackPrewarpCap);
 }
 
 SectionTargets<8> designToneStack(const ToneStackParts& parts, double rate) {
