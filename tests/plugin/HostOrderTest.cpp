@@ -428,13 +428,19 @@ private:
 
 namespace {
 
-// Runs `count` seeded sequences of `steps` steps from seed 1, or
-// TOLMER_HOST_ORDER_SEED alone, or TOLMER_HOST_ORDER_SEQUENCES from it; a
-// failure names its seed and its steps.
+// Runs `count` seeded sequences of `steps` steps from seed 1 (under Wine
+// `countUnderWine`: there each tick waits for the controller's timer window;
+// the sequences are the same on every platform, and the timer, which is
+// what differs there, every sequence meets), or TOLMER_HOST_ORDER_SEED
+// alone, or TOLMER_HOST_ORDER_SEQUENCES from it; a failure names its seed
+// and its steps.
 template <typename SequenceType>
-void runSeeded(int steps, uint32_t count = 200) {
+void runSeeded(int steps, uint32_t count, [[maybe_unused]] uint32_t countUnderWine) {
     Module module;
     ASSERT_TRUE(module.loaded()) << module.error();
+#if defined(_WIN32)
+    count = countUnderWine;
+#endif
     uint32_t first = 1;
     if (const char* seed = std::getenv("TOLMER_HOST_ORDER_SEED")) {
         first = static_cast<uint32_t>(std::strtoul(seed, nullptr, 10));
@@ -460,17 +466,8 @@ void runSeeded(int steps, uint32_t count = 200) {
 // display calls and views, in hosts of every kind, some writing the state
 // back at each restart. A failure names its seed and its steps;
 // TOLMER_HOST_ORDER_SEED=<seed> runs that sequence alone (or the
-// TOLMER_HOST_ORDER_SEQUENCES from it: 200 by default). Under Wine each
-// tick waits for the controller's timer window, so 40 run there: the
-// sequences are the same on every platform, and the Linux run's 200 cover
-// them; what differs there, the timer, every sequence meets.
-TEST(HostOrderRandom, WhatIsListedAndToldIsWhatPlays) {
-#if defined(_WIN32)
-    runSeeded<Sequence>(12, 40);
-#else
-    runSeeded<Sequence>(12);
-#endif
-}
+// TOLMER_HOST_ORDER_SEQUENCES from it: 200 by default, 40 under Wine).
+TEST(HostOrderRandom, WhatIsListedAndToldIsWhatPlays) { runSeeded<Sequence>(12, 200, 40); }
 
 namespace {
 
@@ -826,14 +823,6 @@ private:
 
 // Seeded sequences in the host models (TOLMER_HOST_ORDER_SEED and
 // TOLMER_HOST_ORDER_SEQUENCES as above): the user's last value plays and is
-// shown, what the host shows plays, the latency it knows is the one run.
-// (Under Wine each tick waits for the controller's timer window: 20
-// sequences there, which the timer's own cases add to what the Linux run's
-// 200 cover.)
-TEST(HostModelsRandom, TheUsersLastValuePlaysAndIsShown) {
-#if defined(_WIN32)
-    runSeeded<ModelSequence>(14, 20);
-#else
-    runSeeded<ModelSequence>(14);
-#endif
-}
+// shown, what the host shows plays, the latency it knows is the one run
+// (200 sequences, 20 under Wine).
+TEST(HostModelsRandom, TheUsersLastValuePlaysAndIsShown) { runSeeded<ModelSequence>(14, 200, 20); }
