@@ -14,7 +14,8 @@
 #
 # TOLMER_BUNDLE_DIR: the bundle (default build/Tolmer.vst3, Linux's);
 # TOLMER_WINDOWS_BUILD: the build folders' parent (default build-windows);
-# TOLMER_WINDOWS_JOBS: parallel jobs (default: the number of cores).
+# TOLMER_WINDOWS_JOBS: parallel jobs (default: the number of cores); test
+# programs run natively under Wine twice as many at once.
 # Each step's time, a failed one's too, goes to $TOLMER_WINDOWS_BUILD/timings.txt;
 # the logs of this run to $TOLMER_WINDOWS_BUILD/logs/, those of the two runs
 # before to logs.1/ and logs.2/.
@@ -28,6 +29,9 @@ runTests=1
 bundle="$(realpath -m "${TOLMER_BUNDLE_DIR:-build/Tolmer.vst3}")"
 work="$(realpath -m "${TOLMER_WINDOWS_BUILD:-build-windows}")"
 jobs="${TOLMER_WINDOWS_JOBS:-$(nproc)}"
+# Test programs under Wine wait for its server, its timers and windows for
+# much of their time: one per core left the cores over half idle.
+testJobs=$((2 * jobs))
 logs="$work/logs"
 mkdir -p "$work"
 rm -rf "$logs.2"
@@ -229,11 +233,18 @@ qemuSkipped32=(
 )
 qemuFilter32="-$(printf '%s\n' "${qemuSkipped32[@]}" | cut -d: -f1 | paste -sd:)"
 
+# Natively the 32-bit run drives the 32-bit module, the design's own build,
+# as hosts load it: every program under tests/plugin/ (audio, state, the
+# editor in a window, threads, host orders, unload and reload) and the
+# Windows platform layer's own programs (Windows*Test), the target
+# tolmer_module_tests and the label "module". The layers' own tests run in
+# the 64-bit run and on Linux: in 32-bit they would compile and run the same
+# code once more (4 of CI's minutes on 2 cores).
 targets=(tolmer_vst3)
 targets32=(tolmer_vst3)
 if [ "$runTests" = 1 ]; then
     targets=(all)
-    targets32=(all)
+    targets32=(tolmer_vst3 tolmer_module_tests)
     if [ "$(cat "$work/32bit")" = qemu ]; then
         targets32=(tolmer_vst3)
         for name in "${qemuTests32[@]}"; do targets32+=("test_plugin_${name}Test"); done
@@ -241,7 +252,7 @@ if [ "$runTests" = 1 ]; then
 fi
 step "build x86_64" "the 64-bit module and its tests (2 cores, empty cache: 6.5 minutes; log: $logs/x86_64.build.log)" \
     build x86_64 x86_64-w64-mingw32.cmake "${targets[@]}"
-step "build x86" "the 32-bit module and the tests that run (2 cores, empty cache, every program: 5.5 minutes; log: $logs/x86.build.log)" \
+step "build x86" "the 32-bit module and the tests that run (2 cores, empty cache: 3 minutes; log: $logs/x86.build.log)" \
     build x86 i686-w64-mingw32.cmake "${targets32[@]}"
 step "check x86_64" "exports and imports" checkModule x86_64-w64-mingw32-objdump \
     "$bundle/Contents/x86_64-win/Tolmer.vst3" pei-x86-64 InitDll ExitDll GetPluginFactory
@@ -329,7 +340,7 @@ runSuite() {
 }
 
 run64() {
-    runSuite x86_64 "$wine64" "$jobs"
+    runSuite x86_64 "$wine64" "$testJobs"
     # The locale: Japanese and English users.
     local exe="$work/x86_64/tests/test_plugin_WindowsUserLocaleTest.exe"
     LANG=ja_JP.UTF-8 TOLMER_EXPECTED_LANGUAGE=ja scripts/wine-run.sh "$wine64" "$exe" >"$logs/locale-ja.log" 2>&1 ||
@@ -359,8 +370,9 @@ run32() {
         printf '  skipped through qemu: %s\n' "${qemuSkipped32[@]}" | tee "$logs/x86.skipped.txt"
         GTEST_FILTER="$qemuFilter32" runSuite x86 "$wine32" "$jobs" -R "$qemuTestPattern32"
     else
-        runSuite x86 "$wine32" "$jobs"
+        echo "natively: the programs that drive the module and the Windows platform's own (label \"module\")"
+        runSuite x86 "$wine32" "$testJobs" -L '^module$'
     fi
 }
-step "tests x86" "the 32-bit tests under the 32-bit Wine (2 cores: every program natively 4 minutes, the qemu subset 1.5 to 3; log: $logs/x86.tests.log)" run32
+step "tests x86" "the 32-bit tests under the 32-bit Wine (2 cores: natively 1.5 minutes, the qemu subset 1.5 to 3; log: $logs/x86.tests.log)" run32
 echo "build-windows.sh: every step passed, $SECONDS s in all (each step's time also in $timings)"
