@@ -196,7 +196,8 @@ trap restoreQemuEntry EXIT
 step "install" "Windows compilers, Wine; for the tests the i386 architecture and its Wine, qemu-user-static, Xvfb (apt, 1-5 minutes)" install
 [ "$runTests" = 1 ] && step "32-bit programs" "how this machine runs them" find32bit
 
-# The 32-bit tests with the 32-bit Wine. Natively, every test program runs.
+# The 32-bit tests with the 32-bit Wine. Natively, the programs of the label
+# "module" run (below).
 # Through qemu-i386 (10 to 500 times slower, floating-point code the most) Wine cannot handle a processor
 # fault that it expects ("segv_handler Got unexpected trap -1": qemu hands its
 # signal handler no trap number), so each path where Wine or the C runtime
@@ -250,9 +251,9 @@ if [ "$runTests" = 1 ]; then
         for name in "${qemuTests32[@]}"; do targets32+=("test_plugin_${name}Test"); done
     fi
 fi
-step "build x86_64" "the 64-bit module and its tests (2 cores, empty cache: 6.5 minutes; log: $logs/x86_64.build.log)" \
+step "build x86_64" "the 64-bit module and its tests (2 cores, empty cache: 4.5 minutes; log: $logs/x86_64.build.log)" \
     build x86_64 x86_64-w64-mingw32.cmake "${targets[@]}"
-step "build x86" "the 32-bit module and the tests that run (2 cores, empty cache: 3 minutes; log: $logs/x86.build.log)" \
+step "build x86" "the 32-bit module and the tests that run (2 cores, empty cache: 2.5 minutes; log: $logs/x86.build.log)" \
     build x86 i686-w64-mingw32.cmake "${targets32[@]}"
 step "check x86_64" "exports and imports" checkModule x86_64-w64-mingw32-objdump \
     "$bundle/Contents/x86_64-win/Tolmer.vst3" pei-x86-64 InitDll ExitDll GetPluginFactory
@@ -352,7 +353,7 @@ run64() {
         echo "the user-locale test with LANG=${language}_*.UTF-8: $(grep -h "PASSED\|SKIPPED" "$logs/locale-$language.log" | paste -sd' ')"
     done
 }
-step "tests x86_64" "every 64-bit test program under wine64 (2 cores: 3.5 minutes; log: $logs/x86_64.tests.log)" run64
+step "tests x86_64" "every 64-bit test program under wine64 (2 cores: 2.5 minutes; log: $logs/x86_64.tests.log)" run64
 
 # The 32-bit module as a host that never opens its editor uses it: load,
 # play, save, restore, unload; the process must end cleanly.

@@ -25,7 +25,7 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
     $SUDO locale-gen >/dev/null || true
 fi
 
-echo "== building Tolmer, its tests and benchmarks in build/ (Release, $(nproc) jobs; with an empty compiler cache about 8 minutes on 2 cores, 3 on 8)"
+echo "== building Tolmer, its tests and benchmarks in build/ (Release, $(nproc) jobs; with an empty compiler cache about 4.5 minutes on 2 cores, 2 on 8)"
 # shellcheck disable=SC2086
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release ${TOLMER_CMAKE_ARGS:-}
 cmake --build build -j"$(nproc)"
